@@ -1,0 +1,125 @@
+#include "app/codegrid.h"
+
+#include "worklist/workinglistmodel.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace vorn {
+
+namespace {
+// Marked rows and the current cell are drawn as selected; with the focus in the grid, in the selection
+// colour with yellow text.
+class MarkDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+        const bool marked = index.data(WorkingListModel::MarkedRole).toBool();
+        const bool current = view && view->currentIndex() == index;
+        const bool focused = view && view->hasFocus();
+        if ((marked || current) && focused) {
+            painter->save();
+            painter->fillRect(option.rect, option.palette.color(QPalette::Active, QPalette::Highlight));
+            painter->setPen(Qt::yellow);
+            painter->setFont(option.font);
+            const QRect textRect = option.rect.adjusted(2, 2, -1, 0);
+            painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                              index.data(Qt::DisplayRole).toString());
+            painter->restore();
+            return;
+        }
+        QStyleOptionViewItem opt(option);
+        if (marked)
+            opt.state |= QStyle::State_Selected;
+        else
+            opt.state &= ~QStyle::State_Selected;
+        if (!focused)
+            opt.state &= ~QStyle::State_Active;
+        QStyledItemDelegate::paint(painter, opt, index);
+    }
+};
+} // namespace
+
+CodeGrid::CodeGrid(QWidget *parent) : QTableView(parent)
+{
+    setObjectName(QStringLiteral("RxDBGrid1"));
+    setAccessibleName(QStringLiteral("Список кодов"));
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    horizontalHeader()->hide();
+    horizontalHeader()->setStretchLastSection(true);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    verticalHeader()->setFixedWidth(12);
+    setWordWrap(false);
+    setItemDelegate(new MarkDelegate(this));
+}
+
+void CodeGrid::setCurrentRow(int row)
+{
+    if (!model() || row < 0 || row >= model()->rowCount()) {
+        return;
+    }
+    const QModelIndex index = model()->index(row, 0);
+    if (currentIndex() != index)
+        setCurrentIndex(index);
+    scrollTo(index);
+}
+
+void CodeGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (keyDownHandler && keyDownHandler(event)) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void CodeGrid::keyReleaseEvent(QKeyEvent *event)
+{
+    QTableView::keyReleaseEvent(event);
+    if (keyUpHandler && !event->isAutoRepeat())
+        keyUpHandler(event);
+}
+
+void CodeGrid::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    setFocus(Qt::MouseFocusReason);
+    if (index.isValid())
+        setCurrentIndex(model()->index(index.row(), 0));
+    if (mouseDownHandler)
+        mouseDownHandler(event->button(), event->modifiers());
+    event->accept();
+}
+
+void CodeGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid() && doubleClickHandler) {
+        doubleClickHandler();
+        event->accept();
+        return;
+    }
+    mousePressEvent(event);
+}
+
+void CodeGrid::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    viewport()->update();
+}
+
+void CodeGrid::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
+}
+
+} // namespace vorn

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vorn {
+
+// Everything that asks or tells the user goes through this interface. The program shows real dialogs;
+// tests answer from a script and record every text shown.
+class Interaction
+{
+public:
+    enum class Answer { Yes, No, Cancel };
+
+    virtual ~Interaction() = default;
+
+    virtual void information(const QString &text) = 0; // plain message box
+    virtual void error(const QString &text) = 0;       // error box with one OK button
+    virtual Answer askYesNoCancel(const QString &text) = 0;
+    virtual bool askYesNo(const QString &text) = 0;
+    virtual void beep() = 0;
+    // A line of text; nothing when the user cancels.
+    virtual std::optional<QString> askText(const QString &title, const QString &prompt,
+                                           const QString &initial) = 0;
+    // File dialogs; an empty text when the user cancels.
+    virtual QString saveFileName(const QString &title, const QString &folder, const QString &filter) = 0;
+    virtual QString openFileName(const QString &title, const QString &folder, const QString &filter) = 0;
+};
+
+// Long operations show the wait cursor, a wait text and the progress bar; they are given back by
+// BusyScope on every path.
+class Feedback
+{
+public:
+    virtual ~Feedback() = default;
+    virtual void pushBusyCursor() = 0;
+    virtual void popBusyCursor() = 0;
+    virtual QString waitText() const = 0;
+    virtual void setWaitText(const QString &text) = 0;
+    virtual void setProgress(int percent) = 0; // 0 to 100
+};
+
+// Shows the wait cursor and, when given, a wait text for its lifetime; on leaving, puts back the earlier
+// wait text and clears the progress bar, whichever way the scope is left.
+class BusyScope
+{
+public:
+    explicit BusyScope(Feedback *feedback, const QString &waitText = {}, bool showText = false)
+        : m_feedback(feedback)
+    {
+        if (!m_feedback)
+            return;
+        m_previousText = m_feedback->waitText();
+        m_feedback->pushBusyCursor();
+        if (showText || !waitText.isEmpty()) {
+            m_textChanged = true;
+            m_feedback->setWaitText(waitText);
+        }
+    }
+    ~BusyScope()
+    {
+        if (!m_feedback)
+            return;
+        if (m_textChanged)
+            m_feedback->setWaitText(m_previousText);
+        if (m_progressUsed)
+            m_feedback->setProgress(0);
+        m_feedback->popBusyCursor();
+    }
+    void setProgress(int percent)
+    {
+        if (!m_feedback)
+            return;
+        m_progressUsed = true;
+        m_feedback->setProgress(percent);
+    }
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+
+private:
+    Feedback *m_feedback;
+    QString m_previousText;
+    bool m_textChanged = false;
+    bool m_progressUsed = false;
+};
+
+} // namespace vorn

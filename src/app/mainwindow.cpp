@@ -1,0 +1,686 @@
+#include "app/mainwindow.h"
+
+#include "app/aboutbox.h"
+#include "app/codegrid.h"
+#include "app/errorlog.h"
+#include "app/helpwindow.h"
+#include "app/splash.h"
+#include "app/textview.h"
+#include "worklist/workinglistmodel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace vorn {
+
+namespace {
+const QString kCatalogueMissing = QStringLiteral("База данных Catalog.mdb не найдена");
+const QString kClassifierBroken = QStringLiteral("Завершение работы.\nКлассификатор отсутствует или поврежден!\n"
+                                                 "Целесообразно восстановить БД с дистрибутивного диска.");
+const QString kSaveList = QStringLiteral("Сохранить текущий список?");
+
+QWidget *named(QWidget *w, const QString &name, const QString &accessible = {})
+{
+    w->setObjectName(name);
+    if (!accessible.isEmpty())
+        w->setAccessibleName(accessible);
+    return w;
+}
+} // namespace
+
+TVornForm::TVornForm(Interaction &ui, SettingsStore &store, const QString &workStateFolder, QWidget *parent)
+    : QMainWindow(parent), m_ws(ui, store, workStateFolder), m_navigator(m_ws)
+{
+    setObjectName(QStringLiteral("TVornForm"));
+    m_ws.feedback = this;
+    m_ws.hooks.currentMoved = nullptr;
+    buildLayout();
+    buildMenus();
+    buildToolBar();
+    buildStatusBar();
+    resize(640, 480);
+}
+
+TVornForm::~TVornForm() = default;
+
+// ---------------------------------------------------------------------------------------------- layout
+
+void TVornForm::buildLayout()
+{
+    m_model = new WorkingListModel(m_ws.list, this);
+
+    auto *panel2 = named(new QWidget, QStringLiteral("Panel2"));
+    auto *listBox = new QGroupBox(QStringLiteral("Список"), panel2);
+    listBox->setObjectName(QStringLiteral("GroupBox1"));
+    m_grid = new CodeGrid(listBox);
+    m_grid->setModel(m_model);
+    m_grid->setColumnWidth(0, 148);
+    auto *listLayout = new QVBoxLayout(listBox);
+    listLayout->setContentsMargins(2, 2, 2, 2);
+    listLayout->addWidget(m_grid);
+    auto *panel2Layout = new QVBoxLayout(panel2);
+    panel2Layout->setContentsMargins(0, 0, 0, 0);
+    panel2Layout->addWidget(listBox);
+
+    auto *panel1 = named(new QWidget, QStringLiteral("Panel1"));
+    auto *hierarchy = new QTableWidget(6, 3, panel1);
+    named(hierarchy, QStringLiteral("StringGrid1"), QStringLiteral("Иерархия текущего кода"));
+    auto *description = new QTableWidget(1, 2, panel1);
+    named(description, QStringLiteral("StringGrid2"), QStringLiteral("Примечания текущего кода"));
+    description->hide();
+    for (QTableWidget *t : {hierarchy, description}) {
+        t->horizontalHeader()->hide();
+        t->verticalHeader()->hide();
+        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    }
+    auto *treeBox = new QGroupBox(QStringLiteral("Дерево Иерархии Кодов"));
+    treeBox->setObjectName(QStringLiteral("GBTree"));
+    auto *tree = new QTreeWidget(treeBox);
+    named(tree, QStringLiteral("TreeView1"), QStringLiteral("Дерево иерархии кодов"));
+    tree->setHeaderHidden(true);
+    auto *treeLayout = new QVBoxLayout(treeBox);
+    treeLayout->setContentsMargins(2, 2, 2, 2);
+    treeLayout->addWidget(tree);
+    treeBox->hide();
+    auto *namesBox = new QGroupBox(QStringLiteral("Наименования группировок"));
+    namesBox->setObjectName(QStringLiteral("GroupBox2"));
+    auto *names = new QTextEdit(namesBox);
+    named(names, QStringLiteral("RichEdit1"), QStringLiteral("Наименования группировок"));
+    names->setReadOnly(true);
+    auto *namesLayout = new QVBoxLayout(namesBox);
+    namesLayout->setContentsMargins(2, 2, 2, 2);
+    namesLayout->addWidget(names);
+    auto *treeSplitter = new QSplitter(Qt::Horizontal, panel1);
+    named(treeSplitter, QStringLiteral("RxSplitterTree"));
+    treeSplitter->addWidget(treeBox);
+    treeSplitter->addWidget(namesBox);
+    treeSplitter->setStretchFactor(1, 1);
+    auto *panel1Layout = new QVBoxLayout(panel1);
+    panel1Layout->setContentsMargins(0, 0, 0, 0);
+    panel1Layout->setSpacing(0);
+    panel1Layout->addWidget(hierarchy);
+    panel1Layout->addWidget(description);
+    panel1Layout->addWidget(treeSplitter, 1);
+
+    auto *reportView = new QTextBrowser;
+    named(reportView, QStringLiteral("OleContainer1"), QStringLiteral("Документ отчета"));
+    reportView->hide();
+    auto *rightArea = named(new QWidget, QStringLiteral("RightArea"));
+    auto *rightLayout = new QVBoxLayout(rightArea);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addWidget(panel1);
+    rightLayout->addWidget(reportView);
+
+    auto *splitter = new QSplitter(Qt::Horizontal);
+    named(splitter, QStringLiteral("RxSplitter5"));
+    splitter->addWidget(panel2);
+    splitter->addWidget(rightArea);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({120, 520});
+    setCentralWidget(splitter);
+
+    m_grid->keyDownHandler = [this](QKeyEvent *e) { return gridKeyDown(e); };
+    m_grid->keyUpHandler = [this](QKeyEvent *e) { gridKeyUp(e); };
+    m_grid->mouseDownHandler = [this](Qt::MouseButton b, Qt::KeyboardModifiers m) { gridMouseDown(b, m); };
+    m_grid->doubleClickHandler = [this]() {
+        m_navigator.goLevelDown();
+        refreshForCurrentRow();
+    };
+    // The grid's current cell and the working list's current row are one.
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid())
+                    m_ws.list.setCurrentRow(current.row());
+            });
+    connect(&m_ws.list, &WorkingList::currentRowChanged, this, [this](int row) { m_grid->setCurrentRow(row); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this]() {
+        m_grid->setCurrentRow(m_ws.list.currentRow());
+        m_statusCodes->setText(QStringLiteral("Кодов: %1").arg(m_ws.list.count()));
+    });
+    connect(&m_ws.list, &WorkingList::marksChanged, this, &TVornForm::setMarksStatus);
+
+    m_textView = new TextView(QStringLiteral("TTextView"), this);
+    m_noteTextView = new TextView(QStringLiteral("TTextView1"), this);
+    for (TextView *view : {m_textView, m_noteTextView})
+        view->onClosed = [this]() { m_grid->setFocus(); };
+}
+
+QAction *TVornForm::addAction(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut)
+{
+    auto *action = new QAction(caption, this);
+    action->setObjectName(name);
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    if (menu)
+        menu->addAction(action);
+    m_actions.insert(name, action);
+    return action;
+}
+
+void TVornForm::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    const auto topMenu = [&](const QString &name, const QString &caption) {
+        QMenu *menu = bar->addMenu(caption);
+        menu->setObjectName(name);
+        menu->menuAction()->setObjectName(name);
+        m_menus.insert(name, menu);
+        m_actions.insert(name, menu->menuAction());
+        return menu;
+    };
+    // The report view's own items stand at the left, hidden while the view is closed.
+    for (const auto &[name, caption] : {std::pair{QStringLiteral("MReturn"), QStringLiteral("Возврат")},
+                                        std::pair{QStringLiteral("MWord"), QStringLiteral("MS Word")},
+                                        std::pair{QStringLiteral("MRSave"), QStringLiteral("Сохранить")}}) {
+        QAction *a = addAction(nullptr, name, caption);
+        bar->addAction(a);
+        a->setVisible(false);
+    }
+
+    QMenu *actionMenu = topMenu(QStringLiteral("MAction"), QStringLiteral("Выполнить"));
+    addAction(actionMenu, QStringLiteral("MFind"), QStringLiteral("Найти код"), QKeySequence(Qt::ALT | Qt::Key_F7));
+    addAction(actionMenu, QStringLiteral("MContext"), QStringLiteral("Найти часть кода"), QKeySequence(Qt::CTRL | Qt::Key_F7));
+    addAction(actionMenu, QStringLiteral("MGNFind"), QStringLiteral("Найти контекст в наименованиях группировок"),
+              QKeySequence(Qt::CTRL | Qt::Key_F8));
+    addAction(actionMenu, QStringLiteral("MGNIFind"), QStringLiteral("Найти контекст вниз от текущего кода"),
+              QKeySequence(Qt::CTRL | Qt::Key_F9));
+    addAction(actionMenu, QStringLiteral("MFCont"), QStringLiteral("Продолжить поиск по контексту"), QKeySequence(Qt::Key_F3));
+    actionMenu->addSeparator();
+    addAction(actionMenu, QStringLiteral("MSearch"), QStringLiteral("Контекстный поиск"));
+    addAction(actionMenu, QStringLiteral("MSearchC"), QStringLiteral("Поиск в найденном"));
+    actionMenu->addSeparator();
+    addAction(actionMenu, QStringLiteral("MDel"), QStringLiteral("Удалить код"), QKeySequence(Qt::Key_Delete));
+    addAction(actionMenu, QStringLiteral("MSDel"), QStringLiteral("Удалить отмеченные коды"),
+              QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    addAction(actionMenu, QStringLiteral("MUDel"), QStringLiteral("Удалить неотмеченные коды"),
+              QKeySequence(Qt::ALT | Qt::Key_Delete));
+    actionMenu->addSeparator();
+    addAction(actionMenu, QStringLiteral("MASel"), QStringLiteral("Отметить все коды"));
+    addAction(actionMenu, QStringLiteral("MNSel"), QStringLiteral("Снять все отметки"));
+    addAction(actionMenu, QStringLiteral("MISel"), QStringLiteral("Инвертировать отметки"));
+    actionMenu->addSeparator();
+    addAction(actionMenu, QStringLiteral("MGDown"), QStringLiteral("Перейти на следующий уровень"));
+    addAction(actionMenu, QStringLiteral("MGUp"), QStringLiteral("Перейти на предыдущий уровень"));
+    addAction(actionMenu, QStringLiteral("MGTop"), QStringLiteral("Перейти на верхний уровень"));
+    actionMenu->addSeparator();
+    addAction(actionMenu, QStringLiteral("MAllDownSel"), QStringLiteral("Показать и отметить все коды ниже по иерархии"));
+    addAction(actionMenu, QStringLiteral("MAllDownUn"), QStringLiteral("Снять отметки со всех кодов ниже по иерархии"));
+    addAction(actionMenu, QStringLiteral("MAllDownCodes"), QStringLiteral("Вывести все коды ниже по иерахии"));
+    actionMenu->addSeparator();
+    addAction(actionMenu, QStringLiteral("MUndo"), QStringLiteral("Откат списка"), QKeySequence(Qt::CTRL | Qt::Key_Z))
+        ->setEnabled(false);
+    actionMenu->addSeparator();
+    addAction(actionMenu, QStringLiteral("MExit"), QStringLiteral("Выход"), QKeySequence(Qt::ALT | Qt::Key_F4));
+
+    QMenu *report = topMenu(QStringLiteral("MReport"), QStringLiteral("Отчет"));
+    addAction(report, QStringLiteral("MReportForm"), QStringLiteral("Формировать отчет"));
+    addAction(report, QStringLiteral("MReportCatalog"), QStringLiteral("Каталог отчетов"));
+    QMenu *list = topMenu(QStringLiteral("MList"), QStringLiteral("Список"));
+    addAction(list, QStringLiteral("MLSave"), QStringLiteral("Сохранить"));
+    addAction(list, QStringLiteral("MLLoad"), QStringLiteral("Загрузить"));
+    QMenu *view = topMenu(QStringLiteral("MView"), QStringLiteral("Вид"));
+    for (const auto &[name, caption, checked] :
+         {std::tuple{QStringLiteral("MVI"), QStringLiteral("Иерархия"), true},
+          std::tuple{QStringLiteral("MVO"), QStringLiteral("Наименования группировок"), true},
+          std::tuple{QStringLiteral("MVE"), QStringLiteral("Описание группировки. Исключения"), false},
+          std::tuple{QStringLiteral("MTreeView"), QStringLiteral("Дерево Иерархии Кодов"), false}}) {
+        QAction *a = addAction(view, name, caption);
+        a->setCheckable(true);
+        a->setChecked(checked);
+    }
+    view->addSeparator();
+    addAction(view, QStringLiteral("MOptions"), QStringLiteral("Настройки"));
+    addAction(view, QStringLiteral("MFont"), QStringLiteral("Шрифт"));
+    QMenu *help = topMenu(QStringLiteral("MHelp"), QStringLiteral("Помощь"));
+    addAction(help, QStringLiteral("MContent"), QStringLiteral("Содержание"));
+    addAction(help, QStringLiteral("MKeyboard"), QStringLiteral("Клавиши управления"));
+    addAction(help, QStringLiteral("MDoc"), QStringLiteral("Документация"));
+    help->addSeparator();
+    addAction(help, QStringLiteral("MAbout"), QStringLiteral("О программе"));
+
+    // Commands that later parts of the program bring stay disabled until they are wired.
+    for (const char *name : {"MFind", "MContext", "MGNFind", "MGNIFind", "MFCont", "MSearch", "MSearchC", "MDel",
+                             "MSDel", "MUDel", "MASel", "MNSel", "MISel", "MAllDownSel", "MAllDownUn",
+                             "MAllDownCodes", "MReportForm", "MReportCatalog", "MLSave", "MLLoad", "MOptions",
+                             "MFont", "MVI", "MVO", "MVE", "MTreeView"})
+        m_actions.value(QString::fromLatin1(name))->setEnabled(false);
+
+    connect(action(QStringLiteral("MGDown")), &QAction::triggered, this, [this]() { m_navigator.goLevelDown(); });
+    connect(action(QStringLiteral("MGUp")), &QAction::triggered, this, [this]() { m_navigator.goLevelUp(); });
+    connect(action(QStringLiteral("MGTop")), &QAction::triggered, this, [this]() { m_navigator.goTop(); });
+    connect(action(QStringLiteral("MExit")), &QAction::triggered, this, &QWidget::close);
+    connect(action(QStringLiteral("MContent")), &QAction::triggered, this,
+            [this]() { showHelp(m_ws.config.helpFile, 0); });
+    connect(action(QStringLiteral("MKeyboard")), &QAction::triggered, this,
+            [this]() { showHelp(m_ws.config.helpFile, 1); });
+    connect(action(QStringLiteral("MDoc")), &QAction::triggered, this, [this]() {
+        showHelp(m_ws.config.readClassifierValue(m_ws.config.classifierTable, QStringLiteral("Help")), 1);
+    });
+    connect(action(QStringLiteral("MAbout")), &QAction::triggered, this, [this]() {
+        TAboutBox box(this);
+        box.exec();
+    });
+}
+
+void TVornForm::buildToolBar()
+{
+    QToolBar *bar = addToolBar(QStringLiteral("Панель инструментов"));
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setMovable(false);
+    bar->setIconSize(QSize(16, 16));
+    struct Button
+    {
+        const char *name;
+        const char *hint;
+        const char *command; // the menu item it stands for, or null
+        QStyle::StandardPixmap icon;
+    };
+    const Button buttons[] = {
+        {"TBOpen", "Загрузить список", "MLLoad", QStyle::SP_DialogOpenButton},
+        {"TBSave", "Сохранить список", "MLSave", QStyle::SP_DialogSaveButton},
+        {"TBPrint", "Печать наименований\nгруппировок", nullptr, QStyle::SP_FileDialogDetailedView},
+        {"TBClip", "Забрать в буфер обмена\nнаименования группировок", nullptr, QStyle::SP_FileDialogContentsView},
+        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+        {"TBTop", "Верхний уровень", "MGTop", QStyle::SP_MediaSkipBackward},
+        {"TBPrior", "Предыдущий уровень", "MGUp", QStyle::SP_ArrowUp},
+        {"TBNext", "Следующий уровень", "MGDown", QStyle::SP_ArrowDown},
+        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+        {"TBAllDown", "Показать и отметить все\nкоды ниже по иерерхии", "MAllDownSel", QStyle::SP_DialogApplyButton},
+        {"TBAllDownUn", "Снять отметки со всех\nкодов ниже по иерархии", "MAllDownUn", QStyle::SP_DialogResetButton},
+        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+        {"TBFind", "Поиск кода", "MFind", QStyle::SP_FileDialogContentsView},
+        {"TBContext", "Найти часть кода", "MContext", QStyle::SP_FileDialogListView},
+        {"TBF3", "Найти далее", "MFCont", QStyle::SP_MediaSeekForward},
+        {"TBCSearch", "Контекстный поиск", "MSearch", QStyle::SP_FileDialogInfoView},
+        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+        {"TBSelect", "Отметить все коды", "MASel", QStyle::SP_DialogYesButton},
+        {"TBUnselect", "Снять отметки", "MNSel", QStyle::SP_DialogNoButton},
+        {"TBReverse", "Инвертировать отметки", "MISel", QStyle::SP_BrowserReload},
+        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+        {"TBDelete", "Удалить текущий код", "MDel", QStyle::SP_TrashIcon},
+        {"TBSelDel", "Удалить отмеченные коды", "MSDel", QStyle::SP_DialogDiscardButton},
+        {"TBUnSelDel", "Удалить неотмеченные коды", "MUDel", QStyle::SP_DialogCloseButton},
+        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+        {"TBExit", "Выход", "MExit", QStyle::SP_DialogCancelButton},
+    };
+    for (const Button &b : buttons) {
+        if (!b.name) {
+            bar->addSeparator();
+            continue;
+        }
+        const QString name = QString::fromLatin1(b.name);
+        auto *a = new QAction(style()->standardIcon(b.icon), QString::fromUtf8(b.hint), this);
+        a->setObjectName(name);
+        a->setToolTip(QString::fromUtf8(b.hint));
+        m_actions.insert(name, a);
+        bar->addAction(a);
+        if (b.command) {
+            // The button follows its menu item: enabled with it, triggering it.
+            QAction *item = m_actions.value(QString::fromLatin1(b.command));
+            connect(a, &QAction::triggered, item, &QAction::trigger);
+            a->setEnabled(item->isEnabled());
+            connect(item, &QAction::changed, a, [a, item]() { a->setEnabled(item->isEnabled()); });
+        } else {
+            a->setEnabled(false);
+        }
+        if (QWidget *w = bar->widgetForAction(a)) {
+            w->setObjectName(name);
+            w->setAccessibleName(a->toolTip().replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        }
+    }
+}
+
+void TVornForm::buildStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(false);
+    const auto panel = [bar](const QString &name, int width, const QString &accessible) {
+        auto *label = new QLabel(bar);
+        label->setObjectName(name);
+        label->setAccessibleName(accessible);
+        label->setFixedWidth(width);
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        bar->addWidget(label);
+        return label;
+    };
+    m_statusCodes = panel(QStringLiteral("StatusPanel0"), 80, QStringLiteral("Число кодов списка"));
+    m_statusCodes->setText(QStringLiteral("Кодов: "));
+    m_statusMarked = panel(QStringLiteral("StatusPanel1"), 100, QStringLiteral("Число отмеченных кодов"));
+    m_statusMarked->setText(QStringLiteral("Выделено: 0"));
+    m_statusWait = panel(QStringLiteral("StatusPanel2"), 200, QStringLiteral("Состояние"));
+    m_progress = new QProgressBar(bar);
+    m_progress->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progress->setAccessibleName(QStringLiteral("Ход выполнения"));
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    m_progress->setMaximumHeight(14);
+    bar->addWidget(m_progress, 1);
+    m_clock = new QLabel(bar);
+    m_clock->setObjectName(QStringLiteral("RxClock1"));
+    m_clock->setAccessibleName(QStringLiteral("Часы"));
+    m_clock->setFixedWidth(70);
+    m_clock->setAlignment(Qt::AlignCenter);
+    bar->addWidget(m_clock);
+    auto *tick = new QTimer(this);
+    const auto showTime = [this]() { m_clock->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))); };
+    connect(tick, &QTimer::timeout, this, showTime);
+    tick->start(1000);
+    showTime();
+}
+
+// ---------------------------------------------------------------------------------------------- feedback
+
+void TVornForm::pushBusyCursor()
+{
+    if (m_busyDepth++ == 0)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TVornForm::popBusyCursor()
+{
+    if (m_busyDepth > 0 && --m_busyDepth == 0)
+        QApplication::restoreOverrideCursor();
+}
+
+QString TVornForm::waitText() const
+{
+    return m_statusWait->text();
+}
+
+void TVornForm::setWaitText(const QString &text)
+{
+    m_statusWait->setText(text);
+    m_statusWait->repaint();
+}
+
+void TVornForm::setProgress(int percent)
+{
+    m_progress->setValue(std::clamp(percent, 0, 100));
+}
+
+void TVornForm::setMarksStatus()
+{
+    m_statusMarked->setText(QStringLiteral("Выделено: %1").arg(m_ws.list.markedCount()));
+}
+
+// ---------------------------------------------------------------------------------------------- start-up
+
+bool TVornForm::formCreate(const StartOptions &options)
+{
+    try {
+        if (options.showSplash) {
+            auto *splash = new TSplashScreen;
+            splash->showCentered();
+        }
+        Configuration &config = m_ws.config;
+        readRootSettings();
+        config.readInstalledClassifiers();
+        config.readWorkState();
+        config.classifierIndex = findClassifier(config.classifierTable);
+        if (!openClassifierDatabase())
+            return false;
+        setWindowTitle(knownClassifiers()[size_t(config.classifierIndex)].fullTitle);
+        QApplication::setApplicationDisplayName(knownClassifiers()[size_t(config.classifierIndex)].caption);
+        m_ws.maxLevel = m_ws.classifier->readMaxLevel();
+        restoreWorkingList();
+        m_ws.listReplaced();
+    } catch (const std::exception &e) {
+        // The window opens with the steps done so far.
+        ErrorLog::append(QString::fromStdString(e.what()));
+    }
+    m_firstActivation = true;
+    m_navigator.ready = true;
+    m_created = true;
+    return true;
+}
+
+void TVornForm::readRootSettings()
+{
+    Configuration &config = m_ws.config;
+    config.readRootSettings();
+    try {
+        m_ws.catalogueDb.open(config.cataloguePath, Database::Mode::ReadWrite);
+        m_ws.catalogueAvailable = true;
+    } catch (const DatabaseError &e) {
+        ErrorLog::append(e.message());
+        m_ws.catalogueAvailable = false;
+        m_ws.ui.error(kCatalogueMissing);
+        m_menus.value(QStringLiteral("MList"))->menuAction()->setVisible(false);
+        m_menus.value(QStringLiteral("MReport"))->menuAction()->setVisible(false);
+    }
+}
+
+bool TVornForm::openClassifierDatabase()
+{
+    Configuration &config = m_ws.config;
+    try {
+        m_ws.classifierDb.open(config.classifierDatabasePath, Database::Mode::ReadOnly);
+        if (config.classifierTable.isEmpty() || !m_ws.classifierDb.tableExists(config.classifierTable))
+            throw DatabaseError(QStringLiteral("Нет таблицы %1 в %2").arg(config.classifierTable,
+                                                                            config.classifierDatabasePath));
+    } catch (const DatabaseError &e) {
+        ErrorLog::append(e.message());
+        m_ws.classifierDb.close();
+        m_ws.ui.information(kClassifierBroken);
+        return false;
+    }
+    m_ws.classifier = std::make_unique<Classifier>(m_ws.classifierDb, config.classifierTable);
+    return true;
+}
+
+void TVornForm::restoreWorkingList()
+{
+    Configuration &config = m_ws.config;
+    WorkingList &list = m_ws.list;
+    bool ok = true;
+    list.selectedCodes = CodeSet::fromText(config.selectedCodes, &ok);
+    if (!ok)
+        ErrorLog::append(QStringLiteral("Список отмеченных кодов в %1 не читается").arg(config.workStateFile));
+    list.unselectedCodes = CodeSet::fromText(config.unselectedCodes, &ok);
+    if (!ok)
+        ErrorLog::append(QStringLiteral("Список кодов в %1 не читается").arg(config.workStateFile));
+    if (QFileInfo::exists(config.workStateFile) && QFileInfo::exists(config.exitFile())) {
+        try {
+            list.replaceRows(RowSet::loadFromFile(config.exitFile()));
+            list.applyMarks();
+            return;
+        } catch (const DatabaseError &e) {
+            ErrorLog::append(e.message());
+        }
+    }
+    m_navigator.showTopLevel();
+}
+
+void TVornForm::formActivate()
+{
+    if (!m_created)
+        return;
+    auto *reportView = findChild<QWidget *>(QStringLiteral("OleContainer1"));
+    if (!reportView || !reportView->isVisible())
+        m_grid->setFocus();
+    if (m_firstActivation) {
+        m_firstActivation = false;
+        emit firstActivationDone();
+    }
+    rangeAnchor = -1;
+}
+
+void TVornForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        formActivate();
+}
+
+// ---------------------------------------------------------------------------------------------- shutdown
+
+void TVornForm::closeEvent(QCloseEvent *event)
+{
+    if (!m_created || formClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TVornForm::formClose()
+{
+    m_noteTextView->hide();
+    const Interaction::Answer answer = m_ws.ui.askYesNoCancel(kSaveList);
+    if (answer == Interaction::Answer::Cancel)
+        return false;
+    const Configuration &config = m_ws.config;
+    if (answer == Interaction::Answer::Yes) {
+        try {
+            BusyScope busy(this);
+            m_ws.list.rows().saveToFile(config.exitFile());
+        } catch (const DatabaseError &e) {
+            ErrorLog::append(e.message());
+            return false;
+        }
+        const QString error = config.writeWorkState(m_ws.list.unselectedCodes.toText(), m_ws.list.selectedCodes.toText());
+        if (!error.isEmpty()) {
+            ErrorLog::append(QStringLiteral("Не удалось записать %1: %2").arg(config.workStateFile, error));
+            return false;
+        }
+    }
+    QFile::remove(config.undoFile());
+    m_textView->hide();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------- commands
+
+void TVornForm::registerCommand(const QString &name, std::function<void()> command)
+{
+    m_commands.insert(name, std::move(command));
+}
+
+bool TVornForm::runCommand(const QString &name)
+{
+    const auto it = m_commands.constFind(name);
+    if (it == m_commands.cend() || !*it)
+        return false;
+    (*it)();
+    return true;
+}
+
+void TVornForm::refreshForCurrentRow()
+{
+    m_ws.currentMoved();
+}
+
+void TVornForm::showHelp(const QString &file, int context)
+{
+    if (!openHelp(file, context, this))
+        m_ws.ui.information(QStringLiteral("Файл справки не найден: %1").arg(file));
+}
+
+// ---------------------------------------------------------------------------------------------- grid
+
+bool TVornForm::gridKeyDown(QKeyEvent *event)
+{
+    const bool keypad = event->modifiers() & Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        m_navigator.goLevelDown();
+        return true;
+    case Qt::Key_Backspace:
+        m_navigator.goLevelUp();
+        return true;
+    case Qt::Key_Escape:
+        runCommand(QStringLiteral("EndSearch"));
+        return true;
+    case Qt::Key_Insert:
+        runCommand(QStringLiteral("ToggleMarkAdvance"));
+        return true;
+    case Qt::Key_Delete:
+        action(QStringLiteral("MDel"))->trigger();
+        return true;
+    case Qt::Key_F3:
+        action(QStringLiteral("MFCont"))->trigger();
+        return true;
+    case Qt::Key_Asterisk:
+        if (!keypad)
+            return false;
+        runCommand(QStringLiteral("InvertMarks"));
+        return true;
+    case Qt::Key_Plus:
+        if (!keypad)
+            return false;
+        runCommand(QStringLiteral("MarkAll"));
+        return true;
+    case Qt::Key_Minus:
+        if (!keypad)
+            return false;
+        runCommand(QStringLiteral("UnmarkAll"));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TVornForm::gridKeyUp(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_End:
+    case Qt::Key_Home:
+    case Qt::Key_Down:
+        refreshForCurrentRow();
+        break;
+    case Qt::Key_Up:
+        if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier)
+            m_navigator.goTop();
+        else
+            refreshForCurrentRow();
+        break;
+    default:
+        break;
+    }
+}
+
+void TVornForm::gridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    const Qt::KeyboardModifiers state = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (button == Qt::RightButton) {
+        if (state == Qt::ControlModifier)
+            runCommand(QStringLiteral("ToggleMark"));
+        else if (state == Qt::ShiftModifier)
+            runCommand(QStringLiteral("ToggleMarkRange"));
+        else
+            m_navigator.goLevelUp();
+    } else if (button == Qt::LeftButton && state == Qt::ControlModifier) {
+        runCommand(QStringLiteral("ToggleMark"));
+    }
+    refreshForCurrentRow();
+}
+
+} // namespace vorn

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+namespace vorn {
+
+// The rows and column names of one result set. Shared, never changed once built, so that clones and
+// models can read it without copies.
+struct RowData
+{
+    QStringList columns;
+    std::vector<QVector<QVariant>> rows;
+};
+
+// An in-memory static cursor over a result set: the rows are read once, then walked, located and
+// bookmarked without the database. A clone shares the rows and has a cursor of its own.
+class RowSet
+{
+public:
+    enum LocateOption { NoOptions = 0, PartialKey = 1, CaseInsensitive = 2 };
+
+    RowSet();
+    explicit RowSet(std::shared_ptr<const RowData> data);
+
+    bool isOpen() const { return m_data != nullptr; }
+    const QStringList &columns() const;
+    int fieldIndex(const QString &name) const; // -1 when missing
+
+    int recordCount() const;
+    bool isEmpty() const { return recordCount() == 0; }
+
+    // Cursor. recNo() is 1-based, 0 on an empty set; eof() is true after next() past the last row and
+    // on an empty set.
+    void first();
+    void last();
+    void next();
+    void moveBy(int distance);
+    bool eof() const;
+    int recNo() const;
+    void setRecNo(int recNo);
+    int row() const { return m_row; } // 0-based current row, -1 when empty
+
+    // Moves to the first row whose field matches; stays put and returns false when none does.
+    bool locate(const QString &field, const QString &value, int options = NoOptions);
+
+    QString bookmark() const;
+    bool gotoBookmark(const QString &bookmark);
+
+    QVariant value(int column) const;
+    QVariant value(const QString &field) const;
+    QString text(const QString &field) const { return value(field).toString(); }
+    QVariant valueAt(int row, int column) const;
+
+    RowSet clone() const { return RowSet(m_data); }
+    const std::shared_ptr<const RowData> &data() const { return m_data; }
+
+    // Persisted result sets: a versioned, checksummed file written atomically. Both throw DatabaseError.
+    void saveToFile(const QString &path) const;
+    static RowSet loadFromFile(const QString &path);
+
+private:
+    std::shared_ptr<const RowData> m_data;
+    int m_row = -1;
+    bool m_eof = true;
+};
+
+} // namespace vorn

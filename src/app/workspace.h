@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/configuration.h"
+#include "app/database.h"
+#include "app/interaction.h"
+#include "browse/classifier.h"
+#include "worklist/workinglist.h"
+
+#include <functional>
+#include <memory>
+
+namespace vorn {
+
+// Calls that a command makes into parts of the program that may or may not be there: the panels, the
+// undo journal. Empty ones are skipped.
+struct ListHooks
+{
+    // After the working list was replaced: the hierarchy panel, then the names panel.
+    std::function<void()> listReplaced;
+    // After the current row moved within the same list.
+    std::function<void()> currentMoved;
+    // The undo snapshot; the conditional form is taken only when the undo option is on. False when the
+    // snapshot could not be written: the command must stop before it changes the list.
+    std::function<bool()> saveUndoPoint;
+    std::function<bool()> saveUndo;
+    // Puts back the list of the last snapshot.
+    std::function<void()> rollback;
+};
+
+// What the main window owns and the commands of every subsystem share: the configuration, the two
+// connections, the classifier, the working list, the option flags and the way to the user.
+class Workspace
+{
+public:
+    Workspace(Interaction &ui, SettingsStore &store, const QString &workStateFolder)
+        : config(store, workStateFolder), ui(ui)
+    {
+    }
+
+    Configuration config;
+    Database classifierDb;
+    Database catalogueDb;
+    std::unique_ptr<Classifier> classifier;
+    WorkingList list;
+    Interaction &ui;
+    Feedback *feedback = nullptr;
+    ListHooks hooks;
+
+    int maxLevel = 0;
+    bool catalogueAvailable = false;
+    // Option flags
+    bool namesQuickMode = true;
+    bool undoEnabled = true;
+    bool reportAllCodes = false;
+
+    void listReplaced()
+    {
+        if (hooks.listReplaced)
+            hooks.listReplaced();
+    }
+    void currentMoved()
+    {
+        if (hooks.currentMoved)
+            hooks.currentMoved();
+    }
+    bool saveUndoPoint() { return hooks.saveUndoPoint ? hooks.saveUndoPoint() : true; }
+    bool saveUndo() { return hooks.saveUndo ? hooks.saveUndo() : true; }
+
+    // Re-queries the list from the two code sets. When the database refuses, says so and rolls back to
+    // the last snapshot; returns false then.
+    bool rebuildWorkingList();
+    // Replaces the list's rows after a refused statement: the error box with `message`, then the rollback.
+    void refuse(const QString &message);
+};
+
+} // namespace vorn

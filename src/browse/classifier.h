@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/database.h"
+#include "worklist/codeset.h"
+
+#include <QString>
+
+namespace vorn {
+
+// The classifier table as the program reads it: columns K_O_D, INTERPRET, REL_KOD, NUM_UR, PRIM in this
+// order, one row per code, every list ordered by K_O_D. All statements bind their values.
+class Classifier
+{
+public:
+    static constexpr int kCodeColumn = 0;
+    static constexpr int kNameColumn = 1;
+    static constexpr int kParentColumn = 2;
+    static constexpr int kLevelColumn = 3;
+    static constexpr int kNoteColumn = 4;
+
+    Classifier(Database &db, const QString &table);
+
+    Database &database() const { return m_db; }
+    const QString &table() const { return m_table; }
+    // The table name ready for SQL text.
+    const QString &sqlTable() const { return m_sqlTable; }
+    QString unitTable() const { return m_table + QStringLiteral("_UNIT"); }
+
+    int readMaxLevel() const;
+    RowSet topLevel() const;
+    // The rows whose REL_KOD is `parent`; a null parent finds the rows without one.
+    RowSet children(const QVariant &parent) const;
+    // The parent's code (REL_KOD) of `code`; null when the code is missing or has none.
+    QVariant parentOf(const QString &code) const;
+    // The children of `parent` together with the codes of `extra`.
+    RowSet childrenWith(const QVariant &parent, const CodeSet &extra) const;
+    // The rows of the codes of both sets, each once; the top level when both are empty.
+    RowSet rowsOf(const CodeSet &selected, const CodeSet &unselected) const;
+
+private:
+    Database &m_db;
+    QString m_table;
+    QString m_sqlTable;
+};
+
+} // namespace vorn

@@ -1,0 +1,109 @@
+#include "browse/navigator.h"
+
+#include "app/errorlog.h"
+#include "app/workspace.h"
+
+#include <QScopeGuard>
+
+namespace vorn {
+
+namespace {
+const QString kNoLevelBelow = QStringLiteral("Ниже уровней нет");
+const QString kNoLevelAbove = QStringLiteral("Выше уровней нет");
+const QString kTooManyMarked = QStringLiteral("Операции с таким большим числом отмеченных кодов невозможны...");
+} // namespace
+
+void Navigator::showTopLevel()
+{
+    m_ws.list.replaceRows(m_ws.classifier->topLevel());
+}
+
+void Navigator::goLevelDown()
+{
+    if (!ready)
+        return;
+    ready = false;
+    const auto readyAgain = qScopeGuard([this] { ready = true; });
+    WorkingList &list = m_ws.list;
+    if (list.isEmpty())
+        return;
+    if (list.levelAt(list.currentRow()) == m_ws.maxLevel) {
+        m_ws.ui.beep();
+        m_ws.ui.information(kNoLevelBelow);
+        return;
+    }
+    const QString code = list.currentCode();
+    const RowSet children = m_ws.classifier->children(code);
+    if (children.isEmpty()) {
+        m_ws.ui.beep();
+        m_ws.ui.information(kNoLevelBelow);
+        return;
+    }
+    const QString firstChild = children.valueAt(0, Classifier::kCodeColumn).toString();
+    BusyScope busy(m_ws.feedback);
+    if (!m_ws.saveUndoPoint())
+        return;
+    const CodeSet previousUnselected = list.unselectedCodes;
+    list.unselectedCodes.clear();
+    try {
+        list.replaceRows(m_ws.classifier->childrenWith(code, list.selectedCodes));
+    } catch (const DatabaseError &e) {
+        ErrorLog::append(e.message());
+        if (!m_ws.hooks.rollback)
+            list.unselectedCodes = previousUnselected;
+        m_ws.refuse(kTooManyMarked);
+        return;
+    }
+    list.locate(firstChild);
+    m_ws.listReplaced();
+    list.applyMarks();
+    list.locate(firstChild);
+}
+
+void Navigator::goLevelUp()
+{
+    if (!ready)
+        return;
+    ready = false;
+    const auto readyAgain = qScopeGuard([this] { ready = true; });
+    WorkingList &list = m_ws.list;
+    if (list.isEmpty())
+        return;
+    if (list.levelAt(list.currentRow()) == 1) {
+        m_ws.ui.beep();
+        m_ws.ui.information(kNoLevelAbove);
+        return;
+    }
+    BusyScope busy(m_ws.feedback);
+    const QString parent = list.valueAt(list.currentRow(), Classifier::kParentColumn).toString();
+    const QVariant grandparent = m_ws.classifier->parentOf(parent);
+    if (!m_ws.saveUndoPoint())
+        return;
+    const CodeSet previousUnselected = list.unselectedCodes;
+    list.unselectedCodes.clear();
+    try {
+        list.replaceRows(m_ws.classifier->childrenWith(grandparent, list.selectedCodes));
+    } catch (const DatabaseError &e) {
+        ErrorLog::append(e.message());
+        if (!m_ws.hooks.rollback)
+            list.unselectedCodes = previousUnselected;
+        m_ws.refuse(kTooManyMarked);
+        return;
+    }
+    list.locate(parent);
+    m_ws.listReplaced();
+    list.applyMarks();
+    list.locate(parent);
+}
+
+void Navigator::goTop()
+{
+    BusyScope busy(m_ws.feedback);
+    if (!m_ws.saveUndo())
+        return;
+    m_ws.list.selectedCodes.clear();
+    showTopLevel();
+    m_ws.listReplaced();
+}
+
+} // namespace vorn

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace vorn {
+
+// Writes the whole of `data` to `path` through a temporary file that replaces the old file only once
+// everything was written, so a crash in the middle leaves the old file whole. The folder is created when
+// missing. Returns an empty string on success, otherwise the reason.
+QString writeFileAtomically(const QString &path, const QByteArray &data);
+
+} // namespace vorn

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVarLengthArray>
+
+#include <vector>
+
+namespace vorn {
+
+// A set of classifier codes with a stable order. Its text form, used wherever a set is stored or
+// exchanged (work state, list files), is ('c1','c2',...) and the empty text for the empty set. In memory
+// it keeps the codes in order with a hash index, so that membership, adding and removing cost O(1).
+// A union may hold a code twice; removing takes out the first occurrence only.
+class CodeSet
+{
+public:
+    CodeSet() = default;
+    CodeSet(std::initializer_list<QString> codes);
+
+    // Parses the text form. A text shorter than 3 characters is the empty set. A text that is not a
+    // code set gives the empty set and false in `ok`.
+    static CodeSet fromText(const QString &text, bool *ok = nullptr);
+    // ('c1','c2'); a quote inside a code is doubled, so every code reads back whole.
+    QString toText() const;
+
+    bool isEmpty() const { return m_alive == 0; }
+    int size() const { return m_alive; }
+    bool contains(const QString &code) const { return m_index.contains(code); }
+    int count(const QString &code) const;
+
+    // Appends the code unless the set holds it already.
+    void add(const QString &code);
+    // Appends the code even when present (a union keeps both).
+    void append(const QString &code);
+    // Removes the first occurrence; false when the code is not in the set.
+    bool remove(const QString &code);
+    void clear();
+
+    // The codes in order, duplicates included.
+    QStringList codes() const;
+    // Calls f(code) for every code in order.
+    template <typename F> void forEach(F &&f) const
+    {
+        for (size_t i = 0; i < m_items.size(); ++i)
+            if (m_live[i])
+                f(m_items[i]);
+    }
+
+    bool operator==(const CodeSet &other) const { return codes() == other.codes(); }
+
+private:
+    void compact();
+
+    std::vector<QString> m_items;
+    std::vector<char> m_live;
+    QHash<QString, QVarLengthArray<int, 1>> m_index; // positions of live occurrences, ascending
+    int m_alive = 0;
+};
+
+} // namespace vorn

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace vorn::test {
+
+// Writes a classifier database: `rows` are lines "K_O_D|INTERPRET|REL_KOD|NUM_UR|PRIM" ("\n" inside a
+// field stands for a line break; an empty REL_KOD is stored as an empty text).
+void createClassifier(const QString &path, const QString &table, const QStringList &rows,
+                      const QStringList &unitRows = {});
+// An empty catalogue database with the Catalogue table.
+void createCatalogue(const QString &path);
+
+// A small classifier of two branches, used by many tests:
+//   A (1) > A.01 (2) > A.01.1 (3), A.01.2 (3);  A (1) > A.02 (2)
+//   B (1) > B.05 (2) > B.05.1 (3);  B (1) > B.06 (2);  C (1) without children
+QStringList smallClassifierRows();
+
+// A temporary folder with a settings store, a work-state folder, a catalogue and a classifier registered
+// under `classifierKey`; the environment variables point at them and the error log lies in the folder.
+class Environment
+{
+public:
+    explicit Environment(const QStringList &classifierRows = smallClassifierRows(),
+                         const QString &classifierKey = QStringLiteral("OKVED"));
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString settingsFile() const { return path(QStringLiteral("registry.ini")); }
+    QString configDir() const { return path(QStringLiteral("config")); }
+    QString workDir() const { return path(QStringLiteral("work")); }
+    QString classifierFile() const { return path(QStringLiteral("classifier.sqlite")); }
+    QString catalogueFile() const { return path(QStringLiteral("Catalog.sqlite")); }
+    QString errorLog() const { return path(QStringLiteral("Error.log")); }
+    QString stateFile() const { return configDir() + QStringLiteral("/Revo_vi.ini"); }
+    // Replaces the settings store's text.
+    void writeSettings(const QString &text) const;
+    QString defaultSettings() const;
+    QString classifierKey;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QString readFile(const QString &path);
+void writeFile(const QString &path, const QByteArray &bytes);
+
+} // namespace vorn::test

@@ -1,0 +1,358 @@
+// vorn-import on classifier CSV files: what goes in comes back out of the database, bad input is refused
+// with file and line, and nothing is left on disk by a failed import.
+#include "importer.h"
+#include "importtestutil.h"
+
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Row
+{
+    QString code, name, parent;
+    qint64 level;
+    QString note;
+};
+
+QString csvField(const QString &s)
+{
+    if (!s.contains(u',') && !s.contains(u'"') && !s.contains(u'\n') && !s.contains(u'\r'))
+        return s;
+    QString q = s;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+QString longText(int n)
+{
+    const QString word = QStringLiteral("Длинное примечание №1 «в кавычках», ");
+    QString s;
+    while (s.size() < n)
+        s += word;
+    s.truncate(n);
+    return s;
+}
+
+QList<Row> fixtureRows()
+{
+    return {
+        {QStringLiteral("01"), QStringLiteral("Продукция \"растениеводства\", прочая"), QString(), 1,
+         QStringLiteral("Эта группировка включает:\n- выращивание\n\nне включает: \"\"")},
+        {QStringLiteral("01.1"), longText(300), QStringLiteral("01"), 2, longText(300)},
+        {QStringLiteral("01.2"), QStringLiteral("  пробелы по краям  "), QStringLiteral("01"), 2, QString()},
+        {QStringLiteral("02'A"), QStringLiteral("Код с апострофом"), QString(), 1, QStringLiteral("a,b,c")},
+        {QStringLiteral("02'A.1"), QStringLiteral("ЁЖИК ёжик"), QStringLiteral("02'A"), 2,
+         QStringLiteral("строка 1\r\nстрока 2")},
+    };
+}
+
+QByteArray encode(const QString &text, const QByteArray &encoding)
+{
+    if (encoding == "utf-8")
+        return text.toUtf8();
+    if (encoding == "utf-8-bom")
+        return "\xEF\xBB\xBF" + text.toUtf8();
+    QStringEncoder enc(encoding.constData());
+    const QByteArray bytes = enc.encode(text);
+    Q_ASSERT(!enc.hasError());
+    return bytes;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestImportCsv : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void roundTrip_data();
+    void roundTrip();
+    void unitsAndQuotedTableName();
+    void libraryReportsProgress();
+    void badInput_data();
+    void badInput();
+    void demoClassifier();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestImportCsv::initTestCase()
+{
+    QVERIFY2(!importExecutable().isEmpty(), "VORN_IMPORT is not set");
+    QVERIFY(QFile::exists(importExecutable()));
+    QVERIFY(m_dir.isValid());
+}
+
+void TestImportCsv::roundTrip_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QString>("eol");
+    QTest::addColumn<bool>("reordered");
+    QTest::newRow("utf-8 LF") << QByteArray("utf-8") << QStringLiteral("\n") << false;
+    QTest::newRow("utf-8 BOM CRLF") << QByteArray("utf-8-bom") << QStringLiteral("\r\n") << false;
+    QTest::newRow("windows-1251 CRLF") << QByteArray("windows-1251") << QStringLiteral("\r\n") << false;
+    QTest::newRow("windows-1251 LF, columns reordered")
+        << QByteArray("windows-1251") << QStringLiteral("\n") << true;
+}
+
+void TestImportCsv::roundTrip()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(QString, eol);
+    QFETCH(bool, reordered);
+
+    const QList<Row> rows = fixtureRows();
+    QString text = reordered ? QStringLiteral("PRIM,NUM_UR,REL_KOD,INTERPRET,K_O_D") + eol
+                             : QStringLiteral("K_O_D,INTERPRET,REL_KOD,NUM_UR,PRIM") + eol;
+    for (const Row &r : rows) {
+        const QStringList f = {csvField(r.code), csvField(r.name), csvField(r.parent), QString::number(r.level),
+                               csvField(r.note)};
+        if (reordered)
+            text += QStringList{f[4], f[3], f[2], f[1], f[0]}.join(u',') + eol;
+        else
+            text += f.join(u',') + eol;
+    }
+    const QString dir = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+    QVERIFY(QDir().mkpath(dir));
+    const QString csv = dir + QStringLiteral("/in.csv");
+    const QString out = dir + QStringLiteral("/out.sqlite");
+    QVERIFY(writeFile(csv, encode(text, encoding)));
+
+    const RunResult r = runImport({csv, out});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.err.contains(QStringLiteral("100%")), qPrintable(r.err));
+    QCOMPARE(leftovers(dir, {QStringLiteral("in.csv"), QStringLiteral("out.sqlite")}), QStringList());
+
+    withDatabase(out, [&](QSqlDatabase &db) {
+        QList<QVariantList> columns = selectAll(db, QStringLiteral("PRAGMA table_info(\"REVO_VI\")"));
+        QStringList names;
+        for (const QVariantList &c : columns)
+            names.append(c.at(1).toString());
+        QCOMPARE(names, QStringList({QStringLiteral("K_O_D"), QStringLiteral("INTERPRET"),
+                                     QStringLiteral("REL_KOD"), QStringLiteral("NUM_UR"), QStringLiteral("PRIM")}));
+
+        const QList<QVariantList> got =
+            selectAll(db, QStringLiteral("SELECT K_O_D, INTERPRET, REL_KOD, NUM_UR, PRIM, typeof(NUM_UR) "
+                                         "FROM \"REVO_VI\" ORDER BY K_O_D"));
+        QCOMPARE(got.size(), rows.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            const Row &e = rows.at(i);
+            QCOMPARE(got[i][0].toString(), e.code);
+            QCOMPARE(got[i][1].toString(), e.name);
+            QCOMPARE(got[i][2].toString(), e.parent);
+            QCOMPARE(got[i][3].toLongLong(), e.level);
+            QCOMPARE(got[i][4].toString(), e.note);
+            QCOMPARE(got[i][5].toString(), QStringLiteral("integer"));
+        }
+        // Empty parents are stored as empty text, so "REL_KOD = ''" finds the top level.
+        QCOMPARE(selectAll(db, QStringLiteral("SELECT count(*) FROM \"REVO_VI\" WHERE REL_KOD = ''"))[0][0].toInt(),
+                 2);
+
+        const QList<QVariantList> indexes =
+            selectAll(db, QStringLiteral("SELECT name, \"unique\" FROM pragma_index_list('REVO_VI') ORDER BY name"));
+        QCOMPARE(indexes.size(), 3);
+        QCOMPARE(indexes[0][0].toString(), QStringLiteral("REVO_VI_K_O_D"));
+        QCOMPARE(indexes[0][1].toInt(), 1);
+        QCOMPARE(indexes[1][0].toString(), QStringLiteral("REVO_VI_NUM_UR"));
+        QCOMPARE(indexes[2][0].toString(), QStringLiteral("REVO_VI_REL_KOD"));
+        const QList<QVariantList> numUr =
+            selectAll(db, QStringLiteral("SELECT name FROM pragma_index_info('REVO_VI_NUM_UR') ORDER BY seqno"));
+        QCOMPARE(numUr.size(), 2);
+        QCOMPARE(numUr[0][0].toString(), QStringLiteral("NUM_UR"));
+        QCOMPARE(numUr[1][0].toString(), QStringLiteral("K_O_D"));
+    });
+}
+
+void TestImportCsv::unitsAndQuotedTableName()
+{
+    const QString dir = m_dir.filePath(QStringLiteral("units"));
+    QVERIFY(QDir().mkpath(dir));
+    const QString csv = dir + QStringLiteral("/in.csv");
+    const QString units = dir + QStringLiteral("/units.csv");
+    const QString out = dir + QStringLiteral("/out.sqlite");
+    QVERIFY(writeFile(csv, "K_O_D,INTERPRET,REL_KOD,NUM_UR,PRIM\n1,One,,1,\n1.1,One one,1,2,\n"));
+    QVERIFY(writeFile(units, QStringLiteral("K_O_D,UNIT\r\n1.1,\"тонна, т\"\r\n1,шт\r\n").toUtf8()));
+    // A table name with a quote and a blank must reach SQLite as one quoted identifier.
+    const QString table = QStringLiteral("MY \"T");
+    const RunResult r = runImport({QStringLiteral("--table"), table, QStringLiteral("--units"), units, csv, out});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+
+    withDatabase(out, [&](QSqlDatabase &db) {
+        QCOMPARE(selectAll(db, QStringLiteral("SELECT count(*) FROM \"MY \"\"T\""))[0][0].toInt(), 2);
+        const QList<QVariantList> u =
+            selectAll(db, QStringLiteral("SELECT * FROM \"MY \"\"T_UNIT\" ORDER BY K_O_D"));
+        QCOMPARE(u.size(), 2);
+        QCOMPARE(u[0].size(), 2);
+        QCOMPARE(u[0][0].toString(), QStringLiteral("1"));
+        QCOMPARE(u[0][1].toString(), QStringLiteral("шт"));
+        QCOMPARE(u[1][1].toString(), QStringLiteral("тонна, т"));
+        const QList<QVariantList> idx =
+            selectAll(db, QStringLiteral("SELECT name, \"unique\" FROM pragma_index_list('MY \"T_UNIT')"));
+        QCOMPARE(idx.size(), 1);
+        QCOMPARE(idx[0][0].toString(), QStringLiteral("MY \"T_UNIT_K_O_D"));
+        QCOMPARE(idx[0][1].toInt(), 1);
+    });
+
+    // Re-importing replaces the output in one piece.
+    QVERIFY(writeFile(csv, "K_O_D,INTERPRET,REL_KOD,NUM_UR,PRIM\n9,Nine,,1,\n"));
+    QCOMPARE(runImport({QStringLiteral("--table"), table, csv, out}).status, 0);
+    withDatabase(out, [&](QSqlDatabase &db) {
+        QCOMPARE(selectAll(db, QStringLiteral("SELECT K_O_D FROM \"MY \"\"T\""))[0][0].toString(), QStringLiteral("9"));
+        QCOMPARE(selectAll(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'MY \"T_UNIT'"))[0][0]
+                     .toInt(),
+                 0);
+    });
+}
+
+void TestImportCsv::libraryReportsProgress()
+{
+    const QString dir = m_dir.filePath(QStringLiteral("progress"));
+    QVERIFY(QDir().mkpath(dir));
+    QString text = QStringLiteral("K_O_D,INTERPRET,REL_KOD,NUM_UR,PRIM\n");
+    for (int i = 0; i < 5000; ++i)
+        text += QStringLiteral("%1,Name %1,,1,\n").arg(i, 5, 10, QLatin1Char('0'));
+    QVERIFY(writeFile(dir + QStringLiteral("/in.csv"), text.toUtf8()));
+
+    QList<int> seen;
+    vorn::import::ImportError error;
+    QVERIFY(vorn::import::importClassifierCsv(dir + QStringLiteral("/in.csv"), {}, QStringLiteral("OKP"),
+                                              dir + QStringLiteral("/out.sqlite"),
+                                              [&](int p) { seen.append(p); }, &error));
+    QVERIFY(error.reason.isEmpty());
+    QVERIFY(seen.size() >= 3);
+    QCOMPARE(seen.first(), 0);
+    QCOMPARE(seen.last(), 100);
+    for (int i = 1; i < seen.size(); ++i)
+        QVERIFY(seen[i] > seen[i - 1]);
+}
+
+void TestImportCsv::badInput_data()
+{
+    QTest::addColumn<QByteArray>("csv");   // content of in.csv; "-" for no file at all
+    QTest::addColumn<QByteArray>("units"); // content of units.csv, or empty for no units file
+    QTest::addColumn<QString>("where");    // expected "file:line" (file name only)
+    QTest::addColumn<QString>("reason");   // a part of the reason
+
+    const QByteArray header = "K_O_D,INTERPRET,REL_KOD,NUM_UR,PRIM\r\n";
+    QTest::newRow("missing column") << QByteArray("K_O_D,INTERPRET,REL_KOD,PRIM\r\nA,a,,x\r\n") << QByteArray()
+                                    << QStringLiteral("in.csv:1:") << QStringLiteral("NUM_UR");
+    // The first record spans lines 2-3, so the duplicate stands on line 5.
+    QTest::newRow("duplicate code") << header + "A,a,,1,\"x\ny\"\r\nB,b,,1,\r\nA,c,,1,\r\n" << QByteArray()
+                                    << QStringLiteral("in.csv:5:") << QStringLiteral("duplicate code \"A\"");
+    QTest::newRow("level not a number") << header + "A,a,,1,\r\nB,b,A,два,\r\n" << QByteArray()
+                                        << QStringLiteral("in.csv:3:") << QStringLiteral("NUM_UR");
+    QTest::newRow("empty level") << header + "A,a,,,\r\n" << QByteArray() << QStringLiteral("in.csv:2:")
+                                 << QStringLiteral("NUM_UR");
+    QTest::newRow("empty code") << header + "A,a,,1,\r\n,b,A,2,\r\n" << QByteArray()
+                                << QStringLiteral("in.csv:3:") << QStringLiteral("empty");
+    QTest::newRow("too few fields") << header + "A,a,,1\r\n" << QByteArray() << QStringLiteral("in.csv:2:")
+                                    << QStringLiteral("fields");
+    QTest::newRow("quote not closed") << header + "A,a,,1,\r\nB,\"b,,1,\r\n" << QByteArray()
+                                      << QStringLiteral("in.csv:3:") << QStringLiteral("quoted");
+    QTest::newRow("empty file") << QByteArray() << QByteArray() << QStringLiteral("in.csv:1:")
+                                << QStringLiteral("empty");
+    QTest::newRow("header only") << header << QByteArray() << QStringLiteral("in.csv:2:")
+                                 << QStringLiteral("no codes");
+    QTest::newRow("unreadable file") << QByteArray("-") << QByteArray() << QStringLiteral("in.csv:")
+                                     << QStringLiteral("cannot read");
+    QTest::newRow("duplicate unit") << header + "A,a,,1,\r\n" << QByteArray("K_O_D,UNIT\nA,kg\nA,t\n")
+                                    << QStringLiteral("units.csv:3:") << QStringLiteral("duplicate");
+    QTest::newRow("units without UNIT") << header + "A,a,,1,\r\n" << QByteArray("K_O_D,EI\nA,kg\n")
+                                        << QStringLiteral("units.csv:1:") << QStringLiteral("UNIT");
+}
+
+void TestImportCsv::badInput()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QByteArray, units);
+    QFETCH(QString, where);
+    QFETCH(QString, reason);
+
+    const QString dir = m_dir.filePath(QStringLiteral("bad-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+    QVERIFY(QDir().mkpath(dir));
+    const QString in = dir + QStringLiteral("/in.csv");
+    const QString out = dir + QStringLiteral("/out.sqlite");
+    QStringList inputs;
+    if (csv != "-") {
+        QVERIFY(writeFile(in, csv));
+        inputs.append(QStringLiteral("in.csv"));
+    }
+    QStringList args;
+    if (!units.isEmpty()) {
+        QVERIFY(writeFile(dir + QStringLiteral("/units.csv"), units));
+        inputs.append(QStringLiteral("units.csv"));
+        args << QStringLiteral("--units") << dir + QStringLiteral("/units.csv");
+    }
+    args << in << out;
+
+    // No output appears...
+    RunResult r = runImport(args);
+    QVERIFY(r.status != 0);
+    const QString message = r.err.section(u'\n', -2, -2).isEmpty() ? r.err : r.err;
+    QVERIFY2(message.contains(QStringLiteral("vorn-import: ") + dir + u'/' + where), qPrintable(r.err));
+    QVERIFY2(message.contains(reason), qPrintable(r.err));
+    QCOMPARE(leftovers(dir, inputs), QStringList());
+
+    // ...and an existing one is left as it was.
+    QVERIFY(writeFile(out, "previous database"));
+    r = runImport(args);
+    QVERIFY(r.status != 0);
+    QFile f(out);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("previous database"));
+    QCOMPARE(leftovers(dir, inputs + QStringList{QStringLiteral("out.sqlite")}), QStringList());
+}
+
+void TestImportCsv::demoClassifier()
+{
+    QString csv = qEnvironmentVariable("VORN_SOURCE_DIR") + QStringLiteral("/data/okved2.csv");
+    if (!QFile::exists(csv))
+        csv = QStringLiteral("/work/main/data/okved2.csv");
+    if (!QFile::exists(csv))
+        QSKIP("the demo classifier CSV is not there");
+    const QString out = m_dir.filePath(QStringLiteral("okved.sqlite"));
+    const RunResult r = runImport({QStringLiteral("--table"), QStringLiteral("OKVED"), csv, out});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+
+    withDatabase(out, [&](QSqlDatabase &db) {
+        QCOMPARE(selectAll(db, QStringLiteral("SELECT count(*) FROM OKVED"))[0][0].toInt(), 2899);
+        const QList<QVariantList> levels =
+            selectAll(db, QStringLiteral("SELECT NUM_UR, count(*) FROM OKVED GROUP BY NUM_UR ORDER BY NUM_UR"));
+        QCOMPARE(levels.size(), 6);
+        const int expected[] = {21, 88, 272, 623, 1228, 667};
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(levels[i][0].toInt(), i + 1);
+            QCOMPARE(levels[i][1].toInt(), expected[i]);
+        }
+        QCOMPARE(selectAll(db, QStringLiteral("SELECT max(length(INTERPRET)) FROM OKVED"))[0][0].toInt(), 422);
+        QCOMPARE(selectAll(db, QStringLiteral("SELECT max(length(PRIM)) FROM OKVED"))[0][0].toInt(), 2002);
+        QCOMPARE(selectAll(db, QStringLiteral("SELECT count(*) FROM OKVED WHERE length(PRIM) > 255"))[0][0].toInt(), 641);
+        QCOMPARE(selectAll(db, QStringLiteral("SELECT count(*) FROM OKVED WHERE length(INTERPRET) > 255"))[0][0].toInt(),
+                 6);
+        // Every parent is there, one level up.
+        QCOMPARE(selectAll(db, QStringLiteral("SELECT count(*) FROM OKVED c LEFT JOIN OKVED p ON p.K_O_D = c.REL_KOD "
+                                              "WHERE c.NUM_UR > 1 AND (p.K_O_D IS NULL OR p.NUM_UR <> c.NUM_UR - 1)"))[0][0]
+                     .toInt(),
+                 0);
+        const QList<QVariantList> a01 = selectAll(db, QStringLiteral("SELECT INTERPRET, REL_KOD, PRIM FROM OKVED "
+                                                                     "WHERE K_O_D = 'A.01'"));
+        QCOMPARE(a01.size(), 1);
+        QCOMPARE(a01[0][1].toString(), QStringLiteral("A"));
+        QVERIFY(a01[0][0].toString().startsWith(QStringLiteral("Растениеводство и животноводство, охота")));
+        QVERIFY(a01[0][2].toString().startsWith(QStringLiteral("Эта группировка включает:\n- два основных")));
+    });
+}
+
+QTEST_GUILESS_MAIN(TestImportCsv)
+#include "tst_import_csv.moc"
