@@ -5,6 +5,7 @@
 #include "app/errorlog.h"
 #include "app/helpwindow.h"
 #include "app/splash.h"
+#include "app/subsystems.h"
 #include "app/textview.h"
 #include "worklist/workinglistmodel.h"
 
@@ -55,12 +56,12 @@ TVornForm::TVornForm(Interaction &ui, SettingsStore &store, const QString &workS
 {
     setObjectName(QStringLiteral("TVornForm"));
     m_ws.feedback = this;
-    m_ws.hooks.currentMoved = nullptr;
     buildLayout();
     buildMenus();
     buildToolBar();
     buildStatusBar();
     resize(640, 480);
+    installSubsystems(*this);
 }
 
 TVornForm::~TVornForm() = default;

@@ -7,6 +7,8 @@
 #include "worklist/workinglist.h"
 
 #include <functional>
+
+class QWidget;
 #include <memory>
 
 namespace vorn {
@@ -25,6 +27,16 @@ struct ListHooks
     std::function<bool()> saveUndo;
     // Puts back the list of the last snapshot.
     std::function<void()> rollback;
+    // Services one part of the program offers another.
+    std::function<void()> showHierarchy;  // hierarchy panel for the current row
+    std::function<void()> showGroupNames; // names panel filled again
+    // Writes a list file of the two sets (the save dialog, the comment, the catalogue row); false when
+    // the user cancelled or it failed. `parent` is the window that asks.
+    std::function<bool(const CodeSet &unselected, const CodeSet &selected, QWidget *parent)> saveListToFile;
+    // Shows a registered report document in the main window.
+    std::function<void(const QString &file)> showReportFile;
+    // Ends the continuation of the last search, so that F3 then finds nothing.
+    std::function<void()> endSearch;
 };
 
 // What the main window owns and the commands of every subsystem share: the configuration, the two

@@ -1,0 +1,9 @@
+#include "app/subsystems.h"
+
+namespace vorn {
+
+void installPanels(TVornForm &)
+{
+}
+
+} // namespace vorn
