@@ -10,6 +10,8 @@ function(vorn_add_test name)
   else()
     target_link_libraries(${name} PRIVATE vorn_core vorn_testsupport Qt6::Test)
   endif()
+  # Tests compare with plain string literals.
+  target_compile_options(${name} PRIVATE -UQT_NO_CAST_FROM_ASCII)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VORN_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;VORN_IMPORT=$<TARGET_FILE:vorn-import>;VORN_SOURCE_DIR=${CMAKE_SOURCE_DIR}"

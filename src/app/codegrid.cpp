@@ -102,7 +102,9 @@ void CodeGrid::mousePressEvent(QMouseEvent *event)
 
 void CodeGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid() && doubleClickHandler) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid() && doubleClickHandler) {
+        setCurrentIndex(model()->index(index.row(), 0));
         doubleClickHandler();
         event->accept();
         return;

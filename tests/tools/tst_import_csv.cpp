@@ -116,8 +116,8 @@ void TestImportCsv::roundTrip()
     QString text = reordered ? QStringLiteral("PRIM,NUM_UR,REL_KOD,INTERPRET,K_O_D") + eol
                              : QStringLiteral("K_O_D,INTERPRET,REL_KOD,NUM_UR,PRIM") + eol;
     for (const Row &r : rows) {
-        const QStringList f = {csvField(r.code), csvField(r.name), csvField(r.parent), QString::number(r.level),
-                               csvField(r.note)};
+        const QStringList f = {csvField(r.code), csvField(r.name), csvField(r.parent),
+                               QString::number(r.level), csvField(r.note)};
         if (reordered)
             text += QStringList{f[4], f[3], f[2], f[1], f[0]}.join(u',') + eol;
         else
@@ -139,8 +139,9 @@ void TestImportCsv::roundTrip()
         QStringList names;
         for (const QVariantList &c : columns)
             names.append(c.at(1).toString());
-        QCOMPARE(names, QStringList({QStringLiteral("K_O_D"), QStringLiteral("INTERPRET"),
-                                     QStringLiteral("REL_KOD"), QStringLiteral("NUM_UR"), QStringLiteral("PRIM")}));
+        QCOMPARE(names,
+                 QStringList({QStringLiteral("K_O_D"), QStringLiteral("INTERPRET"), QStringLiteral("REL_KOD"),
+                              QStringLiteral("NUM_UR"), QStringLiteral("PRIM")}));
 
         const QList<QVariantList> got =
             selectAll(db, QStringLiteral("SELECT K_O_D, INTERPRET, REL_KOD, NUM_UR, PRIM, typeof(NUM_UR) "
@@ -156,18 +157,19 @@ void TestImportCsv::roundTrip()
             QCOMPARE(got[i][5].toString(), QStringLiteral("integer"));
         }
         // Empty parents are stored as empty text, so "REL_KOD = ''" finds the top level.
-        QCOMPARE(selectAll(db, QStringLiteral("SELECT count(*) FROM \"REVO_VI\" WHERE REL_KOD = ''"))[0][0].toInt(),
+        QCOMPARE(selectAll(db, QStringLiteral("SELECT count(*) FROM \"REVO_VI\" WHERE REL_KOD = ''"))[0][0]
+                     .toInt(),
                  2);
 
-        const QList<QVariantList> indexes =
-            selectAll(db, QStringLiteral("SELECT name, \"unique\" FROM pragma_index_list('REVO_VI') ORDER BY name"));
+        const QList<QVariantList> indexes = selectAll(
+            db, QStringLiteral("SELECT name, \"unique\" FROM pragma_index_list('REVO_VI') ORDER BY name"));
         QCOMPARE(indexes.size(), 3);
         QCOMPARE(indexes[0][0].toString(), QStringLiteral("REVO_VI_K_O_D"));
         QCOMPARE(indexes[0][1].toInt(), 1);
         QCOMPARE(indexes[1][0].toString(), QStringLiteral("REVO_VI_NUM_UR"));
         QCOMPARE(indexes[2][0].toString(), QStringLiteral("REVO_VI_REL_KOD"));
-        const QList<QVariantList> numUr =
-            selectAll(db, QStringLiteral("SELECT name FROM pragma_index_info('REVO_VI_NUM_UR') ORDER BY seqno"));
+        const QList<QVariantList> numUr = selectAll(
+            db, QStringLiteral("SELECT name FROM pragma_index_info('REVO_VI_NUM_UR') ORDER BY seqno"));
         QCOMPARE(numUr.size(), 2);
         QCOMPARE(numUr[0][0].toString(), QStringLiteral("NUM_UR"));
         QCOMPARE(numUr[1][0].toString(), QStringLiteral("K_O_D"));
@@ -185,7 +187,8 @@ void TestImportCsv::unitsAndQuotedTableName()
     QVERIFY(writeFile(units, QStringLiteral("K_O_D,UNIT\r\n1.1,\"тонна, т\"\r\n1,шт\r\n").toUtf8()));
     // A table name with a quote and a blank must reach SQLite as one quoted identifier.
     const QString table = QStringLiteral("MY \"T");
-    const RunResult r = runImport({QStringLiteral("--table"), table, QStringLiteral("--units"), units, csv, out});
+    const RunResult r =
+        runImport({QStringLiteral("--table"), table, QStringLiteral("--units"), units, csv, out});
     QVERIFY2(r.status == 0, qPrintable(r.err));
 
     withDatabase(out, [&](QSqlDatabase &db) {
@@ -208,8 +211,10 @@ void TestImportCsv::unitsAndQuotedTableName()
     QVERIFY(writeFile(csv, "K_O_D,INTERPRET,REL_KOD,NUM_UR,PRIM\n9,Nine,,1,\n"));
     QCOMPARE(runImport({QStringLiteral("--table"), table, csv, out}).status, 0);
     withDatabase(out, [&](QSqlDatabase &db) {
-        QCOMPARE(selectAll(db, QStringLiteral("SELECT K_O_D FROM \"MY \"\"T\""))[0][0].toString(), QStringLiteral("9"));
-        QCOMPARE(selectAll(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'MY \"T_UNIT'"))[0][0]
+        QCOMPARE(selectAll(db, QStringLiteral("SELECT K_O_D FROM \"MY \"\"T\""))[0][0].toString(),
+                 QStringLiteral("9"));
+        QCOMPARE(selectAll(db, QStringLiteral(
+                                   "SELECT count(*) FROM sqlite_master WHERE name = 'MY \"T_UNIT'"))[0][0]
                      .toInt(),
                  0);
     });
@@ -226,9 +231,9 @@ void TestImportCsv::libraryReportsProgress()
 
     QList<int> seen;
     vorn::import::ImportError error;
-    QVERIFY(vorn::import::importClassifierCsv(dir + QStringLiteral("/in.csv"), {}, QStringLiteral("OKP"),
-                                              dir + QStringLiteral("/out.sqlite"),
-                                              [&](int p) { seen.append(p); }, &error));
+    QVERIFY(vorn::import::importClassifierCsv(
+        dir + QStringLiteral("/in.csv"), {}, QStringLiteral("OKP"), dir + QStringLiteral("/out.sqlite"),
+        [&](int p) { seen.append(p); }, &error));
     QVERIFY(error.reason.isEmpty());
     QVERIFY(seen.size() >= 3);
     QCOMPARE(seen.first(), 0);
@@ -245,31 +250,38 @@ void TestImportCsv::badInput_data()
     QTest::addColumn<QString>("reason");   // a part of the reason
 
     const QByteArray header = "K_O_D,INTERPRET,REL_KOD,NUM_UR,PRIM\r\n";
-    QTest::newRow("missing column") << QByteArray("K_O_D,INTERPRET,REL_KOD,PRIM\r\nA,a,,x\r\n") << QByteArray()
-                                    << QStringLiteral("in.csv:1:") << QStringLiteral("NUM_UR");
+    QTest::newRow("missing column") << QByteArray("K_O_D,INTERPRET,REL_KOD,PRIM\r\nA,a,,x\r\n")
+                                    << QByteArray() << QStringLiteral("in.csv:1:")
+                                    << QStringLiteral("NUM_UR");
     // The first record spans lines 2-3, so the duplicate stands on line 5.
-    QTest::newRow("duplicate code") << header + "A,a,,1,\"x\ny\"\r\nB,b,,1,\r\nA,c,,1,\r\n" << QByteArray()
-                                    << QStringLiteral("in.csv:5:") << QStringLiteral("duplicate code \"A\"");
-    QTest::newRow("level not a number") << header + "A,a,,1,\r\nB,b,A,два,\r\n" << QByteArray()
-                                        << QStringLiteral("in.csv:3:") << QStringLiteral("NUM_UR");
-    QTest::newRow("empty level") << header + "A,a,,,\r\n" << QByteArray() << QStringLiteral("in.csv:2:")
-                                 << QStringLiteral("NUM_UR");
-    QTest::newRow("empty code") << header + "A,a,,1,\r\n,b,A,2,\r\n" << QByteArray()
-                                << QStringLiteral("in.csv:3:") << QStringLiteral("empty");
-    QTest::newRow("too few fields") << header + "A,a,,1\r\n" << QByteArray() << QStringLiteral("in.csv:2:")
+    QTest::newRow("duplicate code") << header + "A,a,,1,\"x\ny\"\r\nB,b,,1,\r\nA,c,,1,\r\n"
+                                    << QByteArray() << QStringLiteral("in.csv:5:")
+                                    << QStringLiteral("duplicate code \"A\"");
+    QTest::newRow("level not a number")
+        << header + "A,a,,1,\r\nB,b,A,два,\r\n"
+        << QByteArray() << QStringLiteral("in.csv:3:") << QStringLiteral("NUM_UR");
+    QTest::newRow("empty level") << header + "A,a,,,\r\n"
+                                 << QByteArray() << QStringLiteral("in.csv:2:") << QStringLiteral("NUM_UR");
+    QTest::newRow("empty code") << header + "A,a,,1,\r\n,b,A,2,\r\n"
+                                << QByteArray() << QStringLiteral("in.csv:3:") << QStringLiteral("empty");
+    QTest::newRow("too few fields") << header + "A,a,,1\r\n"
+                                    << QByteArray() << QStringLiteral("in.csv:2:")
                                     << QStringLiteral("fields");
-    QTest::newRow("quote not closed") << header + "A,a,,1,\r\nB,\"b,,1,\r\n" << QByteArray()
-                                      << QStringLiteral("in.csv:3:") << QStringLiteral("quoted");
+    QTest::newRow("quote not closed")
+        << header + "A,a,,1,\r\nB,\"b,,1,\r\n"
+        << QByteArray() << QStringLiteral("in.csv:3:") << QStringLiteral("quoted");
     QTest::newRow("empty file") << QByteArray() << QByteArray() << QStringLiteral("in.csv:1:")
                                 << QStringLiteral("empty");
     QTest::newRow("header only") << header << QByteArray() << QStringLiteral("in.csv:2:")
                                  << QStringLiteral("no codes");
     QTest::newRow("unreadable file") << QByteArray("-") << QByteArray() << QStringLiteral("in.csv:")
                                      << QStringLiteral("cannot read");
-    QTest::newRow("duplicate unit") << header + "A,a,,1,\r\n" << QByteArray("K_O_D,UNIT\nA,kg\nA,t\n")
-                                    << QStringLiteral("units.csv:3:") << QStringLiteral("duplicate");
-    QTest::newRow("units without UNIT") << header + "A,a,,1,\r\n" << QByteArray("K_O_D,EI\nA,kg\n")
-                                        << QStringLiteral("units.csv:1:") << QStringLiteral("UNIT");
+    QTest::newRow("duplicate unit") << header + "A,a,,1,\r\n"
+                                    << QByteArray("K_O_D,UNIT\nA,kg\nA,t\n") << QStringLiteral("units.csv:3:")
+                                    << QStringLiteral("duplicate");
+    QTest::newRow("units without UNIT")
+        << header + "A,a,,1,\r\n"
+        << QByteArray("K_O_D,EI\nA,kg\n") << QStringLiteral("units.csv:1:") << QStringLiteral("UNIT");
 }
 
 void TestImportCsv::badInput()
@@ -279,7 +291,8 @@ void TestImportCsv::badInput()
     QFETCH(QString, where);
     QFETCH(QString, reason);
 
-    const QString dir = m_dir.filePath(QStringLiteral("bad-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+    const QString dir = m_dir.filePath(QStringLiteral("bad-") +
+                                       QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
     QVERIFY(QDir().mkpath(dir));
     const QString in = dir + QStringLiteral("/in.csv");
     const QString out = dir + QStringLiteral("/out.sqlite");
@@ -299,7 +312,7 @@ void TestImportCsv::badInput()
     // No output appears...
     RunResult r = runImport(args);
     QVERIFY(r.status != 0);
-    const QString message = r.err.section(u'\n', -2, -2).isEmpty() ? r.err : r.err;
+    const QString &message = r.err;
     QVERIFY2(message.contains(QStringLiteral("vorn-import: ") + dir + u'/' + where), qPrintable(r.err));
     QVERIFY2(message.contains(reason), qPrintable(r.err));
     QCOMPARE(leftovers(dir, inputs), QStringList());
@@ -327,26 +340,34 @@ void TestImportCsv::demoClassifier()
 
     withDatabase(out, [&](QSqlDatabase &db) {
         QCOMPARE(selectAll(db, QStringLiteral("SELECT count(*) FROM OKVED"))[0][0].toInt(), 2899);
-        const QList<QVariantList> levels =
-            selectAll(db, QStringLiteral("SELECT NUM_UR, count(*) FROM OKVED GROUP BY NUM_UR ORDER BY NUM_UR"));
+        const QList<QVariantList> levels = selectAll(
+            db, QStringLiteral("SELECT NUM_UR, count(*) FROM OKVED GROUP BY NUM_UR ORDER BY NUM_UR"));
         QCOMPARE(levels.size(), 6);
         const int expected[] = {21, 88, 272, 623, 1228, 667};
         for (int i = 0; i < 6; ++i) {
             QCOMPARE(levels[i][0].toInt(), i + 1);
             QCOMPARE(levels[i][1].toInt(), expected[i]);
         }
-        QCOMPARE(selectAll(db, QStringLiteral("SELECT max(length(INTERPRET)) FROM OKVED"))[0][0].toInt(), 422);
+        QCOMPARE(selectAll(db, QStringLiteral("SELECT max(length(INTERPRET)) FROM OKVED"))[0][0].toInt(),
+                 422);
         QCOMPARE(selectAll(db, QStringLiteral("SELECT max(length(PRIM)) FROM OKVED"))[0][0].toInt(), 2002);
-        QCOMPARE(selectAll(db, QStringLiteral("SELECT count(*) FROM OKVED WHERE length(PRIM) > 255"))[0][0].toInt(), 641);
-        QCOMPARE(selectAll(db, QStringLiteral("SELECT count(*) FROM OKVED WHERE length(INTERPRET) > 255"))[0][0].toInt(),
-                 6);
-        // Every parent is there, one level up.
-        QCOMPARE(selectAll(db, QStringLiteral("SELECT count(*) FROM OKVED c LEFT JOIN OKVED p ON p.K_O_D = c.REL_KOD "
-                                              "WHERE c.NUM_UR > 1 AND (p.K_O_D IS NULL OR p.NUM_UR <> c.NUM_UR - 1)"))[0][0]
+        QCOMPARE(selectAll(db, QStringLiteral("SELECT count(*) FROM OKVED WHERE length(PRIM) > 255"))[0][0]
                      .toInt(),
-                 0);
-        const QList<QVariantList> a01 = selectAll(db, QStringLiteral("SELECT INTERPRET, REL_KOD, PRIM FROM OKVED "
-                                                                     "WHERE K_O_D = 'A.01'"));
+                 641);
+        QCOMPARE(
+            selectAll(db, QStringLiteral("SELECT count(*) FROM OKVED WHERE length(INTERPRET) > 255"))[0][0]
+                .toInt(),
+            6);
+        // Every parent is there, one level up.
+        QCOMPARE(
+            selectAll(db, QStringLiteral(
+                              "SELECT count(*) FROM OKVED c LEFT JOIN OKVED p ON p.K_O_D = c.REL_KOD "
+                              "WHERE c.NUM_UR > 1 AND (p.K_O_D IS NULL OR p.NUM_UR <> c.NUM_UR - 1)"))[0][0]
+                .toInt(),
+            0);
+        const QList<QVariantList> a01 =
+            selectAll(db, QStringLiteral("SELECT INTERPRET, REL_KOD, PRIM FROM OKVED "
+                                         "WHERE K_O_D = 'A.01'"));
         QCOMPARE(a01.size(), 1);
         QCOMPARE(a01[0][1].toString(), QStringLiteral("A"));
         QVERIFY(a01[0][0].toString().startsWith(QStringLiteral("Растениеводство и животноводство, охота")));

@@ -1,0 +1,325 @@
+// Reading Access databases: vorn-import --list and the import library against what mdbtools' own
+// programs print for the same files, and the refusal of damaged files and unsuitable tables.
+#include "importer.h"
+#include "importtestutil.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vorn::import;
+
+namespace {
+
+const QString kMdbDir = QStringLiteral("/work/shared/data/mdb");
+
+QString mdbFile(const QString &name)
+{
+    return kMdbDir + u'/' + name;
+}
+
+// A CSV field as mdb-export writes it: null is an empty unquoted field, text is quoted.
+struct Cell
+{
+    bool null = true;
+    QString text;
+};
+
+// RFC 4180 with LF records, as mdb-export prints; kept apart from the importer's own reader.
+QList<QList<Cell>> parseExport(const QString &text)
+{
+    QList<QList<Cell>> records;
+    QList<Cell> record;
+    Cell cell;
+    bool inQuotes = false, quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (inQuotes) {
+            if (c == u'"' && i + 1 < text.size() && text.at(i + 1) == u'"') {
+                cell.text += u'"';
+                ++i;
+            } else if (c == u'"') {
+                inQuotes = false;
+            } else {
+                cell.text += c;
+            }
+        } else if (c == u'"') {
+            inQuotes = quoted = true;
+        } else if (c == u',' || c == u'\n') {
+            cell.null = !quoted && cell.text.isEmpty();
+            record.append(cell);
+            cell = {};
+            quoted = false;
+            if (c == u'\n') {
+                records.append(record);
+                record.clear();
+            }
+        } else {
+            cell.text += c;
+        }
+    }
+    return records;
+}
+
+QString tool(const QString &name)
+{
+    return QStandardPaths::findExecutable(name);
+}
+
+QString runTool(const QString &name, const QStringList &args)
+{
+    QProcess p;
+    p.start(tool(name), args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+bool copyPrefix(const QString &from, const QString &to, qint64 bytes)
+{
+    QFile in(from), out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray data = in.read(bytes);
+    return out.write(data) == data.size();
+}
+
+} // namespace
+
+class TestImportMdb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void listMatchesMdbTools_data();
+    void listMatchesMdbTools();
+    void tableMatchesMdbExport_data();
+    void tableMatchesMdbExport();
+    void classifierImportNeedsItsColumns_data();
+    void classifierImportNeedsItsColumns();
+    void damagedFileRefused_data();
+    void damagedFileRefused();
+    void newCatalogue();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestImportMdb::initTestCase()
+{
+    if (!QFile::exists(mdbFile(QStringLiteral("nwind.mdb"))))
+        QSKIP("the sample Access files are not there");
+    QVERIFY(QFile::exists(importExecutable()));
+    QVERIFY(m_dir.isValid());
+}
+
+void TestImportMdb::listMatchesMdbTools_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("Jet 3") << QStringLiteral("nwind.mdb");
+    QTest::newRow("Jet 4") << QStringLiteral("DateTestDatabase.mdb");
+}
+
+void TestImportMdb::listMatchesMdbTools()
+{
+    QFETCH(QString, file);
+    if (tool(QStringLiteral("mdb-tables")).isEmpty() || tool(QStringLiteral("mdb-export")).isEmpty())
+        QSKIP("mdbtools is not installed");
+    const RunResult r = runImport({QStringLiteral("--list"), mdbFile(file)});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+
+    QStringList expected;
+    for (const QString &name : runTool(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), mdbFile(file)})
+                                   .split(u'\n', Qt::SkipEmptyParts)) {
+        const QList<QList<Cell>> rows =
+            parseExport(runTool(QStringLiteral("mdb-export"),
+                                {QStringLiteral("-b"), QStringLiteral("hex"), mdbFile(file), name}));
+        expected.append(name + u'\t' + QString::number(rows.size() - 1)); // less the header
+    }
+    QCOMPARE(r.out.split(u'\n', Qt::SkipEmptyParts), expected);
+    if (file == QStringLiteral("nwind.mdb")) // a name outside ASCII in a code-page (Jet 3) file
+        QVERIFY(r.out.contains(QStringLiteral("Ums\u00e4tze\t830\n")));
+}
+
+void TestImportMdb::tableMatchesMdbExport_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("reference"); // a file of mdbtools-reference/, or empty to run mdb-export
+    QTest::newRow("Shippers") << QStringLiteral("nwind.mdb") << QStringLiteral("Shippers")
+                              << QStringLiteral("nwind.Shippers.csv");
+    QTest::newRow("Customers, accents") << QStringLiteral("nwind.mdb") << QStringLiteral("Customers")
+                                        << QStringLiteral("nwind.Customers.csv");
+    QTest::newRow("Employees, line breaks, OLE")
+        << QStringLiteral("nwind.mdb") << QStringLiteral("Employees") << QString();
+    QTest::newRow("Orders, dates and money")
+        << QStringLiteral("nwind.mdb") << QStringLiteral("Orders") << QString();
+    QTest::newRow("Umsätze") << QStringLiteral("nwind.mdb") << QStringLiteral("Ums\u00e4tze") << QString();
+    QTest::newRow("Jet 4 memo and text")
+        << QStringLiteral("DateTestDatabase.mdb") << QStringLiteral("DateTest") << QString();
+}
+
+void TestImportMdb::tableMatchesMdbExport()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, table);
+    QFETCH(QString, reference);
+
+    QString text;
+    if (!reference.isEmpty()) {
+        QFile f(kMdbDir + QStringLiteral("/mdbtools-reference/") + reference);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        text = QString::fromUtf8(f.readAll());
+    } else {
+        if (tool(QStringLiteral("mdb-export")).isEmpty())
+            QSKIP("mdbtools is not installed");
+        const QString iso = QStringLiteral("%Y-%m-%d %H:%M:%S");
+        text = runTool(QStringLiteral("mdb-export"),
+                       {QStringLiteral("-b"), QStringLiteral("strip"), QStringLiteral("-D"), iso,
+                        QStringLiteral("-T"), iso, mdbFile(file), table});
+    }
+    const QList<QList<Cell>> expected = parseExport(text);
+    QVERIFY(expected.size() > 1);
+
+    MdbTable got;
+    ImportError error;
+    QVERIFY2(readMdbTable(mdbFile(file), table, &got, &error), qPrintable(error.toString()));
+    QCOMPARE(got.name, table);
+    QStringList header;
+    for (const Cell &c : expected.first())
+        header.append(c.text);
+    QCOMPARE(got.columns, header);
+    QCOMPARE(got.rows.size(), expected.size() - 1);
+    for (int r = 0; r < got.rows.size(); ++r) {
+        const QList<Cell> &want = expected.at(r + 1);
+        QCOMPARE(got.rows[r].size(), want.size());
+        for (int c = 0; c < want.size(); ++c) {
+            const QVariant &v = got.rows[r][c];
+            if (v.typeId() == QMetaType::QByteArray)
+                continue; // binary: mdb-export was told to strip it
+            const QString where = QStringLiteral("row %1, column %2").arg(r + 1).arg(got.columns[c]);
+            QVERIFY2(v.isNull() == want[c].null, qPrintable(where));
+            QVERIFY2(v.toString() == want[c].text, qPrintable(where + QStringLiteral(": ") + v.toString() +
+                                                              QStringLiteral(" != ") + want[c].text));
+        }
+    }
+}
+
+void TestImportMdb::classifierImportNeedsItsColumns_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("reason");
+    const QString nwind = mdbFile(QStringLiteral("nwind.mdb"));
+    QTest::newRow("table without the classifier columns")
+        << QStringList{QStringLiteral("--table"), QStringLiteral("Shippers"), nwind}
+        << QStringLiteral("no column K_O_D");
+    QTest::newRow("no such table") << QStringList{nwind} << QStringLiteral("no table REVO_VI");
+    QTest::newRow("catalogue without Catalogue")
+        << QStringList{QStringLiteral("--catalogue"), nwind} << QStringLiteral("no table Catalogue");
+}
+
+void TestImportMdb::classifierImportNeedsItsColumns()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, reason);
+    const QString dir = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+    QVERIFY(QDir().mkpath(dir));
+    const RunResult r = runImport(args << dir + QStringLiteral("/out.sqlite"));
+    QVERIFY(r.status != 0);
+    QVERIFY2(r.err.contains(QStringLiteral("vorn-import: ") + mdbFile(QStringLiteral("nwind.mdb")) +
+                            QStringLiteral(": ")),
+             qPrintable(r.err));
+    QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+    QCOMPARE(leftovers(dir, {}), QStringList());
+}
+
+void TestImportMdb::damagedFileRefused_data()
+{
+    QTest::addColumn<QByteArray>("content"); // the file's bytes, or empty to copy a prefix of nwind.mdb
+    QTest::addColumn<qint64>("prefix");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("text file") << QByteArray("K_O_D,INTERPRET\n1,x\n") << qint64(0)
+                               << QStringLiteral("not an Access database");
+    QTest::newRow("empty file") << QByteArray("\n") << qint64(0) << QStringLiteral("not an Access database");
+    QTest::newRow("cut inside a page") << QByteArray() << qint64(1500000) << QStringLiteral("truncated");
+    // Cut at a page boundary, as an interrupted copy leaves it: pages the database refers to are missing.
+    QTest::newRow("header page only") << QByteArray() << qint64(2 * 2048) << QStringLiteral("truncated");
+    QTest::newRow("before the catalogue") << QByteArray() << qint64(10 * 2048) << QStringLiteral("truncated");
+    QTest::newRow("a third") << QByteArray() << qint64(489 * 2048) << QStringLiteral("truncated");
+    QTest::newRow("half") << QByteArray() << qint64(700 * 2048) << QStringLiteral("truncated");
+}
+
+void TestImportMdb::damagedFileRefused()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(qint64, prefix);
+    QFETCH(QString, reason);
+    const QString dir = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+    QVERIFY(QDir().mkpath(dir));
+    const QString bad = dir + QStringLiteral("/bad.mdb");
+    if (prefix > 0) {
+        QVERIFY(copyPrefix(mdbFile(QStringLiteral("nwind.mdb")), bad, prefix));
+    } else {
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+
+    // Reading every table through the library: the damage shows in at least one of them.
+    ImportError error;
+    const QList<MdbTableInfo> tables = listMdbTables(bad, &error);
+    bool refused = !error.reason.isEmpty();
+    QStringList reasons;
+    if (refused)
+        reasons.append(error.reason);
+    for (const MdbTableInfo &t : tables) {
+        MdbTable table;
+        if (!readMdbTable(bad, t.name, &table, &error)) {
+            refused = true;
+            reasons.append(error.reason);
+        }
+    }
+    QVERIFY2(refused, "a damaged file was read without complaint");
+    QVERIFY2(reasons.join(u'\n').contains(reason), qPrintable(reasons.join(u'\n')));
+    QCOMPARE(error.file, bad);
+
+    // The command line refuses it and leaves nothing behind.
+    for (const QStringList &args :
+         {QStringList{QStringLiteral("--catalogue"), bad}, QStringList{bad},
+          QStringList{QStringLiteral("--table"), QStringLiteral("Employees"), bad}}) {
+        const RunResult r = runImport(QStringList(args) << dir + QStringLiteral("/out.sqlite"));
+        QVERIFY(r.status != 0);
+        QVERIFY2(r.err.contains(QStringLiteral("vorn-import: ") + bad + QStringLiteral(": ")),
+                 qPrintable(r.err));
+        QCOMPARE(leftovers(dir, {QStringLiteral("bad.mdb")}), QStringList());
+    }
+}
+
+void TestImportMdb::newCatalogue()
+{
+    const QString out = m_dir.filePath(QStringLiteral("Catalog.sqlite"));
+    QVERIFY(QFile(out).open(QIODevice::WriteOnly)); // an existing file is replaced
+    const RunResult r = runImport({QStringLiteral("--new-catalogue"), out});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    withDatabase(out, [&](QSqlDatabase &db) {
+        QStringList names, types;
+        for (const QVariantList &c : selectAll(db, QStringLiteral("PRAGMA table_info(Catalogue)"))) {
+            names.append(c.at(1).toString());
+            types.append(c.at(2).toString());
+        }
+        QCOMPARE(
+            names.join(u','),
+            QStringLiteral("Keyword,Name,Ext,Path,CreateDate,CreateTime,Comment,CodeNum,SelCodeNum,Type"));
+        QCOMPARE(types.join(u','), QStringLiteral("TEXT,TEXT,TEXT,TEXT,TEXT,TEXT,TEXT,INTEGER,INTEGER,TEXT"));
+        QCOMPARE(selectAll(db, QStringLiteral("SELECT count(*) FROM Catalogue"))[0][0].toInt(), 0);
+        const QList<QVariantList> idx = selectAll(
+            db, QStringLiteral("SELECT name FROM pragma_index_info('Catalogue_Keyword') ORDER BY seqno"));
+        QCOMPARE(idx.size(), 2);
+        QCOMPARE(idx[0][0].toString(), QStringLiteral("Keyword"));
+        QCOMPARE(idx[1][0].toString(), QStringLiteral("Type"));
+    });
+}
+
+QTEST_GUILESS_MAIN(TestImportMdb)
+#include "tst_import_mdb.moc"
