@@ -14,6 +14,6 @@ function(vorn_add_test name)
   target_compile_options(${name} PRIVATE -UQT_NO_CAST_FROM_ASCII)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VORN_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;VORN_IMPORT=$<TARGET_FILE:vorn-import>;VORN_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VORN_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;$<$<TARGET_EXISTS:vorn-import>:VORN_IMPORT=$<TARGET_FILE:vorn-import>>;VORN_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     TIMEOUT 300)
 endfunction()
