@@ -127,7 +127,8 @@ bool replaceFile(const QString &from, const QString &to, QString *reason)
 {
     // rename() puts the new file in place in one step, so the old copy is whole until then.
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-        *reason = QStringLiteral("Не удалось заменить %1: %2").arg(to, QString::fromLocal8Bit(std::strerror(errno)));
+        *reason = QStringLiteral("Не удалось заменить %1: %2")
+                      .arg(to, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     return true;
@@ -156,21 +157,26 @@ void carryCatalogueOver(const QString &fresh, const QString &previous)
     try {
         if (merge) {
             const auto has = [&](const QString &table) {
-                return db.scalar(QStringLiteral("SELECT count(*) FROM previous.sqlite_master WHERE type = 'table' "
-                                                "AND name = ?"),
+                return db.scalar(QStringLiteral(
+                                     "SELECT count(*) FROM previous.sqlite_master WHERE type = 'table' "
+                                     "AND name = ?"),
                                  {table})
                            .toInt() > 0;
             };
             merge = has(kCatalogueTable);
             if (merge) {
                 // A copy without the imported rows (made by hand) counts as all the program's own.
-                const QString base = QStringLiteral("SELECT ") + list +
-                                     (has(kImportedCatalogueTable)
-                                          ? QString(QStringLiteral(" FROM previous.") + imported)
-                                          : QString(QStringLiteral(" FROM main.") + catalogue + QStringLiteral(" WHERE 0")));
-                const QString mine = QStringLiteral("SELECT ") + list + QStringLiteral(" FROM previous.") + catalogue;
-                db.exec(QStringLiteral("CREATE TEMP TABLE added AS ") + mine + QStringLiteral(" EXCEPT ") + base);
-                db.exec(QStringLiteral("CREATE TEMP TABLE removed AS ") + base + QStringLiteral(" EXCEPT ") + mine);
+                const QString base =
+                    QStringLiteral("SELECT ") + list +
+                    (has(kImportedCatalogueTable)
+                         ? QString(QStringLiteral(" FROM previous.") + imported)
+                         : QString(QStringLiteral(" FROM main.") + catalogue + QStringLiteral(" WHERE 0")));
+                const QString mine =
+                    QStringLiteral("SELECT ") + list + QStringLiteral(" FROM previous.") + catalogue;
+                db.exec(QStringLiteral("CREATE TEMP TABLE added AS ") + mine + QStringLiteral(" EXCEPT ") +
+                        base);
+                db.exec(QStringLiteral("CREATE TEMP TABLE removed AS ") + base + QStringLiteral(" EXCEPT ") +
+                        mine);
             }
         }
         db.exec(QStringLiteral("CREATE TABLE ") + imported + QStringLiteral(" AS SELECT ") + list +
@@ -183,8 +189,8 @@ void carryCatalogueOver(const QString &fresh, const QString &previous)
                     QStringLiteral(" WHERE EXISTS (SELECT 1 FROM temp.removed r WHERE ") +
                     same.join(QStringLiteral(" AND ")) + u')');
             db.exec(QStringLiteral("INSERT INTO ") + catalogue + QStringLiteral(" (") + list +
-                    QStringLiteral(") SELECT ") + list + QStringLiteral(" FROM temp.added EXCEPT SELECT ") + list +
-                    QStringLiteral(" FROM ") + catalogue);
+                    QStringLiteral(") SELECT ") + list + QStringLiteral(" FROM temp.added EXCEPT SELECT ") +
+                    list + QStringLiteral(" FROM ") + catalogue);
         }
         db.exec(QStringLiteral("COMMIT"));
     } catch (const DatabaseError &) {
@@ -201,7 +207,8 @@ void carryCatalogueOver(const QString &fresh, const QString &previous)
 
 } // namespace
 
-MdbCache::MdbCache(const QString &folder, Importer importer) : m_folder(folder), m_importer(std::move(importer))
+MdbCache::MdbCache(const QString &folder, Importer importer)
+    : m_folder(folder), m_importer(std::move(importer))
 {
 }
 
@@ -375,12 +382,11 @@ MdbCache::Importer MdbCache::processImporter(const QString &executable, std::chr
             return false;
         }
         if (child.exitCode() != 0) {
-            *reason = messages.isEmpty()
-                          ? QStringLiteral("%1 завершился с кодом %2 при импорте %3")
-                                .arg(executable)
-                                .arg(child.exitCode())
-                                .arg(source.path)
-                          : messages.join(u'\n');
+            *reason = messages.isEmpty() ? QStringLiteral("%1 завершился с кодом %2 при импорте %3")
+                                               .arg(executable)
+                                               .arg(child.exitCode())
+                                               .arg(source.path)
+                                         : messages.join(u'\n');
             return false;
         }
         return true;

@@ -30,8 +30,8 @@ public:
     using Progress = std::function<void(int percent)>;
     // Writes the SQLite database made from `source` at `output` (replacing nothing else); false with the
     // reason when it cannot. The program runs vorn-import; tests give their own.
-    using Importer =
-        std::function<bool(const MdbSource &source, const QString &output, const Progress &progress, QString *reason)>;
+    using Importer = std::function<bool(const MdbSource &source, const QString &output,
+                                        const Progress &progress, QString *reason)>;
 
     // `folder` holds the copies and is made when missing.
     MdbCache(const QString &folder, Importer importer);

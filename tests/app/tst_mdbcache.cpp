@@ -40,8 +40,8 @@ QStringList codesIn(const QString &path, const QString &table)
 {
     Database db;
     db.open(path, Database::Mode::ReadOnly);
-    const RowSet rows =
-        db.query(QStringLiteral("SELECT K_O_D FROM ") + Database::quoteIdentifier(table) + QStringLiteral(" ORDER BY K_O_D"));
+    const RowSet rows = db.query(QStringLiteral("SELECT K_O_D FROM ") + Database::quoteIdentifier(table) +
+                                 QStringLiteral(" ORDER BY K_O_D"));
     QStringList codes;
     for (int r = 0; r < rows.recordCount(); ++r)
         codes << rows.valueAt(r, 0).toString();
@@ -68,7 +68,8 @@ CatalogueRows catalogueIn(const QString &path)
 {
     Database db;
     db.open(path, Database::Mode::ReadOnly);
-    const RowSet rows = db.query("SELECT Keyword, Name, Comment FROM Catalogue ORDER BY Keyword, Name, Comment");
+    const RowSet rows =
+        db.query("SELECT Keyword, Name, Comment FROM Catalogue ORDER BY Keyword, Name, Comment");
     CatalogueRows result;
     for (int r = 0; r < rows.recordCount(); ++r) {
         QStringList fields;
@@ -169,7 +170,8 @@ void TestMdbCache::reuseRules()
     MdbSource source{MdbSource::Kind::Classifier, mdb, "REVO_VI"};
     QList<int> progress;
     QString reason;
-    const QString first = cache->copyFor(source, [&](int p) { progress << p; }, &reason);
+    const QString first = cache->copyFor(
+        source, [&](int p) { progress << p; }, &reason);
     QVERIFY2(!first.isEmpty(), qPrintable(reason));
     QVERIFY(cache->imported());
     QCOMPARE(fake.runs, 1);
@@ -202,7 +204,8 @@ void TestMdbCache::reuseRules()
     }
 
     progress.clear();
-    const QString second = cache->copyFor(source, [&](int p) { progress << p; }, &reason);
+    const QString second = cache->copyFor(
+        source, [&](int p) { progress << p; }, &reason);
     QVERIFY2(!second.isEmpty(), qPrintable(reason));
     QCOMPARE(cache->imported(), imports);
     QCOMPARE(fake.runs, imports ? 2 : 1);
@@ -231,7 +234,8 @@ void TestMdbCache::failedImportLeavesNoCopy()
     writeFile(mdb, "contents");
     const MdbSource source{MdbSource::Kind::Classifier, mdb, "OKP"};
     int runs = 0;
-    const auto failing = [&](const MdbSource &, const QString &output, const MdbCache::Progress &, QString *reason) {
+    const auto failing = [&](const MdbSource &, const QString &output, const MdbCache::Progress &,
+                             QString *reason) {
         ++runs;
         writeFile(output, "half a database");
         *reason = "the file is truncated";
@@ -262,8 +266,8 @@ void TestMdbCache::failedImportLeavesNoCopy()
     QCOMPARE(codesIn(copy, "OKP"), QStringList{"run2"});
 
     // A missing file is refused before anything runs.
-    QCOMPARE(MdbCache(cacheDir, failing).copyFor({MdbSource::Kind::Classifier, dir.filePath("none.mdb"), "OKP"}, {},
-                                                 &reason),
+    QCOMPARE(MdbCache(cacheDir, failing)
+                 .copyFor({MdbSource::Kind::Classifier, dir.filePath("none.mdb"), "OKP"}, {}, &reason),
              QString());
     QVERIFY(reason.contains("none.mdb"));
     QCOMPARE(runs, 3);
@@ -278,10 +282,12 @@ void TestMdbCache::brokenOffImportIsNotTaken()
     const QString mdb = dir.filePath("OKP.mdb");
     writeFile(mdb, "contents");
     const MdbSource source{MdbSource::Kind::Classifier, mdb, "OKP"};
-    const auto stopped = [](const MdbSource &s, const QString &output, const MdbCache::Progress &, QString *) -> bool {
+    const auto stopped = [](const MdbSource &s, const QString &output, const MdbCache::Progress &,
+                            QString *) -> bool {
         createClassifier(output, s.table, {"half|Половина||1|"});
         // What a stopped vorn-import leaves: its hidden file under construction.
-        writeFile(QFileInfo(output).path() + "/." + QFileInfo(output).fileName() + ".importing-Ab12Cd", "partial");
+        writeFile(QFileInfo(output).path() + "/." + QFileInfo(output).fileName() + ".importing-Ab12Cd",
+                  "partial");
         throw std::runtime_error("stopped");
     };
     FakeImporter fake;
@@ -289,7 +295,8 @@ void TestMdbCache::brokenOffImportIsNotTaken()
 
     // Stopped in the first import, and again in the import of a changed file.
     for (const char *expected : {"run1", "run2"}) {
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, MdbCache(cacheDir, stopped).copyFor(source, {}, &reason));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 MdbCache(cacheDir, stopped).copyFor(source, {}, &reason));
         MdbCache next(cacheDir, fake.importer());
         const QString copy = next.copyFor(source, {}, &reason);
         QVERIFY(next.imported());
@@ -364,12 +371,18 @@ void TestMdbCache::realFilesRefused_data()
     QTest::addColumn<bool>("catalogue");
     QTest::addColumn<QString>("file"); // a sample, or "text" / "truncated" to make one
     QTest::addColumn<QString>("reason");
-    QTest::newRow("Jet3 file without the classifier table") << false << "nwind.mdb" << "no table REVO_VI";
-    QTest::newRow("Jet3 file without Catalogue") << true << "nwind.mdb" << "no table Catalogue";
-    QTest::newRow("Jet4 file without Catalogue") << true << "DateTestDatabase.mdb" << "no table Catalogue";
-    QTest::newRow("truncated classifier") << false << "truncated" << "truncated";
-    QTest::newRow("truncated catalogue") << true << "truncated" << "truncated";
-    QTest::newRow("not a database") << false << "text" << "not an Access database";
+    QTest::newRow("Jet3 file without the classifier table") << false << "nwind.mdb"
+                                                            << "no table REVO_VI";
+    QTest::newRow("Jet3 file without Catalogue") << true << "nwind.mdb"
+                                                 << "no table Catalogue";
+    QTest::newRow("Jet4 file without Catalogue") << true << "DateTestDatabase.mdb"
+                                                 << "no table Catalogue";
+    QTest::newRow("truncated classifier") << false << "truncated"
+                                          << "truncated";
+    QTest::newRow("truncated catalogue") << true << "truncated"
+                                         << "truncated";
+    QTest::newRow("not a database") << false << "text"
+                                    << "not an Access database";
 }
 
 void TestMdbCache::realFilesRefused()
@@ -407,10 +420,12 @@ void TestMdbCache::childProcess_data()
     QTest::addColumn<QList<int>>("progress");
     QTest::addColumn<QString>("reason");
     QTest::newRow("success with progress")
-        << QByteArray("printf '\\r10%%' >&2; echo library noise; printf '\\r55%%\\r100%%\\n' >&2; : > \"$5\"\n")
+        << QByteArray(
+               "printf '\\r10%%' >&2; echo library noise; printf '\\r55%%\\r100%%\\n' >&2; : > \"$5\"\n")
         << true << QList<int>{10, 55, 100} << "";
-    QTest::newRow("refusal") << QByteArray("printf '\\r3%%\\nvorn-import: x.mdb: the file is truncated\\n' >&2; exit 1\n")
-                             << false << QList<int>{3} << "vorn-import: x.mdb: the file is truncated";
+    QTest::newRow("refusal")
+        << QByteArray("printf '\\r3%%\\nvorn-import: x.mdb: the file is truncated\\n' >&2; exit 1\n") << false
+        << QList<int>{3} << "vorn-import: x.mdb: the file is truncated";
     QTest::newRow("silent failure") << QByteArray("exit 7\n") << false << QList<int>{} << "с кодом 7";
     QTest::newRow("crash") << QByteArray("printf '\\r20%%' >&2; kill -9 $$\n") << false << QList<int>{20}
                            << "аварийно";
@@ -433,8 +448,9 @@ void TestMdbCache::childProcess()
     QElapsedTimer timer;
     timer.start();
     const QString output = dir.filePath("out.sqlite");
-    QCOMPARE(importer({MdbSource::Kind::Classifier, dir.filePath("in.mdb"), "OKP"}, output,
-                      [&](int p) { seen << p; }, &why),
+    QCOMPARE(importer(
+                 {MdbSource::Kind::Classifier, dir.filePath("in.mdb"), "OKP"}, output,
+                 [&](int p) { seen << p; }, &why),
              ok);
     QVERIFY(timer.elapsed() < 20000);
     QCOMPARE(seen, progress);

@@ -14,8 +14,9 @@ using namespace vorn::test;
 namespace {
 
 const QString kSamples = QStringLiteral("/work/shared/data/mdb");
-const QString kClassifierBroken = QStringLiteral("info: Завершение работы.\nКлассификатор отсутствует или поврежден!\n"
-                                                 "Целесообразно восстановить БД с дистрибутивного диска.");
+const QString kClassifierBroken =
+    QStringLiteral("info: Завершение работы.\nКлассификатор отсутствует или поврежден!\n"
+                   "Целесообразно восстановить БД с дистрибутивного диска.");
 const QString kCatalogueMissing = QStringLiteral("error: База данных Catalog.mdb не найдена");
 
 // Stands in for vorn-import: logs its arguments, one run a line, and writes as its output a copy of the
@@ -74,8 +75,9 @@ private slots:
             QVERIFY(h.close(Interaction::Answer::No));
         };
         startAndCheck(1);
-        QVERIFY2(runs(env).value(0).startsWith("--table OKVED -- " + mdb + " " + env.workDir() + "/imported/"),
-                 qPrintable(runs(env).value(0)));
+        QVERIFY2(
+            runs(env).value(0).startsWith("--table OKVED -- " + mdb + " " + env.workDir() + "/imported/"),
+            qPrintable(runs(env).value(0)));
         startAndCheck(1);
         startAndCheck(1);
         writeFile(mdb, "the Access file, a newer edition");
@@ -91,7 +93,8 @@ private slots:
         QFile sample(kSamples + "/nwind.mdb");
         QVERIFY(sample.open(QIODevice::ReadOnly));
         QTest::newRow("truncated") << sample.read(489 * 2048) << "truncated";
-        QTest::newRow("not a database") << QByteArray("K_O_D,INTERPRET\n01,Зерно\n") << "not an Access database";
+        QTest::newRow("not a database")
+            << QByteArray("K_O_D,INTERPRET\n01,Зерно\n") << "not an Access database";
         QTest::newRow("no classifier table") << QByteArray() << "no table OKVED"; // the whole sample
     }
     void brokenClassifierFile()
@@ -153,7 +156,10 @@ private slots:
         QVERIFY(h.close(Interaction::Answer::No));
         MainWindowHarness again(env);
         QVERIFY(again.start());
-        QCOMPARE(again.form->workspace().catalogueDb.scalar("SELECT count(*) FROM Catalogue WHERE Name = 'saved.lst'").toInt(), 1);
+        QCOMPARE(again.form->workspace()
+                     .catalogueDb.scalar("SELECT count(*) FROM Catalogue WHERE Name = 'saved.lst'")
+                     .toInt(),
+                 1);
         QCOMPARE(runs(env).size(), 1);
     }
 
