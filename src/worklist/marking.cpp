@@ -2,6 +2,8 @@
 
 #include "app/workspace.h"
 
+#include <algorithm>
+
 namespace vorn {
 
 const QString Marking::kCannotDeleteAll = QStringLiteral("Все коды из списка удалить нельзя");
@@ -54,13 +56,17 @@ void Marking::toggleMarkRange()
     const int anchor = m_rangeAnchor;
     m_rangeAnchor = -1;
     toggleMark(false);
-    // The rows strictly between the two clicked ones; the cursor ends on the later of them.
-    const int from = std::min(anchor, current) + 1;
-    const int to = std::max(anchor, current) - 1;
-    for (int rec = from; rec <= to; ++rec) {
-        list.setCurrentRow(rec - 1);
-        toggleMark(false);
+    // The rows strictly between the two clicked ones, in order; the cursor ends on the later of them.
+    const int from = std::min(anchor, current);
+    const int to = std::max(anchor, current) - 2;
+    for (int row = from; row <= to; ++row) {
+        const QString code = list.codeAt(row);
+        if (list.isMarked(row))
+            list.selectedCodes.remove(code);
+        else
+            list.selectedCodes.add(code);
     }
+    list.toggleMarks(from, to);
     list.setCurrentRow(std::max(anchor, current) - 1);
 }
 

@@ -103,11 +103,11 @@ bool TOperation::exclude()
 
 bool executeCombine(Workspace &ws, TOperation &op, TOperation::Combine combine)
 {
+    BusyScope busy(ws.feedback);
     if (!ws.saveUndo())
         return false;
     if (!(op.*combine)())
         return false;
-    BusyScope busy(ws.feedback);
     if (!ws.rebuildWorkingList())
         return false;
     ws.list.applyMarks();

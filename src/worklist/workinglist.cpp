@@ -2,6 +2,8 @@
 
 #include "browse/classifier.h"
 
+#include <algorithm>
+
 namespace vorn {
 
 WorkingList::WorkingList(QObject *parent) : QObject(parent) {}
@@ -82,6 +84,20 @@ void WorkingList::invertMarks()
     for (char &mark : m_marks)
         mark = !mark;
     m_markedCount = count() - m_markedCount;
+    emit marksChanged();
+}
+
+void WorkingList::toggleMarks(int first, int last)
+{
+    first = std::max(first, 0);
+    last = std::min(last, count() - 1);
+    if (first > last)
+        return;
+    for (int r = first; r <= last; ++r) {
+        char &mark = m_marks[size_t(r)];
+        mark = !mark;
+        m_markedCount += mark ? 1 : -1;
+    }
     emit marksChanged();
 }
 

@@ -43,6 +43,8 @@ public:
     // Every row marked; every row's mark turned over. One change notice each.
     void markAll();
     void invertMarks();
+    // Turns over the marks of the rows first to last (0-based, both included).
+    void toggleMarks(int first, int last);
     int markedCount() const { return m_markedCount; }
 
     // Code sets

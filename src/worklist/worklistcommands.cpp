@@ -22,7 +22,8 @@ void installWorklistCommands(TVornForm &form)
     QAction *undo = form.action(QStringLiteral("MUndo"));
     undo->setEnabled(journal->isAvailable());
     QObject::connect(journal, &UndoJournal::availableChanged, undo, &QAction::setEnabled);
-    QObject::connect(undo, &QAction::changed, journal, [journal, undo]() { journal->setAvailable(undo->isEnabled()); });
+    QObject::connect(undo, &QAction::changed, journal,
+                     [journal, undo]() { journal->setAvailable(undo->isEnabled()); });
     QObject::connect(undo, &QAction::triggered, journal, [journal]() { journal->rollback(); });
     QObject::connect(journal, &UndoJournal::rolledBack, &form, [&form]() { form.grid()->setFocus(); });
 

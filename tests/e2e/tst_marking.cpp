@@ -185,18 +185,30 @@ private slots:
     // The checks of the deletions: a message, and nothing changes (not even the undo journal).
     void deletionRefused_data()
     {
-        QTest::addColumn<QString>("path");   // codes to go down through
-        QTest::addColumn<QString>("marks");  // "none", "all"
+        QTest::addColumn<QString>("path");  // codes to go down through
+        QTest::addColumn<QString>("marks"); // "none", "all"
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("message");
         const QString all = QStringLiteral("Все коды из списка удалить нельзя");
         const QString nothing = QStringLiteral("Нет кодов для удаления");
-        QTest::newRow("current on a one-code list") << "B,B.05" << "none" << "MDel" << all;
-        QTest::newRow("marked without marks") << "" << "none" << "MSDel" << nothing;
-        QTest::newRow("marked with every code marked") << "" << "all" << "MSDel" << all;
-        QTest::newRow("unmarked with every code marked") << "" << "all" << "MUDel" << nothing;
-        QTest::newRow("unmarked without marks") << "" << "none" << "MUDel" << all;
-        QTest::newRow("toolbar: marked without marks") << "" << "none" << "TBSelDel" << nothing;
+        QTest::newRow("current on a one-code list") << "B,B.05"
+                                                    << "none"
+                                                    << "MDel" << all;
+        QTest::newRow("marked without marks") << ""
+                                              << "none"
+                                              << "MSDel" << nothing;
+        QTest::newRow("marked with every code marked") << ""
+                                                       << "all"
+                                                       << "MSDel" << all;
+        QTest::newRow("unmarked with every code marked") << ""
+                                                         << "all"
+                                                         << "MUDel" << nothing;
+        QTest::newRow("unmarked without marks") << ""
+                                                << "none"
+                                                << "MUDel" << all;
+        QTest::newRow("toolbar: marked without marks") << ""
+                                                       << "none"
+                                                       << "TBSelDel" << nothing;
     }
     void deletionRefused()
     {
@@ -233,12 +245,12 @@ private slots:
         QTest::addColumn<QStringList>("codesAfter");
         QTest::addColumn<QString>("currentAfter");
         QTest::addColumn<QStringList>("markedAfter");
-        QTest::newRow("marked, in the middle") << "B" << QStringList{"A", "B"} << QStringList{"A", "C"} << "C"
-                                               << QStringList{"A"};
-        QTest::newRow("marked, the last") << "C" << QStringList{"C"} << QStringList{"A", "B"} << "B"
-                                          << QStringList{};
-        QTest::newRow("unmarked, the first") << "A" << QStringList{"C"} << QStringList{"B", "C"} << "B"
-                                             << QStringList{"C"};
+        QTest::newRow("marked, in the middle")
+            << "B" << QStringList{"A", "B"} << QStringList{"A", "C"} << "C" << QStringList{"A"};
+        QTest::newRow("marked, the last")
+            << "C" << QStringList{"C"} << QStringList{"A", "B"} << "B" << QStringList{};
+        QTest::newRow("unmarked, the first")
+            << "A" << QStringList{"C"} << QStringList{"B", "C"} << "B" << QStringList{"C"};
     }
     void deleteCurrent()
     {

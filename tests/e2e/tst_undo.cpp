@@ -12,7 +12,8 @@ using namespace vorn::test;
 
 namespace {
 const QString kListTooLarge = QStringLiteral("Операции с таким большим списком невозможны...");
-const QString kTooManyMarked = QStringLiteral("Операции с таким большим числом отмеченных кодов невозможны...");
+const QString kTooManyMarked =
+    QStringLiteral("Операции с таким большим числом отмеченных кодов невозможны...");
 } // namespace
 
 class TestUndo : public QObject
@@ -306,15 +307,20 @@ private slots:
         QTest::addColumn<bool>("result");
         QTest::addColumn<QStringList>("codesAfter");
         QTest::addColumn<QStringList>("markedAfter");
-        QTest::newRow("unite") << "unite" << "('B','B.05')" << true << QStringList{"A", "B", "B.05", "C"}
+        QTest::newRow("unite") << "unite"
+                               << "('B','B.05')" << true << QStringList{"A", "B", "B.05", "C"}
                                << QStringList{"B"};
-        QTest::newRow("intersect keeps marks") << "intersect" << "('C','B')" << true << QStringList{"B", "C"}
-                                               << QStringList{"B"};
+        QTest::newRow("intersect keeps marks")
+            << "intersect"
+            << "('C','B')" << true << QStringList{"B", "C"} << QStringList{"B"};
         QTest::newRow("intersect with nothing in common")
-            << "intersect" << "('A.01')" << false << QStringList{"A", "B", "C"} << QStringList{"B"};
-        QTest::newRow("exclude") << "exclude" << "('A')" << true << QStringList{"B", "C"} << QStringList{"B"};
-        QTest::newRow("replace with an empty list") << "replace" << "" << true << QStringList{"A", "B", "C"}
-                                                    << QStringList{};
+            << "intersect"
+            << "('A.01')" << false << QStringList{"A", "B", "C"} << QStringList{"B"};
+        QTest::newRow("exclude") << "exclude"
+                                 << "('A')" << true << QStringList{"B", "C"} << QStringList{"B"};
+        QTest::newRow("replace with an empty list")
+            << "replace"
+            << "" << true << QStringList{"A", "B", "C"} << QStringList{};
     }
     void combinationAndRollback()
     {

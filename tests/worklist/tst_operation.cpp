@@ -34,44 +34,113 @@ private slots:
         QTest::addColumn<QString>("expectedUnselected");
         QTest::addColumn<QString>("expectedSelected");
 
-        QTest::newRow("unite keeps duplicates")
-            << "('a','b')" << "" << "('b','c')" << "" << "unite" << true << "('a','b','b','c')" << "";
-        QTest::newRow("unite into empty sets")
-            << "" << "" << "('x')" << "('y')" << "unite" << true << "('x')" << "('y')";
-        QTest::newRow("unite carries both lists' marks")
-            << "('a')" << "('m')" << "('b')" << "('m','n')" << "unite" << true << "('a','b')" << "('m','m','n')";
-        QTest::newRow("unite with an empty other list")
-            << "('a')" << "('m')" << "" << "" << "unite" << true << "('a')" << "('m')";
+        QTest::newRow("unite keeps duplicates") << "('a','b')"
+                                                << ""
+                                                << "('b','c')"
+                                                << ""
+                                                << "unite" << true << "('a','b','b','c')"
+                                                << "";
+        QTest::newRow("unite into empty sets") << ""
+                                               << ""
+                                               << "('x')"
+                                               << "('y')"
+                                               << "unite" << true << "('x')"
+                                               << "('y')";
+        QTest::newRow("unite carries both lists' marks") << "('a')"
+                                                         << "('m')"
+                                                         << "('b')"
+                                                         << "('m','n')"
+                                                         << "unite" << true << "('a','b')"
+                                                         << "('m','m','n')";
+        QTest::newRow("unite with an empty other list") << "('a')"
+                                                        << "('m')"
+                                                        << ""
+                                                        << ""
+                                                        << "unite" << true << "('a')"
+                                                        << "('m')";
 
-        QTest::newRow("replace with the other list and its marks")
-            << "('a','b')" << "('c')" << "('x','y')" << "('z')" << "replace" << true << "('x','y')" << "('z')";
-        QTest::newRow("replace with an empty list empties both sets")
-            << "('a','b')" << "('c')" << "" << "" << "replace" << true << "" << "";
+        QTest::newRow("replace with the other list and its marks") << "('a','b')"
+                                                                   << "('c')"
+                                                                   << "('x','y')"
+                                                                   << "('z')"
+                                                                   << "replace" << true << "('x','y')"
+                                                                   << "('z')";
+        QTest::newRow("replace with an empty list empties both sets") << "('a','b')"
+                                                                      << "('c')"
+                                                                      << ""
+                                                                      << ""
+                                                                      << "replace" << true << ""
+                                                                      << "";
 
         QTest::newRow("intersect keeps marks, follows the other list's order")
-            << "('a','b','c')" << "('d','e')" << "('e','c','a','z')" << "" << "intersect" << true
-            << "('c','a')" << "('e')";
-        QTest::newRow("intersect holds each code once")
-            << "('a','b','a')" << "" << "('a','a','b')" << "" << "intersect" << true << "('a','b')" << "";
-        QTest::newRow("intersect with no common code")
-            << "('a','b')" << "('c')" << "('x','y')" << "" << "intersect" << false << "('a','b')" << "('c')";
-        QTest::newRow("intersect with an empty other list")
-            << "('a')" << "('c')" << "" << "" << "intersect" << false << "('a')" << "('c')";
-        QTest::newRow("intersect of a list that is all marked")
-            << "" << "('a','b')" << "('b')" << "" << "intersect" << true << "" << "('b')";
+            << "('a','b','c')"
+            << "('d','e')"
+            << "('e','c','a','z')"
+            << ""
+            << "intersect" << true << "('c','a')"
+            << "('e')";
+        QTest::newRow("intersect holds each code once") << "('a','b','a')"
+                                                        << ""
+                                                        << "('a','a','b')"
+                                                        << ""
+                                                        << "intersect" << true << "('a','b')"
+                                                        << "";
+        QTest::newRow("intersect with no common code") << "('a','b')"
+                                                       << "('c')"
+                                                       << "('x','y')"
+                                                       << ""
+                                                       << "intersect" << false << "('a','b')"
+                                                       << "('c')";
+        QTest::newRow("intersect with an empty other list") << "('a')"
+                                                            << "('c')"
+                                                            << ""
+                                                            << ""
+                                                            << "intersect" << false << "('a')"
+                                                            << "('c')";
+        QTest::newRow("intersect of a list that is all marked") << ""
+                                                                << "('a','b')"
+                                                                << "('b')"
+                                                                << ""
+                                                                << "intersect" << true << ""
+                                                                << "('b')";
         QTest::newRow("intersect does not match a code inside a longer one")
-            << "('312','12')" << "" << "('12')" << "" << "intersect" << true << "('12')" << "";
+            << "('312','12')"
+            << ""
+            << "('12')"
+            << ""
+            << "intersect" << true << "('12')"
+            << "";
 
-        QTest::newRow("exclude from both sets")
-            << "('a','b','c')" << "('d','e')" << "('b','e')" << "" << "exclude" << true << "('a','c')" << "('d')";
-        QTest::newRow("exclude removes the first occurrence only")
-            << "('a','b','a')" << "" << "('a')" << "" << "exclude" << true << "('b','a')" << "";
-        QTest::newRow("exclude of every code")
-            << "('a','b')" << "('c')" << "('c','a','b')" << "" << "exclude" << false << "('a','b')" << "('c')";
-        QTest::newRow("exclude of codes not in the list")
-            << "('a')" << "" << "('x')" << "" << "exclude" << true << "('a')" << "";
-        QTest::newRow("exclude of a code that is marked and unmarked")
-            << "('a','b')" << "('a')" << "('a')" << "" << "exclude" << true << "('b')" << "";
+        QTest::newRow("exclude from both sets") << "('a','b','c')"
+                                                << "('d','e')"
+                                                << "('b','e')"
+                                                << ""
+                                                << "exclude" << true << "('a','c')"
+                                                << "('d')";
+        QTest::newRow("exclude removes the first occurrence only") << "('a','b','a')"
+                                                                   << ""
+                                                                   << "('a')"
+                                                                   << ""
+                                                                   << "exclude" << true << "('b','a')"
+                                                                   << "";
+        QTest::newRow("exclude of every code") << "('a','b')"
+                                               << "('c')"
+                                               << "('c','a','b')"
+                                               << ""
+                                               << "exclude" << false << "('a','b')"
+                                               << "('c')";
+        QTest::newRow("exclude of codes not in the list") << "('a')"
+                                                          << ""
+                                                          << "('x')"
+                                                          << ""
+                                                          << "exclude" << true << "('a')"
+                                                          << "";
+        QTest::newRow("exclude of a code that is marked and unmarked") << "('a','b')"
+                                                                       << "('a')"
+                                                                       << "('a')"
+                                                                       << ""
+                                                                       << "exclude" << true << "('b')"
+                                                                       << "";
     }
     void combine()
     {
