@@ -56,7 +56,8 @@ CatalogueStamp CatalogueStamp::of(const QDateTime &moment)
     // The long time format of this platform names the time zone; the registration keeps the clock time.
     QString timeFormat = locale.timeFormat(QLocale::LongFormat);
     timeFormat.remove(QLatin1Char('t'));
-    return {locale.toString(moment.date(), QLocale::ShortFormat), locale.toString(moment.time(), timeFormat.trimmed())};
+    return {locale.toString(moment.date(), QLocale::ShortFormat),
+            locale.toString(moment.time(), timeFormat.trimmed())};
 }
 
 CatalogueClock systemClock()
@@ -66,10 +67,11 @@ CatalogueClock systemClock()
 
 std::vector<CatalogueEntry> Catalogue::entries(const QString &keyword, const QString &type) const
 {
-    RowSet rows = m_db.query(QStringLiteral("SELECT Keyword, Name, Ext, Path, CreateDate, CreateTime, Comment, CodeNum, "
-                                            "SelCodeNum, Type FROM ")
-                                 + kTable + QStringLiteral(" WHERE Keyword = ? AND Type = ? COLLATE NOCASE ORDER BY rowid"),
-                             {keyword, type});
+    RowSet rows = m_db.query(
+        QStringLiteral("SELECT Keyword, Name, Ext, Path, CreateDate, CreateTime, Comment, CodeNum, "
+                       "SelCodeNum, Type FROM ") +
+            kTable + QStringLiteral(" WHERE Keyword = ? AND Type = ? COLLATE NOCASE ORDER BY rowid"),
+        {keyword, type});
     std::vector<CatalogueEntry> result;
     result.reserve(size_t(rows.recordCount()));
     for (int r = 0; r < rows.recordCount(); ++r) {
@@ -91,21 +93,25 @@ std::vector<CatalogueEntry> Catalogue::entries(const QString &keyword, const QSt
 
 bool Catalogue::contains(const CatalogueKey &key) const
 {
-    return m_db.scalar(QStringLiteral("SELECT count(*) FROM ") + kTable + kKeyCondition, keyParams(key)).toInt() > 0;
+    return m_db.scalar(QStringLiteral("SELECT count(*) FROM ") + kTable + kKeyCondition, keyParams(key))
+               .toInt() > 0;
 }
 
 void Catalogue::insert(const CatalogueEntry &e) const
 {
-    m_db.exec(QStringLiteral("INSERT INTO ") + kTable
-                  + QStringLiteral(" (Keyword, Name, Ext, Path, CreateDate, CreateTime, Comment, CodeNum, SelCodeNum, "
-                                   "Type) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-              {e.keyword, e.name, e.ext, e.path, e.createDate, e.createTime, e.comment, e.codeNum, e.selCodeNum, e.type});
+    m_db.exec(QStringLiteral("INSERT INTO ") + kTable +
+                  QStringLiteral(
+                      " (Keyword, Name, Ext, Path, CreateDate, CreateTime, Comment, CodeNum, SelCodeNum, "
+                      "Type) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+              {e.keyword, e.name, e.ext, e.path, e.createDate, e.createTime, e.comment, e.codeNum,
+               e.selCodeNum, e.type});
 }
 
-int Catalogue::updateRegistration(const CatalogueKey &key, const CatalogueStamp &stamp, const QString &comment) const
+int Catalogue::updateRegistration(const CatalogueKey &key, const CatalogueStamp &stamp,
+                                  const QString &comment) const
 {
-    return m_db.exec(QStringLiteral("UPDATE ") + kTable + QStringLiteral(" SET CreateDate = ?, CreateTime = ?, Comment = ?")
-                         + kKeyCondition,
+    return m_db.exec(QStringLiteral("UPDATE ") + kTable +
+                         QStringLiteral(" SET CreateDate = ?, CreateTime = ?, Comment = ?") + kKeyCondition,
                      QVariantList{stamp.date, stamp.time, comment} + keyParams(key));
 }
 

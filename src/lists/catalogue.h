@@ -76,7 +76,8 @@ public:
     void insert(const CatalogueEntry &entry) const;
     // A new registration of a file that has a row: the date, time and comment change, the counts and
     // the type stay. Returns the number of rows changed.
-    int updateRegistration(const CatalogueKey &key, const CatalogueStamp &stamp, const QString &comment) const;
+    int updateRegistration(const CatalogueKey &key, const CatalogueStamp &stamp,
+                           const QString &comment) const;
     int remove(const CatalogueKey &key) const;
     int changePath(const CatalogueKey &key, const QString &newPath) const;
     // The row moves to `newPath`, taking the place of a row the folder had for a file of that name.

@@ -66,7 +66,8 @@ QString CatalogueFiles::copyInto(const CatalogueEntry &entry, const QString &fol
     const QString reason = copyFile(source, target);
     if (!reason.isEmpty()) {
         ErrorLog::append(QStringLiteral("Копирование %1 в %2: %3").arg(source, target, reason));
-        m_ui.error(QStringLiteral("Скопировать файл %1 в папку %2 не удалось:\n%3").arg(source, folderPath(folder), reason));
+        m_ui.error(QStringLiteral("Скопировать файл %1 в папку %2 не удалось:\n%3")
+                       .arg(source, folderPath(folder), reason));
         return {};
     }
     return target;
@@ -110,7 +111,8 @@ bool CatalogueFiles::move(const CatalogueEntry &entry, const QString &folder)
     QFile source(entry.fileName());
     if (!source.remove()) {
         ErrorLog::append(QStringLiteral("Удаление %1: %2").arg(entry.fileName(), source.errorString()));
-        m_ui.error(QStringLiteral("Удалить файл %1 не удалось:\n%2").arg(entry.fileName(), source.errorString()));
+        m_ui.error(
+            QStringLiteral("Удалить файл %1 не удалось:\n%2").arg(entry.fileName(), source.errorString()));
         return false;
     }
     return true;
@@ -129,7 +131,8 @@ bool CatalogueFiles::remove(const CatalogueEntry &entry)
     QFile file(entry.fileName());
     if (!file.remove() && file.exists()) {
         ErrorLog::append(QStringLiteral("Удаление %1: %2").arg(entry.fileName(), file.errorString()));
-        m_ui.error(QStringLiteral("Удалить файл %1 не удалось:\n%2").arg(entry.fileName(), file.errorString()));
+        m_ui.error(
+            QStringLiteral("Удалить файл %1 не удалось:\n%2").arg(entry.fileName(), file.errorString()));
         return false;
     }
     return true;

@@ -42,13 +42,15 @@ ListFileContent ListFile::read(const QString &path, const QString &keyword)
     }
     const QString base = doc.value(kSection, QStringLiteral("Base")).trimmed();
     if (base != keyword) {
-        result.problem = QStringLiteral("Файл %1 сохранен для классификатора \"%2\", а не \"%3\"").arg(path, base, keyword);
+        result.problem = QStringLiteral("Файл %1 сохранен для классификатора \"%2\", а не \"%3\"")
+                             .arg(path, base, keyword);
         return result;
     }
     // The reader has no length limit, so a value is never cut: one that does not parse is damaged.
     bool unselectOk = true;
     bool selectOk = true;
-    CodeSet unselected = CodeSet::fromText(doc.value(kSection, QStringLiteral("Unselect")).trimmed(), &unselectOk);
+    CodeSet unselected =
+        CodeSet::fromText(doc.value(kSection, QStringLiteral("Unselect")).trimmed(), &unselectOk);
     CodeSet selected = CodeSet::fromText(doc.value(kSection, QStringLiteral("Select")).trimmed(), &selectOk);
     if (!unselectOk || !selectOk) {
         result.problem = QStringLiteral("В файле %1 поврежден список кодов (%2)")

@@ -45,8 +45,8 @@ QString LSave::execute(Interaction &ui) const
     if (!m_settings.defaultExt.isEmpty() && !QFileInfo(chosen).fileName().contains(QLatin1Char('.'))) {
         // The dialog asked about the name as typed; the name with the extension may be another file.
         chosen += QLatin1Char('.') + m_settings.defaultExt;
-        if (QFileInfo::exists(chosen)
-            && !ui.askYesNo(QStringLiteral("Файл %1 уже существует.\nЗаменить его?").arg(chosen)))
+        if (QFileInfo::exists(chosen) &&
+            !ui.askYesNo(QStringLiteral("Файл %1 уже существует.\nЗаменить его?").arg(chosen)))
             return {};
     }
     return chosen;
@@ -113,8 +113,8 @@ bool TComment::appendReestr(const QString &comment)
 
 // ---------------------------------------------------------------------------------------------- saving
 
-bool saveListToFile(Workspace &ws, LSave &dialog, const CodeSet &unselected, const CodeSet &selected, int codeCount,
-                    int markedCount)
+bool saveListToFile(Workspace &ws, LSave &dialog, const CodeSet &unselected, const CodeSet &selected,
+                    int codeCount, int markedCount)
 {
     dialog.setUp(LSave::listSettings(ws.config));
     const QString file = dialog.execute(ws.ui);

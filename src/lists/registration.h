@@ -87,7 +87,7 @@ private:
 
 // Saves two code sets as a list file chosen by the user and registers it. False when the user cancelled
 // or the file was not written; true once the file is on disk (a catalogue failure has been shown).
-bool saveListToFile(Workspace &ws, LSave &dialog, const CodeSet &unselected, const CodeSet &selected, int codeCount,
-                    int markedCount);
+bool saveListToFile(Workspace &ws, LSave &dialog, const CodeSet &unselected, const CodeSet &selected,
+                    int codeCount, int markedCount);
 
 } // namespace vorn

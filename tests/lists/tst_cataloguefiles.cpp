@@ -79,12 +79,14 @@ private slots:
         QFETCH(bool, move);
         Bench b;
         const QString before = readFile(b.entry.fileName());
-        const bool done = move ? b.files.move(b.entry, b.env.path("src/")) : b.files.copy(b.entry, b.env.path("src"));
+        const bool done =
+            move ? b.files.move(b.entry, b.env.path("src/")) : b.files.copy(b.entry, b.env.path("src"));
         QVERIFY(!done);
         QCOMPARE(readFile(b.entry.fileName()), before);
         QCOMPARE(b.rows().size(), size_t(1));
         QCOMPARE(b.rows().front().path, b.env.path("src"));
-        QCOMPARE(b.ui.take(), QStringList{"info: Файл " + b.entry.fileName() + " уже находится в папке " + b.env.path("src")});
+        QCOMPARE(b.ui.take(), QStringList{"info: Файл " + b.entry.fileName() + " уже находится в папке " +
+                                          b.env.path("src")});
     }
 
     void moveChangesThePathOfTheRow()

@@ -27,10 +27,12 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("a.lst");
-        QCOMPARE(ListFile::write(path, {"OKVED", "01.02.2024", "  мой список  ", "('A','B')", ""}), QString());
+        QCOMPARE(ListFile::write(path, {"OKVED", "01.02.2024", "  мой список  ", "('A','B')", ""}),
+                 QString());
         const QByteArray bytes = readBytes(path);
-        QCOMPARE(decodeAnsiOrUtf8(bytes), QString("[List]\r\nBase=OKVED\r\nDate=01.02.2024\r\n"
-                                                  "Comment=  мой список  \r\nUnselect=('A','B')\r\nSelect=\r\n"));
+        QCOMPARE(decodeAnsiOrUtf8(bytes),
+                 QString("[List]\r\nBase=OKVED\r\nDate=01.02.2024\r\n"
+                         "Comment=  мой список  \r\nUnselect=('A','B')\r\nSelect=\r\n"));
         // Written in the code page, not UTF-8: "м" is one byte.
         QVERIFY(bytes.contains(char(0xEC)));
         const ListFileContent back = ListFile::read(path, "OKVED");
@@ -43,9 +45,10 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("hand.lst");
-        const QString text = "; сделан вручную\r\n[Info]\r\nAuthor=Иванов\r\n\r\n[List]\r\nBase=OKVED\r\n"
-                             "Extra=оставить\r\nComment=Старый комментарий\r\nSelect=('B')\r\nUnselect=('A')\r\n"
-                             "\r\n[Tail]\r\nX=1\r\n";
+        const QString text =
+            "; сделан вручную\r\n[Info]\r\nAuthor=Иванов\r\n\r\n[List]\r\nBase=OKVED\r\n"
+            "Extra=оставить\r\nComment=Старый комментарий\r\nSelect=('B')\r\nUnselect=('A')\r\n"
+            "\r\n[Tail]\r\nX=1\r\n";
         writeFile(path, encodeAnsi(text));
         ListFileContent read = ListFile::read(path, "OKVED");
         QCOMPARE(read.problem, QString());
@@ -94,7 +97,8 @@ private slots:
         QTest::newRow("bad select") << QByteArray("[List]\r\nBase=OKVED\r\nUnselect=('A')\r\nSelect=B,C\r\n")
                                     << "Select";
         QTest::newRow("other classifier") << QByteArray("[List]\r\nBase=OKP\r\nUnselect=('A')\r\n") << "OKP";
-        QTest::newRow("base differs in case") << QByteArray("[List]\r\nBase=okved\r\nUnselect=('A')\r\n") << "okved";
+        QTest::newRow("base differs in case")
+            << QByteArray("[List]\r\nBase=okved\r\nUnselect=('A')\r\n") << "okved";
         QTest::newRow("empty file") << QByteArray() << "[List]";
     }
     void badFilesReadAsAnEmptyList()
@@ -130,18 +134,29 @@ private slots:
         QTest::addColumn<QString>("unselected");
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QString>("merged");
-        QTest::newRow("both") << "('a','b')" << "('c')" << "('a','b','c')";
-        QTest::newRow("no unmarked") << "" << "('c')" << "('c')";
-        QTest::newRow("no marked") << "('a')" << "" << "('a')";
-        QTest::newRow("none") << "" << "" << "";
-        QTest::newRow("overlap kept twice") << "('a','b')" << "('b')" << "('a','b','b')";
+        QTest::newRow("both") << "('a','b')"
+                              << "('c')"
+                              << "('a','b','c')";
+        QTest::newRow("no unmarked") << ""
+                                     << "('c')"
+                                     << "('c')";
+        QTest::newRow("no marked") << "('a')"
+                                   << ""
+                                   << "('a')";
+        QTest::newRow("none") << ""
+                              << ""
+                              << "";
+        QTest::newRow("overlap kept twice") << "('a','b')"
+                                            << "('b')"
+                                            << "('a','b','b')";
     }
     void mergeJoinsUnmarkedThenMarked()
     {
         QFETCH(QString, unselected);
         QFETCH(QString, selected);
         QFETCH(QString, merged);
-        QCOMPARE(mergeListCodeSets(CodeSet::fromText(unselected), CodeSet::fromText(selected)).toText(), merged);
+        QCOMPARE(mergeListCodeSets(CodeSet::fromText(unselected), CodeSet::fromText(selected)).toText(),
+                 merged);
     }
 };
 

@@ -33,8 +33,8 @@ struct Bench
         return Catalogue(ws->catalogueDb).entries("OKVED", type);
     }
     // Saves through the dialogs: the file name, then the comment.
-    bool save(const QString &file, const std::optional<QString> &comment, const CodeSet &unsel, const CodeSet &sel,
-              int count, int marked)
+    bool save(const QString &file, const std::optional<QString> &comment, const CodeSet &unsel,
+              const CodeSet &sel, int count, int marked)
     {
         ui.fileNames.enqueue(file);
         ui.texts.enqueue(comment);
@@ -85,7 +85,8 @@ private slots:
         QCOMPARE(r.type, QString("List"));
         QVERIFY(!r.createDate.isEmpty() && !r.createTime.isEmpty());
         QCOMPARE(r.fileName(), file);
-        QVERIFY(readAnsi(file).contains("\r\nComment=  Тракторы  \r\nUnselect=('A','B')\r\nSelect=('C')\r\n"));
+        QVERIFY(
+            readAnsi(file).contains("\r\nComment=  Тракторы  \r\nUnselect=('A','B')\r\nSelect=('C')\r\n"));
     }
 
     void savingOverARegisteredFileUpdatesDateTimeAndComment()
@@ -123,10 +124,18 @@ private slots:
         QTest::addColumn<QString>("chosen"); // relative to the fixture folder
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("ext");
-        QTest::newRow("two dots") << "a.b.lst" << "a.b" << "lst";
-        QTest::newRow("no extension typed") << "plain" << "plain" << "lst";
-        QTest::newRow("quote in names") << "it's/o'k.lst" << "o'k" << "lst";
-        QTest::newRow("other extension") << "x.txt" << "x" << "txt";
+        QTest::newRow("two dots") << "a.b.lst"
+                                  << "a.b"
+                                  << "lst";
+        QTest::newRow("no extension typed") << "plain"
+                                            << "plain"
+                                            << "lst";
+        QTest::newRow("quote in names") << "it's/o'k.lst"
+                                        << "o'k"
+                                        << "lst";
+        QTest::newRow("other extension") << "x.txt"
+                                         << "x"
+                                         << "txt";
     }
     void fileNamesAreSplitAtTheLastDot()
     {
