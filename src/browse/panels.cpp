@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSplitter>
@@ -161,10 +162,7 @@ void TPanels::setDefaultLayout()
     // Levels 7 to 9 are kept in rows the panel never shows; the text window can show them.
     for (int r = kVisibleHierarchyRows; r < HierarchyPath::kLevels; ++r)
         m_hierarchy->setRowHidden(r, true);
-    m_hierarchy->setColumnWidth(0, 74);
-    m_hierarchy->setColumnWidth(1, 74);
     setUpPanelGrid(m_description, 1, 2, kNoteColumn);
-    m_description->setColumnWidth(0, 148);
     fitGridRows();
 
     QFont namesFont = m_names->font();
@@ -179,10 +177,19 @@ void TPanels::setDefaultLayout()
     m_treeBox->resize(kTreeWidth, m_treeBox->height());
 }
 
-// Rows keep their design height of 24 px unless the font needs more; the grids are exactly as high as
-// their visible rows, so nothing is cut.
+// Rows keep their design height of 24 px and the fixed columns their design widths unless the font needs
+// more: the level names and a code of twelve characters stay whole. The grids are exactly as high as their
+// visible rows, so nothing is cut.
 void TPanels::fitGridRows()
 {
+    const QFontMetrics metrics(m_hierarchy->font());
+    int levelNameWidth = 0;
+    for (const QString &name : kLevelNames)
+        levelNameWidth = std::max(levelNameWidth, metrics.horizontalAdvance(name));
+    m_hierarchy->setColumnWidth(0, std::max(74, levelNameWidth + 8));
+    m_hierarchy->setColumnWidth(1, std::max(74, metrics.horizontalAdvance(QStringLiteral("00.00.00.000")) + 8));
+    m_description->setColumnWidth(
+        0, std::max(148, QFontMetrics(m_description->font()).horizontalAdvance(kNoteLabel) + 8));
     for (auto [grid, rows] : {std::pair{m_hierarchy, kVisibleHierarchyRows}, std::pair{m_description, 1}}) {
         const int height = std::max(kDesignRowHeight, QFontMetrics(grid->font()).height() + 8);
         grid->verticalHeader()->setMinimumSectionSize(1);
@@ -534,9 +541,15 @@ void TPanels::showGroupNames()
     if (!quick)
         busy.emplace(m_ws.feedback);
 
-    QTextDocument *doc = m_names->document();
+    // The text is built in a document of its own, without a layout, and then takes the old one's place:
+    // a document shown in the panel would be laid out line by line as it grows.
+    // The panel's first document belongs to the widget, which deletes it when replaced; ours are deleted here.
+    const QPointer<QTextDocument> old = m_names->document();
+    auto *doc = new QTextDocument(m_names);
+    doc->setUndoRedoEnabled(false);
+    doc->setDefaultFont(m_names->font());
+    doc->setDocumentMargin(old->documentMargin());
     m_text.clear();
-    doc->clear();
     QTextCursor cursor(doc);
     QTextBlockFormat paragraph;
     paragraph.setAlignment(Qt::AlignLeft);
@@ -545,13 +558,15 @@ void TPanels::showGroupNames()
     QTextCharFormat nameFormat;
     nameFormat.setForeground(m_names->palette().color(QPalette::Text));
 
-    // One bulk update: the layout runs once, after the last line.
-    cursor.beginEditBlock();
     const auto done = qScopeGuard([&]() {
-        cursor.endEditBlock();
+        // Whatever was written, also after a failure.
+        m_names->setDocument(doc);
+        if (old && old->parent() == m_names)
+            delete old.data();
         if (!quick)
             list.setCurrentRow(0);
     });
+    cursor.beginEditBlock();
     cursor.setBlockFormat(paragraph);
     int shownPercent = 0;
     for (int i = 0; i < count; ++i) {
@@ -571,6 +586,7 @@ void TPanels::showGroupNames()
             }
         }
     }
+    cursor.endEditBlock();
 }
 
 void TPanels::scrollGroupNamesTo(const QString &code)

@@ -615,9 +615,12 @@ private slots:
         QCOMPARE(hierarchy->rowViewportPosition(5) + hierarchy->rowHeight(5), hierarchy->viewport()->height());
         QVERIFY(hierarchy->isRowHidden(6) && hierarchy->isRowHidden(8));
         QCOMPARE(note->rowHeight(0), note->viewport()->height());
-        QCOMPARE(hierarchy->columnWidth(0), 74);
-        QCOMPARE(hierarchy->columnWidth(1), 74);
-        QCOMPARE(note->columnWidth(0), 148);
+        // The fixed columns keep at least their design widths and show the level names whole.
+        QVERIFY(hierarchy->columnWidth(0) >= 74);
+        QVERIFY(hierarchy->columnWidth(1) >= 74);
+        QVERIFY(note->columnWidth(0) >= 148);
+        for (int r = 0; r < 6; ++r)
+            QVERIFY(hierarchy->fontMetrics().horizontalAdvance(panels(h).hierarchyCell(r, 0)) + 4 <= hierarchy->columnWidth(0));
         // The name column reaches the right edge.
         QCOMPARE(hierarchy->columnViewportPosition(2) + hierarchy->columnWidth(2), hierarchy->viewport()->width());
         // Panels one below the other, without overlap.
