@@ -18,12 +18,14 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableWidget>
@@ -298,35 +300,56 @@ void TVornForm::buildToolBar()
         const char *name;
         const char *hint;
         const char *command; // the menu item it stands for, or null
-        QStyle::StandardPixmap icon;
+        const char *icon;    // freedesktop icon name
+        QStyle::StandardPixmap fallback;
     };
     const Button buttons[] = {
-        {"TBOpen", "Загрузить список", "MLLoad", QStyle::SP_DialogOpenButton},
-        {"TBSave", "Сохранить список", "MLSave", QStyle::SP_DialogSaveButton},
-        {"TBPrint", "Печать наименований\nгруппировок", nullptr, QStyle::SP_FileDialogDetailedView},
-        {"TBClip", "Забрать в буфер обмена\nнаименования группировок", nullptr, QStyle::SP_FileDialogContentsView},
-        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-        {"TBTop", "Верхний уровень", "MGTop", QStyle::SP_MediaSkipBackward},
-        {"TBPrior", "Предыдущий уровень", "MGUp", QStyle::SP_ArrowUp},
-        {"TBNext", "Следующий уровень", "MGDown", QStyle::SP_ArrowDown},
-        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-        {"TBAllDown", "Показать и отметить все\nкоды ниже по иерерхии", "MAllDownSel", QStyle::SP_DialogApplyButton},
-        {"TBAllDownUn", "Снять отметки со всех\nкодов ниже по иерархии", "MAllDownUn", QStyle::SP_DialogResetButton},
-        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-        {"TBFind", "Поиск кода", "MFind", QStyle::SP_FileDialogContentsView},
-        {"TBContext", "Найти часть кода", "MContext", QStyle::SP_FileDialogListView},
-        {"TBF3", "Найти далее", "MFCont", QStyle::SP_MediaSeekForward},
-        {"TBCSearch", "Контекстный поиск", "MSearch", QStyle::SP_FileDialogInfoView},
-        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-        {"TBSelect", "Отметить все коды", "MASel", QStyle::SP_DialogYesButton},
-        {"TBUnselect", "Снять отметки", "MNSel", QStyle::SP_DialogNoButton},
-        {"TBReverse", "Инвертировать отметки", "MISel", QStyle::SP_BrowserReload},
-        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-        {"TBDelete", "Удалить текущий код", "MDel", QStyle::SP_TrashIcon},
-        {"TBSelDel", "Удалить отмеченные коды", "MSDel", QStyle::SP_DialogDiscardButton},
-        {"TBUnSelDel", "Удалить неотмеченные коды", "MUDel", QStyle::SP_DialogCloseButton},
-        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-        {"TBExit", "Выход", "MExit", QStyle::SP_DialogCancelButton},
+        {"TBOpen", "Загрузить список", "MLLoad", "document-open", QStyle::SP_DialogOpenButton},
+        {"TBSave", "Сохранить список", "MLSave", "document-save", QStyle::SP_DialogSaveButton},
+        {"TBPrint", "Печать наименований\nгруппировок", nullptr, "document-print", QStyle::SP_FileDialogDetailedView},
+        {"TBClip", "Забрать в буфер обмена\nнаименования группировок", nullptr, "edit-copy", QStyle::SP_FileIcon},
+        {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+        {"TBTop", "Верхний уровень", "MGTop", "go-top", QStyle::SP_MediaSkipBackward},
+        {"TBPrior", "Предыдущий уровень", "MGUp", "go-up", QStyle::SP_ArrowUp},
+        {"TBNext", "Следующий уровень", "MGDown", "go-down", QStyle::SP_ArrowDown},
+        {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+        {"TBAllDown", "Показать и отметить все\nкоды ниже по иерерхии", "MAllDownSel", "list-add",
+         QStyle::SP_DialogApplyButton},
+        {"TBAllDownUn", "Снять отметки со всех\nкодов ниже по иерархии", "MAllDownUn", "list-remove",
+         QStyle::SP_DialogResetButton},
+        {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+        {"TBFind", "Поиск кода", "MFind", "edit-find", QStyle::SP_FileDialogContentsView},
+        {"TBContext", "Найти часть кода", "MContext", "edit-find-replace", QStyle::SP_FileDialogListView},
+        {"TBF3", "Найти далее", "MFCont", "go-next", QStyle::SP_MediaSeekForward},
+        {"TBCSearch", "Контекстный поиск", "MSearch", "preferences-system-search", QStyle::SP_FileDialogInfoView},
+        {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+        {"TBSelect", "Отметить все коды", "MASel", "edit-select-all", QStyle::SP_DialogYesButton},
+        {"TBUnselect", "Снять отметки", "MNSel", "edit-clear", QStyle::SP_DialogNoButton},
+        {"TBReverse", "Инвертировать отметки", "MISel", "object-flip-vertical", QStyle::SP_BrowserReload},
+        {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+        {"TBDelete", "Удалить текущий код", "MDel", "edit-delete", QStyle::SP_TrashIcon},
+        {"TBSelDel", "Удалить отмеченные коды", "MSDel", "edit-cut", QStyle::SP_DialogDiscardButton},
+        {"TBUnSelDel", "Удалить неотмеченные коды", "MUDel", "edit-clear-all", QStyle::SP_DialogCloseButton},
+        {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+        {"TBExit", "Выход", "MExit", "application-exit", QStyle::SP_DialogCancelButton},
+    };
+    // One icon set: the desktop's theme, or Adwaita (installed with the program) where there is none; the
+    // symbolic variants look alike at toolbar size. Qt's own icons only where neither has the icon.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString &dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                                            QStandardPaths::LocateDirectory))
+            if (!paths.contains(dir))
+                paths << dir;
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    }
+    const auto iconFor = [this](const Button &b) {
+        const QString name = QString::fromLatin1(b.icon);
+        QIcon icon = QIcon::fromTheme(name + QStringLiteral("-symbolic"));
+        if (icon.isNull())
+            icon = QIcon::fromTheme(name);
+        return icon.isNull() ? style()->standardIcon(b.fallback) : icon;
     };
     for (const Button &b : buttons) {
         if (!b.name) {
@@ -334,7 +357,7 @@ void TVornForm::buildToolBar()
             continue;
         }
         const QString name = QString::fromLatin1(b.name);
-        auto *a = new QAction(style()->standardIcon(b.icon), QString::fromUtf8(b.hint), this);
+        auto *a = new QAction(iconFor(b), QString::fromUtf8(b.hint), this);
         a->setObjectName(name);
         a->setToolTip(QString::fromUtf8(b.hint));
         m_actions.insert(name, a);

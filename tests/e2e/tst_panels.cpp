@@ -1,0 +1,656 @@
+#include "guitestmain.h"
+#include "mainwindowharness.h"
+
+#include "app/options.h"
+#include "app/textview.h"
+#include "browse/panels.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSet>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+using namespace vorn;
+using namespace vorn::test;
+
+namespace {
+// Level-1 codes K01 to K<n>, each named after its code.
+QStringList flatRows(int n)
+{
+    QStringList rows;
+    for (int i = 1; i <= n; ++i)
+        rows << QStringLiteral("K%1|Имя K%1||1|").arg(i, 2, 10, QLatin1Char('0'));
+    return rows;
+}
+
+QString code(int i)
+{
+    return QStringLiteral("K%1").arg(i, 2, 10, QLatin1Char('0'));
+}
+
+void setOptions(Environment &env, const QString &value)
+{
+    env.writeSettings(env.defaultSettings() + (value.isNull() ? QString() : "Options=" + value + "\n"));
+}
+
+// Starts the window as the harness does, with a step between building the window and its start-up, where
+// a test plugs into the panels.
+bool startWith(MainWindowHarness &h, const std::function<void(TPanels &)> &beforeStart)
+{
+    h.store = std::make_unique<SettingsStore>(SettingsStore::fromEnvironment());
+    h.form = std::make_unique<TVornForm>(h.ui, *h.store, h.env.configDir());
+    if (beforeStart)
+        beforeStart(*TPanels::of(*h.form));
+    if (!h.form->formCreate({false}))
+        return false;
+    h.form->show();
+    h.form->activateWindow();
+    h.form->formActivate();
+    h.form->grid()->setFocus();
+    return true;
+}
+
+template <typename T>
+T *child(const MainWindowHarness &h, const char *name)
+{
+    T *w = h.form->findChild<T *>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("no widget %s", name);
+    return w;
+}
+
+TPanels &panels(const MainWindowHarness &h)
+{
+    return *TPanels::of(*h.form);
+}
+
+// The codes and names of the hierarchy panel's visible rows, "-" for an empty row.
+QStringList hierarchyRows(const MainWindowHarness &h)
+{
+    QStringList rows;
+    for (int r = 0; r < 6; ++r) {
+        const QString c = panels(h).hierarchyCell(r, 1);
+        rows << (c.isEmpty() ? QStringLiteral("-") : c + QLatin1Char(' ') + panels(h).hierarchyCell(r, 2));
+    }
+    return rows;
+}
+
+QStringList namesLines(const MainWindowHarness &h)
+{
+    const QString text = child<QTextEdit>(h, "RichEdit1")->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+QStringList entriesOf(int first, int last)
+{
+    QStringList lines;
+    for (int i = first; i <= last; ++i)
+        lines << "  •  " + code(i) << "   Имя " + code(i);
+    return lines;
+}
+
+// Whether a line of the names panel is in sight.
+bool lineVisible(const MainWindowHarness &h, int line)
+{
+    auto *names = h.form->findChild<QTextEdit *>(QStringLiteral("RichEdit1"));
+    const QTextBlock block = names->document()->findBlockByNumber(line);
+    return line >= 0 && block.isValid() && names->viewport()->rect().contains(names->cursorRect(QTextCursor(block)));
+}
+
+// The block at the top of the names panel's visible area.
+int topLine(const MainWindowHarness &h)
+{
+    auto *names = child<QTextEdit>(h, "RichEdit1");
+    return names->cursorForPosition(QPoint(8, 1)).blockNumber();
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Removes a code from the working list as a deletion would, and puts the current row on `current`.
+void dropCode(WorkingList &list, const QString &removed, const QString &current)
+{
+    auto data = std::make_shared<RowData>(*list.rows().data());
+    std::erase_if(data->rows, [&](const QVector<QVariant> &row) { return row.at(0).toString() == removed; });
+    list.replaceRows(RowSet(data));
+    QVERIFY(list.locate(current, false));
+}
+} // namespace
+
+class TestPanels : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // ------------------------------------------------------------------ options and layout
+
+    void applyOptions_data()
+    {
+        QTest::addColumn<QString>("options"); // null: no value stored
+        QTest::addColumn<QString>("shownPanels"); // hierarchy, names, description, tree shown: 1 or 0
+        QTest::addColumn<QString>("flags");   // quick names, undo, report all codes
+        QTest::addColumn<int>("treeBuilt");
+        QTest::addColumn<int>("treeCleared");
+        QTest::newRow("absent") << QString() << "1100" << "110" << 0 << 0;
+        QTest::newRow("6") << "6" << "1100" << "000" << 0 << 1;
+        QTest::newRow("255") << "255" << "1111" << "111" << 1 << 0;
+        QTest::newRow("247: bit 3 changes nothing") << "247" << "1111" << "111" << 1 << 0;
+        QTest::newRow("16: the note only") << "16" << "0010" << "000" << 0 << 1;
+        QTest::newRow("not a number") << "abc" << "1100" << "110" << 0 << 0;
+    }
+    void applyOptions()
+    {
+        QFETCH(QString, options);
+        QFETCH(QString, shownPanels);
+        QFETCH(QString, flags);
+        QFETCH(int, treeBuilt);
+        QFETCH(int, treeCleared);
+        Environment env;
+        setOptions(env, options);
+        MainWindowHarness h(env);
+        int built = 0;
+        int cleared = 0;
+        QVERIFY(startWith(h, [&](TPanels &p) {
+            p.buildTree = [&]() { ++built; };
+            p.clearTree = [&]() { ++cleared; };
+        }));
+        const char *widgets[] = {"StringGrid1", "GroupBox2", "StringGrid2", "GBTree"};
+        const char *items[] = {"MVI", "MVO", "MVE", "MTreeView"};
+        for (int i = 0; i < 4; ++i) {
+            const bool shown = shownPanels.at(i) == '1';
+            QCOMPARE(child<QWidget>(h, widgets[i])->isVisibleTo(h.form.get()), shown);
+            QCOMPARE(h.form->action(items[i])->isChecked(), shown);
+        }
+        const Workspace &ws = h.form->workspace();
+        QCOMPARE(ws.namesQuickMode, flags.at(0) == '1');
+        QCOMPARE(ws.undoEnabled, flags.at(1) == '1');
+        QCOMPARE(ws.reportAllCodes, flags.at(2) == '1');
+        QCOMPARE(child<QTextEdit>(h, "RichEdit1")->verticalScrollBarPolicy(),
+                 ws.namesQuickMode ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+        QCOMPARE(built, treeBuilt);
+        QCOMPARE(cleared, treeCleared);
+        QCOMPARE(h.form->action("MVE")->text(), QString("Примечания"));
+    }
+
+    void optionsDialog_data()
+    {
+        QTest::addColumn<QString>("before");   // stored Options, null for none
+        QTest::addColumn<QString>("steps");    // controls to click, the last one a button
+        QTest::addColumn<QString>("after");    // stored Options afterwards, null for none
+        QTest::addColumn<QString>("shownPanels"); // as in applyOptions
+        QTest::addColumn<bool>("quick");
+        QTest::newRow("first run, unchanged") << QString() << "OKBtn" << "39" << "1100" << true;
+        QTest::newRow("changed") << QString() << "RBGrSlow CheckBox1 CheckBox4 CheckBox6 CheckBox5 OKBtn" << "84"
+                                 << "0110" << false;
+        QTest::newRow("cancelled") << "6" << "RBGrQuick CheckBox1 CancelBtn" << "6" << "1100" << false;
+    }
+    void optionsDialog()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, steps);
+        QFETCH(QString, after);
+        QFETCH(QString, shownPanels);
+        QFETCH(bool, quick);
+        Environment env;
+        setOptions(env, before);
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        h.key(Qt::Key_Down); // the user stays on B whatever the names mode
+        QString caption, fourth, page;
+        bool shownQuick = false;
+        QTimer::singleShot(0, [&]() {
+            auto *dialog = qobject_cast<TOptions *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            caption = dialog->windowTitle();
+            fourth = dialog->findChild<QCheckBox *>("CheckBox4")->text();
+            auto *pages = dialog->findChild<QTabWidget *>("PageControl1");
+            page = pages->tabText(pages->currentIndex());
+            shownQuick = dialog->findChild<QRadioButton *>("RBGrQuick")->isChecked();
+            for (const QString &name : steps.split(' ')) {
+                QAbstractButton *b = dialog->findChild<QAbstractButton *>(name);
+                QVERIFY2(b, qPrintable(name));
+                b->click();
+            }
+            if (dialog->isVisible())
+                dialog->reject(); // a failed step must not leave the test waiting
+        });
+        h.form->action("MOptions")->trigger();
+        QCOMPARE(caption, QString("Настройки"));
+        QCOMPARE(fourth, QString("Примечания"));
+        QCOMPARE(page, QString("Панели"));
+        QCOMPARE(shownQuick, before.isNull());
+        QCOMPARE(h.form->workspace().config.readOptions(), after.isNull() ? -1 : after.toInt());
+        const char *widgets[] = {"StringGrid1", "GroupBox2", "StringGrid2", "GBTree"};
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(child<QWidget>(h, widgets[i])->isVisibleTo(h.form.get()), shownPanels.at(i) == '1');
+        QCOMPARE(h.form->workspace().namesQuickMode, quick);
+        QCOMPARE(h.list().currentCode(), QString("B"));
+        // The names panel shows B: the first entry in quick mode, scrolled to it in full mode.
+        QVERIFY(lineVisible(h, panels(h).groupNames().lineOf("B")));
+        if (quick)
+            QCOMPARE(panels(h).groupNames().lineOf("B"), 0);
+        QVERIFY(h.ui.shown.isEmpty());
+    }
+
+    void menuTogglesAreNotStored()
+    {
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        h.form->action("MVI")->trigger();
+        QVERIFY(!child<QWidget>(h, "StringGrid1")->isVisibleTo(h.form.get()));
+        QVERIFY(!h.form->action("MVI")->isChecked());
+        h.form->action("MVE")->trigger();
+        QVERIFY(child<QWidget>(h, "StringGrid2")->isVisibleTo(h.form.get()));
+        QVERIFY(h.close(Interaction::Answer::No));
+        MainWindowHarness again(env);
+        QVERIFY(again.start());
+        QVERIFY(child<QWidget>(again, "StringGrid1")->isVisibleTo(again.form.get()));
+        QVERIFY(!child<QWidget>(again, "StringGrid2")->isVisibleTo(again.form.get()));
+        QCOMPARE(again.form->workspace().config.readOptions(), -1);
+    }
+
+    void treeToggle()
+    {
+        Environment env;
+        MainWindowHarness h(env);
+        int built = 0;
+        int cleared = 0;
+        QVERIFY(startWith(h, [&](TPanels &p) {
+            p.buildTree = [&]() { ++built; };
+            p.clearTree = [&]() { ++cleared; };
+        }));
+        auto *tree = child<QTreeWidget>(h, "TreeView1");
+        h.form->action("MTreeView")->trigger();
+        QCOMPARE(built, 1);
+        QVERIFY(child<QWidget>(h, "GBTree")->isVisibleTo(h.form.get()));
+        new QTreeWidgetItem(tree, QStringList{"A"});
+        h.form->action("MTreeView")->trigger();
+        QCOMPARE(cleared, 1);
+        QVERIFY(!child<QWidget>(h, "GBTree")->isVisibleTo(h.form.get()));
+        QCOMPARE(tree->topLevelItemCount(), 0);
+        QVERIFY(child<QWidget>(h, "GroupBox2")->isVisibleTo(h.form.get()));
+    }
+
+    // ------------------------------------------------------------------ hierarchy and description
+
+    void panelsFollowTheKeys()
+    {
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        const QStringList levelNames{"Группа НТРУ", "Подраздел", "Группа", "Класс", "Подкласс", "Вид"};
+        for (int r = 0; r < 6; ++r)
+            QCOMPARE(panels(h).hierarchyCell(r, 0), levelNames.at(r));
+        QCOMPARE(hierarchyRows(h), (QStringList{"A РАЗДЕЛ А ТРАКТОРЫ", "-", "-", "-", "-", "-"}));
+        QVERIFY(!h.form->action("MGUp")->isEnabled());
+        QVERIFY(!h.form->action("TBPrior")->isEnabled());
+        QVERIFY(h.form->action("MGDown")->isEnabled());
+
+        h.key(Qt::Key_Down);
+        QCOMPARE(hierarchyRows(h).first(), QString("B РАЗДЕЛ Б"));
+        QCOMPARE(panels(h).groupNames().codes().value(0), QString("B"));
+
+        h.key(Qt::Key_Up);
+        h.key(Qt::Key_Return); // A.01, the middle level
+        QCOMPARE(hierarchyRows(h), (QStringList{"A РАЗДЕЛ А ТРАКТОРЫ", "A.01 Класс А.01", "-", "-", "-", "-"}));
+        for (const char *name : {"MGUp", "TBPrior", "MGDown", "TBNext"})
+            QVERIFY2(h.form->action(name)->isEnabled(), name);
+        QCOMPARE(namesLines(h).mid(0, 4), (QStringList{"  •  A.01", "   Класс А.01", "  •  A.02", "   Класс А.02"}));
+        QCOMPARE(h.status(0), QString("Кодов: 2"));
+
+        // The note panel, shown from the menu, follows the current code; a click opens its window.
+        h.form->action("MVE")->trigger();
+        auto *noteGrid = child<QTableWidget>(h, "StringGrid2");
+        auto *hierarchyGrid = child<QTableWidget>(h, "StringGrid1");
+        QVERIFY(noteGrid->isVisible());
+        QCOMPARE(noteGrid->y(), hierarchyGrid->y() + hierarchyGrid->height());
+        QCOMPARE(panels(h).noteCell(), QString("Примечание к A.01"));
+        QCOMPARE(noteGrid->item(0, 0)->text(), QString("Примечание"));
+        child<QTextEdit>(h, "RichEdit1")->setFocus();
+        QTest::mouseClick(noteGrid->viewport(), Qt::LeftButton, {}, noteGrid->visualItemRect(noteGrid->item(0, 1)).center());
+        TextView *noteView = h.form->noteTextView();
+        QVERIFY(noteView->isVisible());
+        QVERIFY(noteView->shown);
+        QCOMPARE(noteView->windowTitle(), QString("Примечание   A.01"));
+        QCOMPARE(noteView->text(), QString("Примечание к A.01"));
+        QCOMPARE(h.form->focusWidget(), h.grid());
+
+        // With the panel hidden, the open window still follows; a code without a note gives an empty text.
+        h.form->action("MVE")->trigger();
+        QVERIFY(!noteGrid->isVisible());
+        h.key(Qt::Key_Down);
+        QCOMPARE(noteView->windowTitle(), QString("Примечание   A.02"));
+        QCOMPARE(noteView->text(), QString());
+        QCOMPARE(hierarchyRows(h).at(1), QString("A.02 Класс А.02"));
+
+        h.key(Qt::Key_Up);
+        h.key(Qt::Key_Return); // A.01.1 at the last level
+        QCOMPARE(hierarchyRows(h),
+                 (QStringList{"A РАЗДЕЛ А ТРАКТОРЫ", "A.01 Класс А.01", "A.01.1 Группа А.01.1", "-", "-", "-"}));
+        QVERIFY(!h.form->action("MGDown")->isEnabled());
+        QVERIFY(!h.form->action("TBNext")->isEnabled());
+        QVERIFY(h.form->action("MGUp")->isEnabled());
+        QCOMPARE(noteView->windowTitle(), QString("Примечание   A.01.1"));
+    }
+
+    void hierarchyTextWindow()
+    {
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        h.key(Qt::Key_Return);
+        h.key(Qt::Key_Return); // A.01.1
+        auto *grid = child<QTableWidget>(h, "StringGrid1");
+        TextView *view = h.form->hierarchyTextView();
+        // A click on a level name or a code opens nothing.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(2, 0)).center());
+        QVERIFY(!view->isVisible());
+        child<QTextEdit>(h, "RichEdit1")->setFocus();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 2)).center());
+        QVERIFY(view->isVisible());
+        QCOMPARE(view->windowTitle(), QString("Группа НТРУ  A"));
+        QCOMPARE(view->text(), QString("РАЗДЕЛ А ТРАКТОРЫ"));
+        QCOMPARE(panels(h).viewedHierarchyRow(), 0);
+        QCOMPARE(h.form->focusWidget(), h.grid());
+        // A move shows the new code's own row in the open window.
+        h.key(Qt::Key_Down);
+        QCOMPARE(view->windowTitle(), QString("Группа  A.01.2"));
+        QCOMPARE(view->text(), QString("Группа А.01.2"));
+        h.key(Qt::Key_Backspace);
+        QCOMPARE(view->windowTitle(), QString("Подраздел  A.01"));
+        view->close();
+        QVERIFY(!view->shown);
+        h.key(Qt::Key_Down);
+        QVERIFY(!view->isVisible());
+    }
+
+    void pathsThatSkipLevels()
+    {
+        QStringList rows = smallClassifierRows();
+        rows << "D|Раздел Д||1|" << "D.1.1|Через уровень|D|3|" << "E.1|Без родителя|NOSUCH|2|"
+             << "F|Нулевой уровень||0|";
+        Environment env(rows);
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        // A list of exactly these rows, as a command that changes the list makes it.
+        h.list().unselectedCodes = CodeSet::fromText("('D.1.1','E.1','F')");
+        QVERIFY(h.form->workspace().rebuildWorkingList());
+        h.form->workspace().listReplaced();
+        QCOMPARE(h.codes(), (QStringList{"D.1.1", "E.1", "F"}));
+        QCOMPARE(hierarchyRows(h), (QStringList{"D Раздел Д", "-", "D.1.1 Через уровень", "-", "-", "-"}));
+        h.key(Qt::Key_Down);
+        QCOMPARE(hierarchyRows(h), (QStringList{"-", "E.1 Без родителя", "-", "-", "-", "-"}));
+        h.key(Qt::Key_Down);
+        QCOMPARE(hierarchyRows(h), (QStringList{"-", "-", "-", "-", "-", "-"}));
+        QVERIFY(h.form->action("MGDown")->isEnabled());
+        QVERIFY(h.form->action("MGUp")->isEnabled());
+        QVERIFY(h.ui.shown.isEmpty());
+    }
+
+    void unitOfMeasure_data()
+    {
+        QTest::addColumn<bool>("unitTable");
+        QTest::newRow("with the unit table") << true;
+        QTest::newRow("without the unit table") << false;
+    }
+    void unitOfMeasure()
+    {
+        QFETCH(bool, unitTable);
+        const QStringList rows{"01|Раздел||1|", "0101|Группа|01|2|", "0101 2|Подгруппа|0101|3|",
+                               "0101 21|Лошади|0101 2|4|", "0101 29|Прочие|0101 2|4|"};
+        Environment env(rows, "TNVD");
+        createClassifier(env.classifierFile(), "TNVD", rows, unitTable ? QStringList{"0101 21|шт"} : QStringList{});
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        for (int i = 0; i < 3; ++i)
+            h.key(Qt::Key_Return);
+        QCOMPARE(h.list().currentCode(), QString("0101 21"));
+        QCOMPARE(h.status(2), unitTable ? QString("Доп. ед. изм.: шт") : QString());
+        h.key(Qt::Key_Down);
+        QCOMPARE(h.status(2), QString());
+        h.key(Qt::Key_Up);
+        QCOMPARE(h.status(2), unitTable ? QString("Доп. ед. изм.: шт") : QString());
+        h.key(Qt::Key_Backspace);
+        QCOMPARE(h.list().currentCode(), QString("0101 2"));
+        QCOMPARE(h.status(2), QString());
+        QVERIFY(h.ui.shown.isEmpty());
+        QCOMPARE(readFile(env.errorLog()).count("TNVD_UNIT"), unitTable ? 0 : 1);
+    }
+
+    // ------------------------------------------------------------------ names panel
+
+    void quickNamesPanel()
+    {
+        Environment env(flatRows(45));
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        h.form->resize(1000, 800);
+        auto *names = child<QTextEdit>(h, "RichEdit1");
+        QCOMPARE(QFontInfo(names->font()).pixelSize(), 12);
+        names->setFixedHeight(221 + 2 * names->frameWidth());
+        settle();
+        QCOMPARE(names->viewport()->height(), 221);
+        QCOMPARE(panels(h).namesPerPanel(), 9);
+        QCOMPARE(namesLines(h), entriesOf(1, 9)); // refilled for the new height
+
+        h.key(Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(namesLines(h), entriesOf(45, 45));
+        for (int i = 0; i < 5; ++i)
+            h.key(Qt::Key_Up);
+        QCOMPARE(h.list().currentRow(), 39);
+        QCOMPARE(namesLines(h), entriesOf(40, 45));
+        QCOMPARE(h.status(0), QString("Кодов: 45"));
+
+        // Code lines red, name lines in the text colour.
+        const QTextDocument *doc = names->document();
+        for (int b = 0; b < doc->blockCount(); ++b) {
+            const QColor colour = doc->findBlockByNumber(b).begin().fragment().charFormat().foreground().color();
+            QCOMPARE(colour, b % 2 == 0 ? QColor(Qt::red) : names->palette().color(QPalette::Text));
+        }
+
+        // A move reads only the rows it shows.
+        const int counted = h.form->workspace().classifierDb.statementCount();
+        h.key(Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(namesLines(h), entriesOf(1, 9));
+        QCOMPARE(h.form->workspace().classifierDb.statementCount(), counted);
+
+        // A taller panel shows more codes.
+        names->setFixedHeight(341 + 2 * names->frameWidth()); // 28.4 lines
+        settle();
+        QCOMPARE(namesLines(h), entriesOf(1, 14));
+    }
+
+    void fullNamesPanel()
+    {
+        Environment env(flatRows(45));
+        setOptions(env, "6");
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        QVERIFY(!h.form->workspace().namesQuickMode);
+        QCOMPARE(namesLines(h), entriesOf(1, 45));
+        QCOMPARE(h.status(0), QString("Кодов: 45"));
+        QCOMPARE(child<QProgressBar>(h, "ProgressBar1")->value(), 0);
+
+        for (int i = 0; i < 3; ++i)
+            h.key(Qt::Key_Down);
+        QCOMPARE(h.list().currentCode(), code(4));
+        QCOMPARE(topLine(h), 6);
+        QCOMPARE(namesLines(h).size(), 90); // a move does not refill
+
+        // At the end of the list the panel scrolls as far as its text allows.
+        h.key(Qt::Key_End, Qt::ControlModifier);
+        auto *names = child<QTextEdit>(h, "RichEdit1");
+        QCOMPARE(names->verticalScrollBar()->value(), names->verticalScrollBar()->maximum());
+        QVERIFY(topLine(h) < 88);
+        QVERIFY(lineVisible(h, 88));
+
+        // A refill leaves the list on its first row.
+        panels(h).showGroupNames();
+        QCOMPARE(h.list().currentRow(), 0);
+        QCOMPARE(namesLines(h).size(), 90);
+        QCOMPARE(child<QProgressBar>(h, "ProgressBar1")->value(), 0);
+
+        // Moving on from the first row scrolls again.
+        h.key(Qt::Key_Down);
+        QCOMPARE(topLine(h), 2);
+    }
+
+    void removeGroupNames_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QStringList>("lines");
+        QStringList middle = entriesOf(1, 2) + entriesOf(4, 5);
+        QTest::newRow("full, middle code") << "6" << code(3) << code(4) << middle;
+        QTest::newRow("full, last code") << "6" << code(5) << code(4) << entriesOf(1, 4);
+        QTest::newRow("quick, middle code") << "7" << code(3) << code(4) << entriesOf(4, 5);
+    }
+    void removeGroupNames()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, removed);
+        QFETCH(QString, current);
+        QFETCH(QStringList, lines);
+        Environment env(flatRows(5));
+        setOptions(env, mode);
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        QVERIFY(h.list().locate(removed, false));
+        h.form->refreshForCurrentRow();
+        dropCode(h.list(), removed, current);
+        panels(h).removeGroupNames(removed);
+        QCOMPARE(namesLines(h), lines);
+        QCOMPARE(h.status(0), QString("Кодов: 4"));
+        QCOMPARE(h.list().currentCode(), current);
+        // The new current code's line is in sight (at the top, where the text allows).
+        QVERIFY(lineVisible(h, panels(h).groupNames().lineOf(current)));
+    }
+
+    // ------------------------------------------------------------------ font and layout
+
+    void fontApplies()
+    {
+        Environment env(flatRows(45));
+        MainWindowHarness h(env);
+        QWidget contextFinding;
+        contextFinding.setObjectName("TContextFinding");
+        QVERIFY(h.start());
+        h.form->resize(1000, 800);
+        auto *names = child<QTextEdit>(h, "RichEdit1");
+        names->setFixedHeight(221 + 2 * names->frameWidth());
+        settle();
+        QCOMPARE(panels(h).groupNames().count(), 9);
+
+        // Cancelled: nothing changes.
+        QFont offered;
+        panels(h).fontChooser = [&](const QFont &current) -> std::optional<QFont> {
+            offered = current;
+            return std::nullopt;
+        };
+        const QFont before = h.grid()->font();
+        h.form->action("MFont")->trigger();
+        QCOMPARE(offered, before);
+        QCOMPARE(h.grid()->font(), before);
+
+        QFont big = before;
+        big.setPixelSize(26);
+        panels(h).fontChooser = [&](const QFont &) -> std::optional<QFont> { return big; };
+        h.form->action("MFont")->trigger();
+        for (QWidget *w : QList<QWidget *>{h.grid(), child<QWidget>(h, "StringGrid1"), child<QWidget>(h, "StringGrid2"),
+                                           names, h.form->hierarchyTextView(), h.form->noteTextView(), &contextFinding})
+            QCOMPARE(w->font().pixelSize(), 26);
+        QCOMPARE(panels(h).namesPerPanel(), 4); // 221 / 26 = 8.5 lines -> 8
+        QCOMPARE(panels(h).groupNames().count(), 4);
+        // The hierarchy rows grow with the font and all six stay whole.
+        auto *grid = child<QTableWidget>(h, "StringGrid1");
+        QVERIFY(grid->rowHeight(0) >= QFontMetrics(big).height());
+        QVERIFY(grid->rowViewportPosition(5) + grid->rowHeight(5) <= grid->viewport()->height());
+        // The dialog offers the last choice next time.
+        panels(h).fontChooser = [&](const QFont &current) -> std::optional<QFont> {
+            offered = current;
+            return std::nullopt;
+        };
+        h.form->action("MFont")->trigger();
+        QCOMPARE(offered.pixelSize(), 26);
+    }
+
+    void layoutLeavesNothingCut_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("restored") << QSize(640, 480);
+        QTest::newRow("large") << QSize(1280, 900);
+    }
+    void layoutLeavesNothingCut()
+    {
+        QFETCH(QSize, size);
+        Environment env;
+        setOptions(env, "255");
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        h.form->resize(size);
+        settle();
+        auto *hierarchy = child<QTableWidget>(h, "StringGrid1");
+        auto *note = child<QTableWidget>(h, "StringGrid2");
+        QCOMPARE(hierarchy->rowViewportPosition(5) + hierarchy->rowHeight(5), hierarchy->viewport()->height());
+        QVERIFY(hierarchy->isRowHidden(6) && hierarchy->isRowHidden(8));
+        QCOMPARE(note->rowHeight(0), note->viewport()->height());
+        // The fixed columns keep at least their design widths and show the level names whole.
+        QVERIFY(hierarchy->columnWidth(0) >= 74);
+        QVERIFY(hierarchy->columnWidth(1) >= 74);
+        QVERIFY(note->columnWidth(0) >= 148);
+        for (int r = 0; r < 6; ++r)
+            QVERIFY(hierarchy->fontMetrics().horizontalAdvance(panels(h).hierarchyCell(r, 0)) + 4 <= hierarchy->columnWidth(0));
+        // The name column reaches the right edge.
+        QCOMPARE(hierarchy->columnViewportPosition(2) + hierarchy->columnWidth(2), hierarchy->viewport()->width());
+        // Panels one below the other, without overlap.
+        auto *namesBox = child<QWidget>(h, "GroupBox2");
+        auto *tree = child<QWidget>(h, "GBTree");
+        const auto rectIn = [&](QWidget *w) { return QRect(w->mapTo(h.form.get(), QPoint()), w->size()); };
+        QVERIFY(!rectIn(hierarchy).intersects(rectIn(note)));
+        QVERIFY(!rectIn(note).intersects(rectIn(namesBox)));
+        QVERIFY(!rectIn(tree).intersects(rectIn(namesBox)));
+        QVERIFY(namesBox->height() > 50);
+        // Every toolbar button has its own icon.
+        QSet<qint64> icons;
+        for (QAction *a : child<QToolBar>(h, "ToolBar1")->actions()) {
+            if (a->isSeparator())
+                continue;
+            QVERIFY2(!a->icon().pixmap(16).isNull(), qPrintable(a->objectName()));
+            const QImage image = a->icon().pixmap(16).toImage();
+            const size_t hash = qHash(QByteArray(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()));
+            QVERIFY2(!icons.contains(hash), qPrintable(a->objectName() + " has the icon of another button"));
+            icons.insert(hash);
+        }
+        QCOMPARE(icons.size(), 20);
+        // A look at the window: set VORN_SCREENSHOT to a folder.
+        const QByteArray folder = qgetenv("VORN_SCREENSHOT");
+        if (!folder.isEmpty())
+            QVERIFY(h.form->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/panels-%1x%2.png")
+                                                                            .arg(size.width())
+                                                                            .arg(size.height())));
+    }
+};
+
+VORN_GUI_TEST_MAIN(TestPanels)
+#include "tst_panels.moc"
