@@ -1,0 +1,117 @@
+#include "csvreader.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace vorn::import {
+
+bool CsvReader::open(const QString &path, ImportError *error)
+{
+    m_path = path;
+    m_text.clear();
+    m_pos = 0;
+    m_line = 1;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = {path, 0, QStringLiteral("cannot read the file: ") + file.errorString()};
+        return false;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = {path, 0, QStringLiteral("cannot read the file: ") + file.errorString()};
+        return false;
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    m_text = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        // Files saved by Windows programs of our users are in the Cyrillic ANSI code page.
+        QStringDecoder cp1251("windows-1251");
+        if (!cp1251.isValid()) {
+            *error = {path, 0,
+                      QStringLiteral("the file is not UTF-8 and no Windows-1251 decoder is available")};
+            return false;
+        }
+        m_text = cp1251.decode(bytes);
+    }
+    return true;
+}
+
+int CsvReader::percent() const
+{
+    return m_text.isEmpty() ? 100 : int(qint64(m_pos) * 100 / m_text.size());
+}
+
+CsvReader::Step CsvReader::next(QStringList *fields, qint64 *line, ImportError *error)
+{
+    fields->clear();
+    const qsizetype n = m_text.size();
+    const QChar *s = m_text.constData();
+
+    // Skip empty lines.
+    while (m_pos < n && (s[m_pos] == u'\r' || s[m_pos] == u'\n')) {
+        if (s[m_pos] == u'\n' || m_pos + 1 >= n || s[m_pos + 1] != u'\n')
+            ++m_line;
+        ++m_pos;
+    }
+    if (m_pos >= n)
+        return Step::End;
+
+    *line = m_line;
+    QString field;
+    for (;;) {
+        field.clear();
+        if (m_pos < n && s[m_pos] == u'"') {
+            const qint64 quoteLine = m_line;
+            ++m_pos;
+            for (;;) {
+                if (m_pos >= n) {
+                    *error = {m_path, quoteLine, QStringLiteral("a quoted field is not closed")};
+                    return Step::Error;
+                }
+                const QChar c = s[m_pos];
+                if (c == u'"') {
+                    if (m_pos + 1 < n && s[m_pos + 1] == u'"') {
+                        field += u'"';
+                        m_pos += 2;
+                        continue;
+                    }
+                    ++m_pos;
+                    break;
+                }
+                if (c == u'\n' || (c == u'\r' && (m_pos + 1 >= n || s[m_pos + 1] != u'\n')))
+                    ++m_line;
+                field += c;
+                ++m_pos;
+            }
+            if (m_pos < n && s[m_pos] != u',' && s[m_pos] != u'\r' && s[m_pos] != u'\n') {
+                *error = {m_path, m_line, QStringLiteral("unexpected character after a closing quote")};
+                return Step::Error;
+            }
+        } else {
+            const qsizetype start = m_pos;
+            while (m_pos < n && s[m_pos] != u',' && s[m_pos] != u'\r' && s[m_pos] != u'\n')
+                ++m_pos;
+            field = m_text.mid(start, m_pos - start);
+        }
+        fields->append(field);
+
+        if (m_pos >= n)
+            return Step::Record;
+        if (s[m_pos] == u',') {
+            ++m_pos;
+            continue;
+        }
+        // End of record: CRLF, LF or a lone CR.
+        if (s[m_pos] == u'\r' && m_pos + 1 < n && s[m_pos + 1] == u'\n')
+            ++m_pos;
+        ++m_pos;
+        ++m_line;
+        return Step::Record;
+    }
+}
+
+} // namespace vorn::import

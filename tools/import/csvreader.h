@@ -1,0 +1,35 @@
+// RFC 4180 reader for the classifier and units CSV files.
+#pragma once
+
+#include "importer.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace vorn::import {
+
+class CsvReader
+{
+public:
+    enum class Step { Record, End, Error };
+
+    // Reads and decodes the whole file: UTF-8 (a BOM is dropped), or Windows-1251 when the bytes are not
+    // valid UTF-8.
+    bool open(const QString &path, ImportError *error);
+
+    // The next record and the line it starts on. Empty lines between records are skipped.
+    Step next(QStringList *fields, qint64 *line, ImportError *error);
+
+    // How far the reader is through the file, 0..100.
+    int percent() const;
+
+    const QString &path() const { return m_path; }
+
+private:
+    QString m_path;
+    QString m_text;
+    qsizetype m_pos = 0;
+    qint64 m_line = 1;
+};
+
+} // namespace vorn::import

@@ -1,0 +1,159 @@
+// vorn-import: classifier and catalogue databases from CSV files and Access databases.
+#include "importer.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace vorn::import;
+
+namespace {
+
+const char kUsage[] =
+    "usage: vorn-import [--table NAME] [--units UNITS.csv] [--password PASSWORD] INPUT OUTPUT\n"
+    "       vorn-import --new-catalogue OUTPUT\n"
+    "       vorn-import --catalogue [--password PASSWORD] INPUT.mdb OUTPUT\n"
+    "       vorn-import --list FILE.mdb\n"
+    "\n"
+    "INPUT is a classifier CSV file (header K_O_D,INTERPRET,REL_KOD,NUM_UR,PRIM; the units file has the\n"
+    "header K_O_D,UNIT) or an Access .mdb database, from which the table NAME (default REVO_VI) and\n"
+    "NAME_UNIT, when present, are read. OUTPUT is the SQLite database to write; it is replaced only when\n"
+    "the import succeeds.\n";
+
+void printLine(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fputc('\n', stream);
+}
+
+int usageError(const QString &message)
+{
+    printLine(stderr, QStringLiteral("vorn-import: ") + message);
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+bool progressShown = false;
+
+void showProgress(int percent)
+{
+    std::fprintf(stderr, "\r%d%%", percent);
+    std::fflush(stderr);
+    progressShown = true;
+}
+
+int fail(const ImportError &error)
+{
+    if (progressShown)
+        std::fputc('\n', stderr);
+    printLine(stderr, QStringLiteral("vorn-import: ") + error.toString());
+    return 1;
+}
+
+int done()
+{
+    if (progressShown)
+        std::fputc('\n', stderr);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+
+    QString table = QString::fromLatin1(kDefaultTable);
+    QString units;
+    QString password;
+    enum class Mode { Classifier, NewCatalogue, Catalogue, List } mode = Mode::Classifier;
+    QStringList positional;
+
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        auto value = [&](QString *target) {
+            if (i + 1 >= args.size())
+                return false;
+            *target = args.at(++i);
+            return true;
+        };
+        if (a == QStringLiteral("--help") || a == QStringLiteral("-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == QStringLiteral("--table")) {
+            if (!value(&table))
+                return usageError(QStringLiteral("--table needs a table name"));
+        } else if (a == QStringLiteral("--units")) {
+            if (!value(&units))
+                return usageError(QStringLiteral("--units needs a file"));
+        } else if (a == QStringLiteral("--password")) {
+            if (!value(&password))
+                return usageError(QStringLiteral("--password needs a value"));
+        } else if (a == QStringLiteral("--new-catalogue")) {
+            mode = Mode::NewCatalogue;
+        } else if (a == QStringLiteral("--catalogue")) {
+            mode = Mode::Catalogue;
+        } else if (a == QStringLiteral("--list")) {
+            mode = Mode::List;
+        } else if (a == QStringLiteral("--")) {
+            positional += args.mid(i + 1);
+            break;
+        } else if (a.startsWith(u'-') && a.size() > 1) {
+            return usageError(QStringLiteral("unknown option ") + a);
+        } else {
+            positional.append(a);
+        }
+    }
+
+    ImportError error;
+    switch (mode) {
+    case Mode::List: {
+        if (positional.size() != 1)
+            return usageError(QStringLiteral("--list takes one .mdb file"));
+        // The database library writes diagnostics to stdout; keep them out of the table list.
+        std::fflush(stdout);
+        const int savedOut = ::dup(STDOUT_FILENO);
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        const QList<MdbTableInfo> tables = listMdbTables(positional.at(0), &error);
+        std::fflush(stdout);
+        ::dup2(savedOut, STDOUT_FILENO);
+        ::close(savedOut);
+        if (!error.reason.isEmpty())
+            return fail(error);
+        for (const MdbTableInfo &t : tables)
+            printLine(stdout, t.name + u'\t' + QString::number(t.rows));
+        return 0;
+    }
+    case Mode::NewCatalogue:
+        if (positional.size() != 1)
+            return usageError(QStringLiteral("--new-catalogue takes one output file"));
+        return createCatalogue(positional.at(0), &error) ? 0 : fail(error);
+    case Mode::Catalogue:
+        if (positional.size() != 2)
+            return usageError(QStringLiteral("--catalogue takes an .mdb file and an output file"));
+        return importCatalogueMdb(positional.at(0), password, positional.at(1), showProgress, &error)
+                   ? done()
+                   : fail(error);
+    case Mode::Classifier:
+        break;
+    }
+
+    if (positional.size() != 2)
+        return usageError(QStringLiteral("expected INPUT and OUTPUT"));
+    const QString &input = positional.at(0);
+    const QString &output = positional.at(1);
+    bool ok;
+    if (input.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive)) {
+        if (!units.isEmpty())
+            return usageError(
+                QStringLiteral("--units goes with a CSV input; an .mdb brings its own unit table"));
+        ok = importClassifierMdb(input, table, password, output, showProgress, &error);
+    } else {
+        ok = importClassifierCsv(input, units, table, output, showProgress, &error);
+    }
+    return ok ? done() : fail(error);
+}

@@ -1,0 +1,388 @@
+#include "mdbreader.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+
+#include <mdbtools.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vorn::import {
+
+namespace {
+
+// Large enough for any memo Access lets a user type (65,535 characters, up to 3 UTF-8 bytes each).
+constexpr size_t kBindSize = 1 << 20;
+constexpr const char *kDateFormat = "%Y-%m-%d %H:%M:%S";
+
+bool isSystemName(const QString &name)
+{
+    return name.startsWith(QStringLiteral("MSys"), Qt::CaseInsensitive);
+}
+
+// The iconv name of a Windows ANSI code page from the file header; Windows-1251 for an unknown one,
+// since that is what our users' Jet 3 files hold.
+QByteArray jet3Charset(unsigned codePage)
+{
+    switch (codePage) {
+    case 874:
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 1250:
+    case 1251:
+    case 1252:
+    case 1253:
+    case 1254:
+    case 1255:
+    case 1256:
+    case 1257:
+    case 1258:
+        return "CP" + QByteArray::number(codePage);
+    default:
+        return "CP1251";
+    }
+}
+
+// libmdb treats a page beyond the end of the file as "no more data" and carries on, so a truncated
+// file would read as a shorter one. The file is read through this stream instead: it claims to be
+// endless, so that every such read reaches it, and it records the attempt.
+struct PageStream
+{
+    int fd = -1;
+    off64_t size = 0;
+    off64_t pos = 0;
+    bool readBeyondEnd = false;
+
+    static ssize_t read(void *cookie, char *buf, size_t n)
+    {
+        auto *s = static_cast<PageStream *>(cookie);
+        if (s->pos + off64_t(n) > s->size) {
+            s->readBeyondEnd = true;
+            errno = EIO;
+            return -1;
+        }
+        const ssize_t got = ::pread(s->fd, buf, n, s->pos);
+        if (got > 0)
+            s->pos += got;
+        return got;
+    }
+    static int seek(void *cookie, off64_t *offset, int whence)
+    {
+        auto *s = static_cast<PageStream *>(cookie);
+        constexpr off64_t kEndless = off64_t(1) << 60;
+        const off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? s->pos : kEndless;
+        if (base + *offset < 0) {
+            errno = EINVAL;
+            return -1;
+        }
+        s->pos = base + *offset;
+        *offset = s->pos;
+        return 0;
+    }
+    static int close(void *cookie)
+    {
+        auto *s = static_cast<PageStream *>(cookie);
+        const int rc = s->fd >= 0 ? ::close(s->fd) : 0;
+        s->fd = -1;
+        return rc;
+    }
+};
+
+} // namespace
+
+struct MdbReader::Private
+{
+    MdbHandle *mdb = nullptr;
+    PageStream stream;
+    MdbTableDef *table = nullptr;
+    std::vector<std::vector<char>> buffers;
+    std::vector<int> lengths;
+
+    void closeTable()
+    {
+        if (table)
+            mdb_free_tabledef(table);
+        table = nullptr;
+        buffers.clear();
+        lengths.clear();
+    }
+    ~Private()
+    {
+        closeTable();
+        if (mdb)
+            mdb_close(mdb);
+        PageStream::close(&stream);
+    }
+};
+
+MdbReader::MdbReader() : d(std::make_unique<Private>()) {}
+
+MdbReader::~MdbReader() = default;
+
+bool MdbReader::open(const QString &path, ImportError *error)
+{
+    m_path = path;
+    *error = {path, 0, {}};
+
+    // Check the header ourselves: libmdb takes many non-databases for damaged ones.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error->reason = QStringLiteral("cannot read the file: ") + file.errorString();
+        return false;
+    }
+    const QByteArray head = file.read(0x20);
+    const qint64 size = file.size();
+    file.close();
+    if (head.size() < 0x20 || !head.startsWith(QByteArray("\x00\x01\x00\x00", 4)) ||
+        (head.mid(4, 16) != QByteArray("Standard Jet DB\0", 16) &&
+         head.mid(4, 16) != QByteArray("Standard ACE DB\0", 16))) {
+        error->reason = QStringLiteral("not an Access database");
+        return false;
+    }
+
+    d->mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
+    if (!d->mdb) {
+        error->reason = QStringLiteral("the Access database cannot be opened (unknown version or damaged)");
+        return false;
+    }
+    const qint64 pageSize = d->mdb->fmt->pg_size;
+    if (size < 2 * pageSize || size % pageSize != 0) {
+        error->reason =
+            QStringLiteral("the file is truncated (%1 bytes, not a whole number of %2-byte pages)")
+                .arg(size)
+                .arg(pageSize);
+        return false;
+    }
+
+    d->stream.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    d->stream.size = size;
+    FILE *stream = d->stream.fd < 0
+                       ? nullptr
+                       : fopencookie(&d->stream, "r", {PageStream::read, nullptr, PageStream::seek, nullptr});
+    if (!stream) {
+        error->reason = QStringLiteral("cannot read the file");
+        return false;
+    }
+    std::fclose(d->mdb->f->stream);
+    d->mdb->f->stream = stream;
+
+    // Decode text to UTF-8 whatever MDB_ICONV or MDB_JET3_CHARSET say: Jet 4 stores UTF-16, Jet 3 the
+    // ANSI code page named in its header.
+    const QByteArray source = IS_JET3(d->mdb) ? jet3Charset(d->mdb->f->code_page) : QByteArray("UCS-2LE");
+    iconv_t in = iconv_open("UTF-8", source.constData());
+    iconv_t out = iconv_open(source.constData(), "UTF-8");
+    if (in == iconv_t(-1) || out == iconv_t(-1)) {
+        if (in != iconv_t(-1))
+            iconv_close(in);
+        if (out != iconv_t(-1))
+            iconv_close(out);
+        error->reason = QStringLiteral("no converter for the code page %1").arg(QString::fromLatin1(source));
+        return false;
+    }
+    mdb_iconv_close(d->mdb);
+    d->mdb->iconv_in = in;
+    d->mdb->iconv_out = out;
+
+    mdb_set_bind_size(d->mdb, kBindSize);
+    mdb_set_date_fmt(d->mdb, kDateFormat);
+    mdb_set_shortdate_fmt(d->mdb, kDateFormat);
+    mdb_set_boolean_fmt_numbers(d->mdb);
+
+    const bool catalogRead = mdb_read_catalog(d->mdb, MDB_TABLE) && d->mdb->num_catalog > 0;
+    if (!checkEnd(error) || !catalogRead) {
+        if (error->reason.isEmpty())
+            error->reason = QStringLiteral("the table list of the database cannot be read (damaged file)");
+        return false;
+    }
+    return true;
+}
+
+bool MdbReader::checkEnd(ImportError *error)
+{
+    if (!d->stream.readBeyondEnd)
+        return true;
+    error->reason = QStringLiteral("the file is truncated: the database refers to pages beyond its end");
+    return false;
+}
+
+QList<MdbTableInfo> MdbReader::tables(ImportError *error)
+{
+    QList<MdbTableInfo> result;
+    *error = {m_path, 0, {}};
+    for (unsigned i = 0; i < d->mdb->num_catalog; ++i) {
+        auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(d->mdb->catalog, i));
+        if (!mdb_is_user_table(entry))
+            continue;
+        const QString name = QString::fromUtf8(entry->object_name);
+        if (isSystemName(name))
+            continue;
+        MdbTableDef *table = mdb_read_table(entry);
+        if (!table) {
+            error->reason = QStringLiteral("the table %1 cannot be read (damaged file)").arg(name);
+            return {};
+        }
+        // Walk the rows (unbound, so nothing is converted): a count the rows do not bear out, or a page
+        // beyond the end, means a damaged or truncated file.
+        qint64 found = 0;
+        if (mdb_read_columns(table)) {
+            mdb_rewind_table(table);
+            while (mdb_fetch_row(table))
+                ++found;
+        }
+        const qint64 counted = table->num_rows;
+        mdb_free_tabledef(table);
+        if (!checkEnd(error))
+            return {};
+        if (found != counted) {
+            error->reason = QStringLiteral("the table %1 is damaged: it holds %2 rows, %3 could be read")
+                                .arg(name)
+                                .arg(counted)
+                                .arg(found);
+            return {};
+        }
+        result.append({name, counted});
+    }
+    return result;
+}
+
+QString MdbReader::findTable(const QString &name, ImportError *error)
+{
+    const QList<MdbTableInfo> all = tables(error);
+    if (!error->reason.isEmpty())
+        return {};
+    for (const MdbTableInfo &t : all) {
+        if (t.name == name)
+            return t.name;
+    }
+    for (const MdbTableInfo &t : all) {
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return t.name;
+    }
+    return {};
+}
+
+bool MdbReader::openTable(const QString &name, ImportError *error)
+{
+    *error = {m_path, 0, {}};
+    d->closeTable();
+    m_columns.clear();
+    m_rowsRead = 0;
+    m_rowCount = 0;
+
+    MdbCatalogEntry *found = nullptr;
+    for (unsigned i = 0; i < d->mdb->num_catalog && !found; ++i) {
+        auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(d->mdb->catalog, i));
+        if (entry->object_type == MDB_TABLE && QString::fromUtf8(entry->object_name) == name)
+            found = entry;
+    }
+    if (!found) {
+        error->reason = QStringLiteral("the database has no table %1").arg(name);
+        return false;
+    }
+    d->table = mdb_read_table(found);
+    if (!d->table || !mdb_read_columns(d->table) || !checkEnd(error)) {
+        if (error->reason.isEmpty())
+            error->reason = QStringLiteral("the table %1 cannot be read (damaged file)").arg(name);
+        d->closeTable();
+        return false;
+    }
+    m_rowCount = d->table->num_rows;
+    const unsigned n = d->table->num_cols;
+    d->buffers.assign(n, std::vector<char>(kBindSize));
+    d->lengths.assign(n, 0);
+    for (unsigned i = 0; i < n; ++i) {
+        auto *col = static_cast<MdbColumn *>(g_ptr_array_index(d->table->columns, i));
+        Column c;
+        c.name = QString::fromUtf8(col->name);
+        c.type = col->col_type;
+        c.isInteger = col->col_type == MDB_BYTE || col->col_type == MDB_INT || col->col_type == MDB_LONGINT;
+        c.isDate = col->col_type == MDB_DATETIME;
+        m_columns.append(c);
+        d->buffers[i][0] = '\0';
+        mdb_bind_column(d->table, int(i + 1), d->buffers[i].data(), &d->lengths[i]);
+    }
+    mdb_rewind_table(d->table);
+    return true;
+}
+
+int MdbReader::columnIndex(const QString &name) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+MdbReader::Step MdbReader::next(QVariantList *row, ImportError *error)
+{
+    *error = {m_path, 0, {}};
+    row->clear();
+    if (!d->table)
+        return Step::End;
+    if (!mdb_fetch_row(d->table)) {
+        if (!checkEnd(error))
+            return Step::Error;
+        if (m_rowsRead != m_rowCount) {
+            error->reason =
+                QStringLiteral("the table %1 is damaged or the file is truncated: it holds %2 rows, "
+                               "%3 could be read")
+                    .arg(QString::fromUtf8(d->table->name))
+                    .arg(m_rowCount)
+                    .arg(m_rowsRead);
+            return Step::Error;
+        }
+        return Step::End;
+    }
+    ++m_rowsRead;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const Column &c = m_columns.at(i);
+        auto *col = static_cast<MdbColumn *>(g_ptr_array_index(d->table->columns, i));
+        const int len = d->lengths[i];
+        if (c.type == MDB_OLE) {
+            if (col->cur_value_len == 0) {
+                row->append(QVariant());
+                continue;
+            }
+            size_t size = 0;
+            void *data = mdb_ole_read_full(d->mdb, col, &size);
+            row->append(QByteArray(static_cast<const char *>(data), qsizetype(size)));
+            free(data);
+            continue;
+        }
+        if (c.type != MDB_BOOL && col->cur_value_len == 0) {
+            row->append(QVariant());
+            continue;
+        }
+        if (size_t(len) >= kBindSize - 1) {
+            error->reason = QStringLiteral("table %1, row %2, column %3: the value is too long")
+                                .arg(QString::fromUtf8(d->table->name))
+                                .arg(m_rowsRead)
+                                .arg(c.name);
+            return Step::Error;
+        }
+        const char *data = d->buffers[i].data();
+        if (c.type == MDB_BINARY) {
+            row->append(QByteArray(data, len));
+        } else if (c.isInteger) {
+            bool ok = false;
+            const qint64 v = QByteArray(data, len).toLongLong(&ok);
+            row->append(ok ? QVariant(v) : QVariant(QString::fromUtf8(data, len)));
+        } else {
+            row->append(QString::fromUtf8(data, len));
+        }
+    }
+    // A memo or OLE value on a missing page reads as empty: refuse the row rather than lose it.
+    if (!checkEnd(error))
+        return Step::Error;
+    return Step::Row;
+}
+
+} // namespace vorn::import

@@ -1,0 +1,60 @@
+// Reading Access (Jet 3 and Jet 4) databases through libmdb, with the text decoded to Unicode.
+#pragma once
+
+#include "importer.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace vorn::import {
+
+class MdbReader
+{
+public:
+    enum class Step { Row, End, Error };
+    struct Column
+    {
+        QString name;
+        int type = 0; // libmdb's MDB_* column type
+        bool isInteger = false;
+        bool isDate = false;
+    };
+
+    MdbReader();
+    ~MdbReader();
+    MdbReader(const MdbReader &) = delete;
+    MdbReader &operator=(const MdbReader &) = delete;
+
+    bool open(const QString &path, ImportError *error);
+    QList<MdbTableInfo> tables(ImportError *error);
+    // The name of a user table as the file spells it: an exact match first, else one that differs in
+    // case only (Access names ignore case); empty when there is none.
+    QString findTable(const QString &name, ImportError *error);
+
+    bool openTable(const QString &name, ImportError *error);
+    const QList<Column> &columns() const { return m_columns; }
+    // Index of a column by name, ignoring case; -1 when missing.
+    int columnIndex(const QString &name) const;
+    qint64 rowCount() const { return m_rowCount; }
+    qint64 rowsRead() const { return m_rowsRead; }
+    // The next row of the open table. At the end, a table that gave fewer rows than its header counts is
+    // reported as damaged.
+    Step next(QVariantList *row, ImportError *error);
+
+    const QString &path() const { return m_path; }
+
+private:
+    bool checkEnd(ImportError *error);
+
+    struct Private;
+    std::unique_ptr<Private> d;
+    QString m_path;
+    QList<Column> m_columns;
+    qint64 m_rowCount = 0;
+    qint64 m_rowsRead = 0;
+};
+
+} // namespace vorn::import

@@ -1,0 +1,199 @@
+#include "sqlitedb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vorn::import {
+
+namespace {
+
+QString sqliteMessage(sqlite3 *db)
+{
+    return QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+}
+
+// fsync of a file or folder by path; a folder is synced so that the rename itself survives a crash.
+bool syncPath(const QString &path, bool directory)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), directory ? O_RDONLY | O_DIRECTORY : O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+QString quoteIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+Statement::~Statement()
+{
+    finalize();
+}
+
+void Statement::finalize()
+{
+    sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+}
+
+bool Statement::prepare(sqlite3 *db, const QString &sql, ImportError *error)
+{
+    m_db = db;
+    sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK) {
+        error->reason = QStringLiteral("database error: ") + sqliteMessage(db);
+        return false;
+    }
+    return true;
+}
+
+bool Statement::run(const QVariantList &values, ImportError *error)
+{
+    m_lastCode = SQLITE_OK;
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &v = values.at(i);
+        int rc;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(m_stmt, i + 1);
+        } else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+            rc = sqlite3_bind_int64(m_stmt, i + 1, v.toLongLong());
+        } else {
+            const QString text = v.toString();
+            rc = sqlite3_bind_text16(m_stmt, i + 1, text.utf16(), int(text.size() * sizeof(char16_t)),
+                                     SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK) {
+            m_lastCode = rc;
+            error->reason = QStringLiteral("database error: ") + sqliteMessage(m_db);
+            sqlite3_reset(m_stmt);
+            return false;
+        }
+    }
+    const int rc = sqlite3_step(m_stmt);
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    if (rc != SQLITE_DONE) {
+        m_lastCode = rc;
+        error->reason = QStringLiteral("database error: ") + sqliteMessage(m_db);
+        return false;
+    }
+    return true;
+}
+
+TempDatabase::~TempDatabase()
+{
+    discard();
+}
+
+void TempDatabase::discard()
+{
+    if (m_db) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+    if (!m_temp.isEmpty()) {
+        QFile::remove(m_temp);
+        m_temp.clear();
+    }
+}
+
+bool TempDatabase::create(const QString &outputPath, ImportError *error)
+{
+    discard();
+    m_output = outputPath;
+    const QFileInfo out(outputPath);
+    if (out.isDir()) {
+        *error = {outputPath, 0, QStringLiteral("the output is a folder")};
+        return false;
+    }
+    // A hidden name of its own: a file left by an interrupted import is never taken for the output.
+    QTemporaryFile temp(out.absolutePath() + QStringLiteral("/.") + out.fileName() +
+                        QStringLiteral(".importing-XXXXXX"));
+    temp.setAutoRemove(false);
+    if (!temp.open()) {
+        *error = {outputPath, 0,
+                  QStringLiteral("cannot create a file in the output folder: ") + temp.errorString()};
+        return false;
+    }
+    m_temp = temp.fileName();
+    temp.close();
+
+    if (sqlite3_open_v2(QFile::encodeName(m_temp).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK) {
+        *error = {outputPath, 0, QStringLiteral("cannot create the database: ") + sqliteMessage(m_db)};
+        discard();
+        return false;
+    }
+    // Nothing to protect inside the temporary file: durability comes from the fsync and rename in commit().
+    if (!exec(QStringLiteral("PRAGMA journal_mode = OFF"), error) ||
+        !exec(QStringLiteral("PRAGMA synchronous = OFF"), error) || !exec(QStringLiteral("BEGIN"), error)) {
+        discard();
+        return false;
+    }
+    return true;
+}
+
+bool TempDatabase::exec(const QString &sql, ImportError *error)
+{
+    char *message = nullptr;
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        *error = {m_output, 0, QStringLiteral("database error: ") + QString::fromUtf8(message)};
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+bool TempDatabase::commit(ImportError *error)
+{
+    if (!exec(QStringLiteral("COMMIT"), error)) {
+        discard();
+        return false;
+    }
+    if (sqlite3_close(m_db) != SQLITE_OK) {
+        *error = {m_output, 0, QStringLiteral("cannot close the database: ") + sqliteMessage(m_db)};
+        discard();
+        return false;
+    }
+    m_db = nullptr;
+    if (!syncPath(m_temp, false)) {
+        *error = {m_output, 0,
+                  QStringLiteral("cannot write the database to disk: ") +
+                      QString::fromLocal8Bit(std::strerror(errno))};
+        discard();
+        return false;
+    }
+    QFile::setPermissions(m_temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    // rename() replaces an existing output in one step.
+    if (std::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_output).constData()) != 0) {
+        *error = {m_output, 0,
+                  QStringLiteral("cannot replace the output: ") +
+                      QString::fromLocal8Bit(std::strerror(errno))};
+        discard();
+        return false;
+    }
+    m_temp.clear();
+    syncPath(QFileInfo(m_output).absolutePath(), true);
+    return true;
+}
+
+} // namespace vorn::import
