@@ -24,7 +24,9 @@ bool searchesChildrenAboveLastLevel(int classifierIndex)
 
 CodeSearch::CodeSearch(Workspace &ws) : m_ws(ws)
 {
-    askText = [this](const QString &caption, const QString &label) { return m_ws.ui.askText(caption, label, {}); };
+    askText = [this](const QString &caption, const QString &label) {
+        return m_ws.ui.askText(caption, label, {});
+    };
 }
 
 // ------------------------------------------------------------------------------------------ commands
@@ -63,7 +65,8 @@ void CodeSearch::findPartOfCode()
     list.captureCodeSets();
     if (!m_ws.saveUndo())
         return;
-    const std::optional<QString> input = askText(QStringLiteral("Поиск части кода"), QStringLiteral("Контекст:"));
+    const std::optional<QString> input =
+        askText(QStringLiteral("Поиск части кода"), QStringLiteral("Контекст:"));
     if (!input)
         return;
     BusyScope busy(m_ws.feedback);
@@ -102,7 +105,8 @@ void CodeSearch::searchGroupNames(bool fromTop)
     list.captureCodeSets();
     if (!m_ws.saveUndo())
         return;
-    const std::optional<QString> input = askText(QStringLiteral("Поиск по контексту"), QStringLiteral("Контекст:"));
+    const std::optional<QString> input =
+        askText(QStringLiteral("Поиск по контексту"), QStringLiteral("Контекст:"));
     if (!input)
         return;
     m_mode = GroupNames;
@@ -214,8 +218,8 @@ bool CodeSearch::queryClassifierCodes(const QString &text, bool exact)
         // The index finds the code as typed; a code written in other letter case needs the slower pass.
         rows = c.database().query(head + QStringLiteral("\n WHERE K_O_D = ?"), {text});
         if (rows.isEmpty())
-            rows = c.database().query(head + QStringLiteral("\n WHERE K_O_D = ? COLLATE UNICODE_NOCASE\n ORDER BY K_O_D"),
-                                      {text});
+            rows = c.database().query(
+                head + QStringLiteral("\n WHERE K_O_D = ? COLLATE UNICODE_NOCASE\n ORDER BY K_O_D"), {text});
     } else {
         rows = c.database().query(head + QStringLiteral("\n WHERE K_O_D LIKE ?") + likeEscapeClause() +
                                       QStringLiteral("\n ORDER BY K_O_D"),
@@ -239,7 +243,8 @@ bool CodeSearch::queryGroupNames(const QString &text, bool fromTop)
             sql += QStringLiteral("\n and REL_KOD = ?");
             params << code;
         } else {
-            sql += QStringLiteral("\n and K_O_D LIKE ?") + likeEscapeClause() + QStringLiteral("\n and NUM_UR >= ?");
+            sql += QStringLiteral("\n and K_O_D LIKE ?") + likeEscapeClause() +
+                   QStringLiteral("\n and NUM_UR >= ?");
             params << likeStartsWith(levelCodePrefix(code, level)) << level;
         }
     }

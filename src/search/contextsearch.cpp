@@ -51,7 +51,8 @@ ContextSearch::Statement ContextSearch::statement(const QString &text) const
 {
     Statement st;
     const QString pattern = likeContains(text);
-    QStringList lines{QStringLiteral("SELECT DISTINCT K_O_D"), QStringLiteral(" FROM ") + m_ws.classifier->sqlTable()};
+    QStringList lines{QStringLiteral("SELECT DISTINCT K_O_D"),
+                      QStringLiteral(" FROM ") + m_ws.classifier->sqlTable()};
     if (countCheckedRegions() > 0) {
         lines << QStringLiteral(" WHERE");
         if (!m_wholeClassifier)
@@ -92,7 +93,8 @@ ContextSearch::SearchResult ContextSearch::search(const QString &text)
         BusyScope busy(m_ws.feedback);
         // Only hidden regions, or a search among the unmarked codes when every code is marked: nothing
         // can match, and the statement would not be valid.
-        const bool nothingToSearch = !st.hasCondition || (!m_wholeClassifier && m_ws.list.unselectedCodes.isEmpty());
+        const bool nothingToSearch =
+            !st.hasCondition || (!m_wholeClassifier && m_ws.list.unselectedCodes.isEmpty());
         if (!nothingToSearch) {
             try {
                 rows = m_ws.classifier->database().query(st.sql, st.params);

@@ -21,8 +21,8 @@
 namespace vorn {
 
 namespace {
-const char *const kRegionNames[ContextSearch::kRegionCount] = {"MSRGroup", "MSRDescription", "MSRIncl", "MSRPost",
-                                                               "MSRExcl"};
+const char *const kRegionNames[ContextSearch::kRegionCount] = {"MSRGroup", "MSRDescription", "MSRIncl",
+                                                               "MSRPost", "MSRExcl"};
 constexpr int kListColumns = 5;
 
 // Lays the codes out in five columns that fill the width, scrolled sideways.
@@ -68,8 +68,8 @@ TContextFinding::TContextFinding(Workspace &ws, QWidget *parent) : QDialog(paren
             showRegions();
         });
     }
-    connect(addItem(region, QStringLiteral("MSRAll"), QStringLiteral("По всем полям")), &QAction::triggered, this,
-            [this]() {
+    connect(addItem(region, QStringLiteral("MSRAll"), QStringLiteral("По всем полям")), &QAction::triggered,
+            this, [this]() {
                 m_search.checkAllRegions();
                 showRegions();
             });
@@ -87,16 +87,16 @@ TContextFinding::TContextFinding(Workspace &ws, QWidget *parent) : QDialog(paren
     connect(per, &QAction::triggered, this, [this]() { m_search.setUnionMethod(false); });
 
     m_execMenu = topMenu(QStringLiteral("MFExec"), QStringLiteral("Выполнить"));
-    connect(addItem(m_execMenu, QStringLiteral("MFRepl"), QStringLiteral("Заменить")), &QAction::triggered, this,
-            [this]() { combine(&TOperation::replace); });
-    connect(addItem(m_execMenu, QStringLiteral("MFAdd"), QStringLiteral("Объединить")), &QAction::triggered, this,
-            [this]() { combine(&TOperation::unite); });
-    connect(addItem(m_execMenu, QStringLiteral("MFCross"), QStringLiteral("Пересечь")), &QAction::triggered, this,
-            [this]() { combine(&TOperation::intersect); });
-    connect(addItem(m_execMenu, QStringLiteral("MFExcl"), QStringLiteral("Исключить")), &QAction::triggered, this,
-            [this]() { combine(&TOperation::exclude); });
-    connect(addItem(m_execMenu, QStringLiteral("MFSave"), QStringLiteral("Записать на диск")), &QAction::triggered,
-            this, &TContextFinding::mfSaveClick);
+    connect(addItem(m_execMenu, QStringLiteral("MFRepl"), QStringLiteral("Заменить")), &QAction::triggered,
+            this, [this]() { combine(&TOperation::replace); });
+    connect(addItem(m_execMenu, QStringLiteral("MFAdd"), QStringLiteral("Объединить")), &QAction::triggered,
+            this, [this]() { combine(&TOperation::unite); });
+    connect(addItem(m_execMenu, QStringLiteral("MFCross"), QStringLiteral("Пересечь")), &QAction::triggered,
+            this, [this]() { combine(&TOperation::intersect); });
+    connect(addItem(m_execMenu, QStringLiteral("MFExcl"), QStringLiteral("Исключить")), &QAction::triggered,
+            this, [this]() { combine(&TOperation::exclude); });
+    connect(addItem(m_execMenu, QStringLiteral("MFSave"), QStringLiteral("Записать на диск")),
+            &QAction::triggered, this, &TContextFinding::mfSaveClick);
     QAction *exit = addItem(nullptr, QStringLiteral("MFExit"), QStringLiteral("Выход"));
     bar->addAction(exit);
     connect(exit, &QAction::triggered, this, &TContextFinding::mfExitClick);
@@ -173,7 +173,8 @@ QAction *TContextFinding::addItem(QMenu *menu, const QString &name, const QStrin
 
 int TContextFinding::openModal(bool wholeClassifier)
 {
-    setWindowTitle(wholeClassifier ? QStringLiteral("Контекстный поиск") : QStringLiteral("Поиск в найденном"));
+    setWindowTitle(wholeClassifier ? QStringLiteral("Контекстный поиск")
+                                   : QStringLiteral("Поиск в найденном"));
     m_search.open(wholeClassifier);
     formActivate();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -196,7 +197,8 @@ void TContextFinding::formActivate()
 void TContextFinding::showRegions()
 {
     for (int i = 0; i < ContextSearch::kRegionCount; ++i)
-        action(QString::fromLatin1(kRegionNames[i]))->setChecked(m_search.isChecked(ContextSearch::Region(i)));
+        action(QString::fromLatin1(kRegionNames[i]))
+            ->setChecked(m_search.isChecked(ContextSearch::Region(i)));
 }
 
 void TContextFinding::showFound()

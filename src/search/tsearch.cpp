@@ -14,7 +14,8 @@ TSearch::TSearch(const QString &caption, const QString &label, QWidget *parent) 
 {
     setObjectName(QStringLiteral("TSearch"));
     setWindowTitle(caption);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     // The background of tool-tips, as the window has always looked.
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::ToolTipBase));

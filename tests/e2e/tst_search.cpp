@@ -61,8 +61,8 @@ private slots:
     void commandsAreEnabled()
     {
         MainWindowHarness &h = start();
-        for (const char *name : {"MFind", "MContext", "MGNFind", "MGNIFind", "MFCont", "MSearch", "MSearchC", "TBFind",
-                                 "TBContext", "TBF3", "TBCSearch"})
+        for (const char *name : {"MFind", "MContext", "MGNFind", "MGNIFind", "MFCont", "MSearch", "MSearchC",
+                                 "TBFind", "TBContext", "TBF3", "TBCSearch"})
             QVERIFY2(h.form->action(QString::fromLatin1(name))->isEnabled(), name);
     }
 
@@ -101,12 +101,18 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("searched");
         QTest::addColumn<bool>("found");
-        QTest::newRow("seven characters") << "0101100" << "010 1100" << false;
-        QTest::newRow("two characters") << "01" << "01 " << false;
-        QTest::newRow("with a blank") << "010 11" << "010 11" << false;
-        QTest::newRow("with a blank, whole code") << "010 1100000" << "010 1100000" << true;
-        QTest::newRow("unknown code") << "9999999999" << "999 9999999" << false;
-        QTest::newRow("empty") << "" << " " << false;
+        QTest::newRow("seven characters") << "0101100"
+                                          << "010 1100" << false;
+        QTest::newRow("two characters") << "01"
+                                        << "01 " << false;
+        QTest::newRow("with a blank") << "010 11"
+                                      << "010 11" << false;
+        QTest::newRow("with a blank, whole code") << "010 1100000"
+                                                  << "010 1100000" << true;
+        QTest::newRow("unknown code") << "9999999999"
+                                      << "999 9999999" << false;
+        QTest::newRow("empty") << ""
+                               << " " << false;
     }
     void typedCodeForms()
     {
@@ -199,6 +205,16 @@ private slots:
         QCOMPARE(h.codes(), kTop);
         QCOMPARE(h.list().currentCode(), QStringLiteral("020 0000000"));
         QVERIFY(!QFile::exists(m_env->errorLog()));
+    }
+
+    // An empty part finds nothing, and F3 then finds nothing either.
+    void emptyPartFindsNothing()
+    {
+        MainWindowHarness &h = start();
+        command("MContext", "");
+        QCOMPARE(h.ui.take(), (QStringList{"input: Контекст:", kNotFound}));
+        QCOMPARE(f3(), QStringList{kNotFound});
+        QCOMPARE(h.codes(), kTop);
     }
 
     void escEndsTheSearch()
@@ -300,9 +316,12 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("found"); // empty: not found
-        QTest::newRow("percent") << "%" << "030 0000000";
-        QTest::newRow("underscore") << "_" << "030 1100000";
-        QTest::newRow("quote") << "'" << "";
+        QTest::newRow("percent") << "%"
+                                 << "030 0000000";
+        QTest::newRow("underscore") << "_"
+                                    << "030 1100000";
+        QTest::newRow("quote") << "'"
+                               << "";
         QTest::newRow("1000 characters") << QString(1000, QLatin1Char('a')) << "";
         QTest::newRow("control characters") << QStringLiteral("\x01\x1f") << "";
     }

@@ -55,7 +55,10 @@ class TestSearchWindow : public QObject
         return ran;
     }
 
-    static void type(TContextFinding *w, const QString &text) { typeText(w->contextString()->lineEdit(), text); }
+    static void type(TContextFinding *w, const QString &text)
+    {
+        typeText(w->contextString()->lineEdit(), text);
+    }
     static void enter(TContextFinding *w) { QTest::keyClick(w->contextString()->lineEdit(), Qt::Key_Return); }
     // Types the text over whatever stands in the box and presses Enter.
     static void search(TContextFinding *w, const QString &text)
@@ -64,8 +67,14 @@ class TestSearchWindow : public QObject
         type(w, text);
         enter(w);
     }
-    static void menu(TContextFinding *w, const char *name) { w->action(QString::fromLatin1(name))->trigger(); }
-    static bool checked(TContextFinding *w, const char *name) { return w->action(QString::fromLatin1(name))->isChecked(); }
+    static void menu(TContextFinding *w, const char *name)
+    {
+        w->action(QString::fromLatin1(name))->trigger();
+    }
+    static bool checked(TContextFinding *w, const char *name)
+    {
+        return w->action(QString::fromLatin1(name))->isChecked();
+    }
     static bool executeEnabled(TContextFinding *w) { return w->action("MFExec")->isEnabled(); }
 
 private slots:
@@ -121,9 +130,9 @@ private slots:
             QCOMPARE(w->countLabel()->text(), QStringLiteral("0"));
             enter(w);
             // Names holding "с" in either case; "МАШИНЫ ДЛЯ ПОЧВЫ" and "Мотоблок" do not.
-            QCOMPARE(w->foundCodes(), (QStringList{"010 0000000", "010 1100000", "010 1110000", "010 1111000",
-                                                   "010 1120000", "020 0000000", "020 1100000", "030 0000000",
-                                                   "030 1100000"}));
+            QCOMPARE(w->foundCodes(),
+                     (QStringList{"010 0000000", "010 1100000", "010 1110000", "010 1111000", "010 1120000",
+                                  "020 0000000", "020 1100000", "030 0000000", "030 1100000"}));
             QCOMPARE(w->countLabel()->text(), QStringLiteral("9"));
             QCOMPARE(w->foundList()->model()->rowCount(), 9);
             QVERIFY(executeEnabled(w));
@@ -142,9 +151,9 @@ private slots:
             menu(w, "MSRDescription");
             QVERIFY(checked(w, "MSRDescription"));
             search(w, "трактор");
-            QCOMPARE(w->foundCodes(), (QStringList{"010 0000000", "010 1100000", "010 1110000", "010 1111000",
-                                                   "010 1112000", "010 1120000", "020 0000000", "020 1100000",
-                                                   "020 1200000"}));
+            QCOMPARE(w->foundCodes(),
+                     (QStringList{"010 0000000", "010 1100000", "010 1110000", "010 1111000", "010 1112000",
+                                  "010 1120000", "020 0000000", "020 1100000", "020 1200000"}));
             menu(w, "MFPer");
             QVERIFY(!checked(w, "MFOb"));
             enter(w);
@@ -213,7 +222,8 @@ private slots:
             search(w, "мотоблок");
             QCOMPARE(w->foundCodes(), QStringList{"010 1112000"});
             menu(w, "MFCross");
-            QCOMPARE(h.ui.take(), QStringList{"info: Результирующий список пуст.\nБудет восстановлен текущий"});
+            QCOMPARE(h.ui.take(),
+                     QStringList{"info: Результирующий список пуст.\nБудет восстановлен текущий"});
             QVERIFY(w->isVisible());
             QVERIFY(w->foundCodes().isEmpty());
             QCOMPARE(w->countLabel()->text(), QStringLiteral("0"));
@@ -257,7 +267,8 @@ private slots:
             QVERIFY(w->isVisible());
             QCOMPARE(w->foundCodes().size(), 2);
             CodeSet offered;
-            h.form->workspace().hooks.saveListToFile = [&](const CodeSet &u, const CodeSet &s, QWidget *parent) {
+            h.form->workspace().hooks.saveListToFile = [&](const CodeSet &u, const CodeSet &s,
+                                                           QWidget *parent) {
                 offered = u;
                 return s.isEmpty() && parent == w && false; // the user cancels the save dialog
             };

@@ -50,14 +50,22 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("searched");
-        QTest::newRow("ten characters") << "0101100000" << "010 1100000";
-        QTest::newRow("seven characters") << "0101100" << "010 1100";
-        QTest::newRow("four characters") << "0101" << "010 1";
-        QTest::newRow("three characters") << "010" << "010 ";
-        QTest::newRow("two characters") << "01" << "01 ";
-        QTest::newRow("empty") << "" << " ";
-        QTest::newRow("with a blank") << "01 01100" << "01 01100";
-        QTest::newRow("blank at the end") << "0101100 " << "0101100 ";
+        QTest::newRow("ten characters") << "0101100000"
+                                        << "010 1100000";
+        QTest::newRow("seven characters") << "0101100"
+                                          << "010 1100";
+        QTest::newRow("four characters") << "0101"
+                                         << "010 1";
+        QTest::newRow("three characters") << "010"
+                                          << "010 ";
+        QTest::newRow("two characters") << "01"
+                                        << "01 ";
+        QTest::newRow("empty") << ""
+                               << " ";
+        QTest::newRow("with a blank") << "01 01100"
+                                      << "01 01100";
+        QTest::newRow("blank at the end") << "0101100 "
+                                          << "0101100 ";
     }
     void insertCodeBlank()
     {
@@ -133,11 +141,10 @@ private slots:
         QTest::newRow("backslash") << "\\" << QStringList{} << QStringList{};
         QTest::newRow("1000 characters") << QString(1000, QLatin1Char('0')) << QStringList{} << QStringList{};
         QTest::newRow("control characters") << QStringLiteral("\t\x01\n") << QStringList{} << QStringList{};
-        QTest::newRow("blank of a code") << "0 1" << QStringList{} << QStringList{"010 1100000", "010 1110000",
-                                                                                   "010 1111000", "010 1112000",
-                                                                                   "010 1120000", "010 1200000",
-                                                                                   "020 1100000", "020 1200000",
-                                                                                   "030 1100000"};
+        QTest::newRow("blank of a code")
+            << "0 1" << QStringList{}
+            << QStringList{"010 1100000", "010 1110000", "010 1111000", "010 1112000", "010 1120000",
+                           "010 1200000", "020 1100000", "020 1200000", "030 1100000"};
     }
     void searchTextIsTakenLiterally()
     {
@@ -224,7 +231,8 @@ private slots:
         s.ws.classifierDb.setFailureInjection(2); // the lookups pass, the rebuild fails
         search.findCode();
         s.ws.classifierDb.setFailureInjection(-1);
-        QCOMPARE(s.ui.take(), (QStringList{"input: Код:", "error: Операции с таким большим списком невозможны..."}));
+        QCOMPARE(s.ui.take(),
+                 (QStringList{"input: Код:", "error: Операции с таким большим списком невозможны..."}));
         QCOMPARE(rollbacks, 1);
         QCOMPARE(s.feedback.depth, 0);
     }

@@ -33,24 +33,27 @@ private slots:
         const QString head = "SELECT DISTINCT K_O_D\n FROM \"REVO_VI\"\n WHERE\n";
         QTest::newRow("whole classifier, names")
             << true << true << false << true << head + " INTERPRET" + like + "\n ORDER BY K_O_D"
-            << QStringList{"010 0000000", "010 1100000", "010 1110000", "010 1111000", "010 1120000", "020 0000000",
-                           "020 1200000"};
+            << QStringList{"010 0000000", "010 1100000", "010 1110000", "010 1111000",
+                           "010 1120000", "020 0000000", "020 1200000"};
         QTest::newRow("whole classifier, names and note, intersection")
             << true << true << true << false
-            << head + " INTERPRET" + like + "\n and\n PRIM" + like + "\n ORDER BY K_O_D" << QStringList{"010 1100000"};
+            << head + " INTERPRET" + like + "\n and\n PRIM" + like + "\n ORDER BY K_O_D"
+            << QStringList{"010 1100000"};
         QTest::newRow("whole classifier, names or note")
             << true << true << true << true
             << head + " INTERPRET" + like + "\n or\n PRIM" + like + "\n ORDER BY K_O_D"
-            << QStringList{"010 0000000", "010 1100000", "010 1110000", "010 1111000", "010 1112000", "010 1120000",
-                           "020 0000000", "020 1100000", "020 1200000"};
+            << QStringList{"010 0000000", "010 1100000", "010 1110000", "010 1111000", "010 1112000",
+                           "010 1120000", "020 0000000", "020 1100000", "020 1200000"};
         // In the list: the unmarked codes of the top level, 010 0000000 being marked.
         QTest::newRow("in the list, names")
             << false << true << false << true
-            << head + " (\n INTERPRET" + like + "\n) and\n K_O_D IN (SELECT value FROM json_each(?))\n ORDER BY K_O_D"
+            << head + " (\n INTERPRET" + like +
+                   "\n) and\n K_O_D IN (SELECT value FROM json_each(?))\n ORDER BY K_O_D"
             << QStringList{"020 0000000"};
         QTest::newRow("in the list, note")
             << false << false << true << true
-            << head + " (\n PRIM" + like + "\n) and\n K_O_D IN (SELECT value FROM json_each(?))\n ORDER BY K_O_D"
+            << head + " (\n PRIM" + like +
+                   "\n) and\n K_O_D IN (SELECT value FROM json_each(?))\n ORDER BY K_O_D"
             << QStringList{};
     }
     void statements()
@@ -75,9 +78,11 @@ private slots:
         QCOMPARE(st.params.first().toString(), QStringLiteral("%трактор%"));
         const auto result = cs.search("  трактор ");
         QCOMPARE(cs.found(), found);
-        QCOMPARE(result, found.isEmpty() ? ContextSearch::SearchResult::NothingFound : ContextSearch::SearchResult::Found);
-        QCOMPARE(s.ui.take(), found.isEmpty() ? QStringList{"info: Нет кодов, соответствующих заданным условиям поиска"}
-                                              : QStringList{});
+        QCOMPARE(result, found.isEmpty() ? ContextSearch::SearchResult::NothingFound
+                                         : ContextSearch::SearchResult::Found);
+        QCOMPARE(s.ui.take(), found.isEmpty()
+                                  ? QStringList{"info: Нет кодов, соответствующих заданным условиям поиска"}
+                                  : QStringList{});
         QCOMPARE(cs.executeEnabled(), !found.isEmpty());
     }
 
@@ -193,23 +198,30 @@ private slots:
         QTest::addColumn<QStringList>("marked");
         QTest::addColumn<bool>("done");
         // The list: the top level with 030 0000000 marked.
-        QTest::newRow("unite") << "unite" << "трелев"
+        QTest::newRow("unite") << "unite"
+                               << "трелев"
                                << QStringList{"010 0000000", "020 0000000", "020 1200000", "030 0000000"}
                                << QStringList{"030 0000000"} << true;
-        QTest::newRow("replace") << "replace" << "трелев" << QStringList{"020 0000000", "020 1200000"} << QStringList{}
+        QTest::newRow("replace") << "replace"
+                                 << "трелев" << QStringList{"020 0000000", "020 1200000"} << QStringList{}
                                  << true;
-        QTest::newRow("intersect") << "intersect" << "трактор" << QStringList{"010 0000000", "020 0000000"}
-                                   << QStringList{} << true;
-        QTest::newRow("intersect keeps marks") << "intersect" << "услуги" << QStringList{"030 0000000"}
-                                               << QStringList{"030 0000000"} << true;
+        QTest::newRow("intersect") << "intersect"
+                                   << "трактор" << QStringList{"010 0000000", "020 0000000"} << QStringList{}
+                                   << true;
+        QTest::newRow("intersect keeps marks")
+            << "intersect"
+            << "услуги" << QStringList{"030 0000000"} << QStringList{"030 0000000"} << true;
         QTest::newRow("intersect, nothing common")
-            << "intersect" << "мотоблок" << QStringList{"010 0000000", "020 0000000", "030 0000000"}
+            << "intersect"
+            << "мотоблок" << QStringList{"010 0000000", "020 0000000", "030 0000000"}
             << QStringList{"030 0000000"} << false;
-        QTest::newRow("exclude") << "exclude" << "трактор" << QStringList{"030 0000000"}
-                                 << QStringList{"030 0000000"} << true;
+        QTest::newRow("exclude") << "exclude"
+                                 << "трактор" << QStringList{"030 0000000"} << QStringList{"030 0000000"}
+                                 << true;
         // An empty results list: both sets emptied, the top level.
-        QTest::newRow("replace with nothing") << "replace" << "" << QStringList{"010 0000000", "020 0000000", "030 0000000"}
-                                              << QStringList{} << true;
+        QTest::newRow("replace with nothing")
+            << "replace"
+            << "" << QStringList{"010 0000000", "020 0000000", "030 0000000"} << QStringList{} << true;
     }
     void combine()
     {
@@ -234,7 +246,8 @@ private slots:
                                                       {"intersect", &TOperation::intersect},
                                                       {"exclude", &TOperation::exclude}};
         const auto result = cs.executeCombine(ops.value(operation));
-        QCOMPARE(result, done ? ContextSearch::CombineResult::Done : ContextSearch::CombineResult::EmptyResult);
+        QCOMPARE(result,
+                 done ? ContextSearch::CombineResult::Done : ContextSearch::CombineResult::EmptyResult);
         QCOMPARE(s.codes(), list);
         QStringList nowMarked;
         for (int r = 0; r < s.ws.list.count(); ++r)
@@ -245,7 +258,9 @@ private slots:
         QCOMPARE(refreshes, 1);
         QVERIFY(cs.found().isEmpty());
         QVERIFY(!cs.executeEnabled());
-        QCOMPARE(s.ui.take(), done ? QStringList{} : QStringList{"info: Результирующий список пуст.\nБудет восстановлен текущий"});
+        QCOMPARE(s.ui.take(),
+                 done ? QStringList{}
+                      : QStringList{"info: Результирующий список пуст.\nБудет восстановлен текущий"});
     }
 
     void saveFound()
