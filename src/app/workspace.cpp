@@ -16,6 +16,17 @@ bool Workspace::rebuildWorkingList()
     }
 }
 
+void Workspace::refreshPanels(const std::function<void()> &refresh)
+{
+    if (!refresh)
+        return;
+    try {
+        refresh();
+    } catch (const DatabaseError &e) {
+        ErrorLog::append(e.message());
+    }
+}
+
 void Workspace::refuse(const QString &message)
 {
     ui.error(message);

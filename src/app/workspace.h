@@ -65,22 +65,17 @@ public:
     bool undoEnabled = true;
     bool reportAllCodes = false;
 
-    void listReplaced()
-    {
-        if (hooks.listReplaced)
-            hooks.listReplaced();
-    }
-    void currentMoved()
-    {
-        if (hooks.currentMoved)
-            hooks.currentMoved();
-    }
+    // The panel refreshes run after a command has changed the list; a statement they cannot run is logged
+    // and leaves the panel as it is, and never undoes the command.
+    void listReplaced() { refreshPanels(hooks.listReplaced); }
+    void currentMoved() { refreshPanels(hooks.currentMoved); }
     bool saveUndoPoint() { return hooks.saveUndoPoint ? hooks.saveUndoPoint() : true; }
     bool saveUndo() { return hooks.saveUndo ? hooks.saveUndo() : true; }
 
     // Re-queries the list from the two code sets. When the database refuses, says so and rolls back to
     // the last snapshot; returns false then.
     bool rebuildWorkingList();
+    void refreshPanels(const std::function<void()> &refresh);
     // Replaces the list's rows after a refused statement: the error box with `message`, then the rollback.
     void refuse(const QString &message);
 };
