@@ -70,6 +70,21 @@ void WorkingList::clearMarks()
     emit marksChanged();
 }
 
+void WorkingList::markAll()
+{
+    m_marks.assign(size_t(count()), 1);
+    m_markedCount = count();
+    emit marksChanged();
+}
+
+void WorkingList::invertMarks()
+{
+    for (char &mark : m_marks)
+        mark = !mark;
+    m_markedCount = count() - m_markedCount;
+    emit marksChanged();
+}
+
 void WorkingList::captureCodeSets()
 {
     selectedCodes.clear();
@@ -83,6 +98,7 @@ void WorkingList::captureCodeSets()
     }
     undoSelectedCodes = selectedCodes;
     undoUnselectedCodes = unselectedCodes;
+    emit codeSetsCaptured();
 }
 
 void WorkingList::captureAllCodes()

@@ -40,6 +40,9 @@ public:
     bool isMarked(int row) const;
     void setMarked(int row, bool marked);
     void clearMarks();
+    // Every row marked; every row's mark turned over. One change notice each.
+    void markAll();
+    void invertMarks();
     int markedCount() const { return m_markedCount; }
 
     // Code sets
@@ -60,6 +63,8 @@ public:
 signals:
     void rowsReplaced();
     void marksChanged();
+    // After captureCodeSets: the undo command follows the undo option.
+    void codeSetsCaptured();
     void currentRowChanged(int row);
 
 private:
