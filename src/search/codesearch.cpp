@@ -1,0 +1,377 @@
+#include "search/codesearch.h"
+
+#include "app/errorlog.h"
+#include "app/workspace.h"
+#include "search/levelcodeprefix.h"
+#include "search/likepattern.h"
+
+namespace vorn {
+
+namespace {
+const QString kCodeNotFound = QStringLiteral("Код не найден");
+const QString kContextNotFound = QStringLiteral("Контекст не найден");
+const QString kLastLevel = QStringLiteral("Это последний уровень");
+const QString kSearchFailed =
+    QStringLiteral("Поиск не выполнен: ошибка базы данных.\nПодробности записаны в журнал ошибок.");
+
+// Classifiers whose level just above the last is searched among the children of the code only
+// (REVO_VI, OKP, OKONX, OKOF).
+bool searchesChildrenAboveLastLevel(int classifierIndex)
+{
+    return classifierIndex == 1 || classifierIndex == 2 || classifierIndex == 3 || classifierIndex == 5;
+}
+} // namespace
+
+CodeSearch::CodeSearch(Workspace &ws) : m_ws(ws)
+{
+    askText = [this](const QString &caption, const QString &label) { return m_ws.ui.askText(caption, label, {}); };
+}
+
+// ------------------------------------------------------------------------------------------ commands
+
+void CodeSearch::findCode()
+{
+    WorkingList &list = m_ws.list;
+    list.captureCodeSets();
+    if (!m_ws.saveUndo())
+        return;
+    const std::optional<QString> input = askText(QStringLiteral("Поиск кода"), QStringLiteral("Код:"));
+    if (!input)
+        return;
+    m_mode = ExactCode;
+    m_text = normalizeCodeText(input->toUpper());
+    BusyScope busy(m_ws.feedback);
+    try {
+        if (m_text.isEmpty()) {
+            m_ws.ui.information(kCodeNotFound);
+            return;
+        }
+        if (locateInList(m_text))
+            return;
+        if (queryClassifierCodes(m_text, true))
+            addCodeToList(m_matches.value(0).toString());
+        else
+            m_ws.ui.information(kCodeNotFound);
+    } catch (const DatabaseError &e) {
+        failed(e);
+    }
+}
+
+void CodeSearch::findPartOfCode()
+{
+    WorkingList &list = m_ws.list;
+    list.captureCodeSets();
+    if (!m_ws.saveUndo())
+        return;
+    const std::optional<QString> input = askText(QStringLiteral("Поиск части кода"), QStringLiteral("Контекст:"));
+    if (!input)
+        return;
+    BusyScope busy(m_ws.feedback);
+    m_mode = PartOfCode;
+    m_text = input->toUpper();
+    const int position = list.currentRow();
+    try {
+        if (m_text.isEmpty()) {
+            // Nothing to look for; F3 finds nothing either.
+            setMatches(RowSet());
+            m_scan.clear();
+            m_scanPos = 0;
+            m_ws.ui.information(kCodeNotFound);
+            return;
+        }
+        const bool found = queryClassifierCodes(m_text, false);
+        startListScan();
+        list.setCurrentRow(position);
+        if (nextCodeInList(m_text))
+            return;
+        if (found) {
+            const QString code = m_matches.value(0).toString();
+            m_matches.next();
+            addCodeToList(code);
+        } else {
+            m_ws.ui.information(kCodeNotFound);
+        }
+    } catch (const DatabaseError &e) {
+        failed(e);
+    }
+}
+
+void CodeSearch::searchGroupNames(bool fromTop)
+{
+    WorkingList &list = m_ws.list;
+    list.captureCodeSets();
+    if (!m_ws.saveUndo())
+        return;
+    const std::optional<QString> input = askText(QStringLiteral("Поиск по контексту"), QStringLiteral("Контекст:"));
+    if (!input)
+        return;
+    m_mode = GroupNames;
+    if (!fromTop && !list.isEmpty() && list.levelAt(list.currentRow()) == m_ws.maxLevel) {
+        m_ws.ui.information(kLastLevel);
+        return;
+    }
+    BusyScope busy(m_ws.feedback);
+    const int position = list.currentRow();
+    m_text = *input;
+    try {
+        bool found = false;
+        if (m_text.trimmed().isEmpty() || (!fromTop && list.isEmpty())) {
+            setMatches(RowSet());
+        } else {
+            found = queryGroupNames(m_text, fromTop);
+        }
+        startListScan();
+        list.setCurrentRow(0);
+        if (found && nextNameInList(m_text))
+            return;
+        if (found) {
+            const QString code = m_matches.value(0).toString();
+            m_matches.next();
+            addCodeToList(code);
+        } else {
+            list.setCurrentRow(position);
+            m_ws.ui.information(kContextNotFound);
+        }
+    } catch (const DatabaseError &e) {
+        list.setCurrentRow(position);
+        failed(e);
+    }
+}
+
+void CodeSearch::continueSearch()
+{
+    if (m_mode == ExactCode)
+        return;
+    BusyScope busy(m_ws.feedback);
+    try {
+        const bool found = m_mode == PartOfCode ? nextCodeInList(m_text) : nextNameInList(m_text);
+        if (!found)
+            nextClassifierCode();
+    } catch (const DatabaseError &e) {
+        failed(e);
+    }
+}
+
+void CodeSearch::endSearch()
+{
+    m_mode = Ended;
+    m_scan.clear();
+    m_scanPos = 0;
+    if (!m_matches.isEmpty()) {
+        m_matches.last();
+        m_matches.next();
+    }
+}
+
+// ------------------------------------------------------------------------------------------ steps
+
+QString CodeSearch::insertCodeBlank(const QString &text)
+{
+    if (text.contains(QLatin1Char(' ')))
+        return text;
+    if (text.size() <= 3)
+        return text + QLatin1Char(' ');
+    QString out = text;
+    out.insert(3, QLatin1Char(' '));
+    return out;
+}
+
+QString CodeSearch::normalizeCodeText(const QString &text)
+{
+    return codesHaveBlankForm() ? insertCodeBlank(text) : text;
+}
+
+bool CodeSearch::codesHaveBlankForm()
+{
+    if (!m_ws.classifier)
+        return false;
+    if (m_blankFormTable == m_ws.classifier->table())
+        return m_blankForm;
+    bool blankForm = false;
+    try {
+        const RowSet top = m_ws.classifier->topLevel();
+        blankForm = !top.isEmpty();
+        for (int r = 0; r < top.recordCount() && blankForm; ++r) {
+            const QString code = top.valueAt(r, 0).toString();
+            blankForm = code.size() > 4 && code.at(3) == QLatin1Char(' ');
+        }
+    } catch (const DatabaseError &e) {
+        // Read again next time; meanwhile the text is searched as typed.
+        ErrorLog::append(e.message());
+        return false;
+    }
+    m_blankFormTable = m_ws.classifier->table();
+    m_blankForm = blankForm;
+    return m_blankForm;
+}
+
+bool CodeSearch::queryClassifierCodes(const QString &text, bool exact)
+{
+    const Classifier &c = *m_ws.classifier;
+    const QString head = QStringLiteral("SELECT K_O_D\n FROM ") + c.sqlTable();
+    RowSet rows;
+    if (exact) {
+        // The index finds the code as typed; a code written in other letter case needs the slower pass.
+        rows = c.database().query(head + QStringLiteral("\n WHERE K_O_D = ?"), {text});
+        if (rows.isEmpty())
+            rows = c.database().query(head + QStringLiteral("\n WHERE K_O_D = ? COLLATE UNICODE_NOCASE\n ORDER BY K_O_D"),
+                                      {text});
+    } else {
+        rows = c.database().query(head + QStringLiteral("\n WHERE K_O_D LIKE ?") + likeEscapeClause() +
+                                      QStringLiteral("\n ORDER BY K_O_D"),
+                                  {likeContains(text)});
+    }
+    setMatches(rows);
+    return !m_matches.isEmpty();
+}
+
+bool CodeSearch::queryGroupNames(const QString &text, bool fromTop)
+{
+    const Classifier &c = *m_ws.classifier;
+    QString sql = QStringLiteral("SELECT K_O_D, INTERPRET\n FROM ") + c.sqlTable() +
+                  QStringLiteral("\n WHERE INTERPRET LIKE ?") + likeEscapeClause();
+    QVariantList params{likeContains(text)};
+    const WorkingList &list = m_ws.list;
+    if (!fromTop && !list.isEmpty()) {
+        const int level = list.levelAt(list.currentRow());
+        const QString code = list.currentCode();
+        if (searchesChildrenAboveLastLevel(m_ws.config.classifierIndex) && level == m_ws.maxLevel - 1) {
+            sql += QStringLiteral("\n and REL_KOD = ?");
+            params << code;
+        } else {
+            sql += QStringLiteral("\n and K_O_D LIKE ?") + likeEscapeClause() + QStringLiteral("\n and NUM_UR >= ?");
+            params << likeStartsWith(levelCodePrefix(code, level)) << level;
+        }
+    }
+    sql += QStringLiteral("\n ORDER BY K_O_D");
+    setMatches(c.database().query(sql, params));
+    return !m_matches.isEmpty();
+}
+
+bool CodeSearch::locateInList(const QString &code)
+{
+    const int row = listRowOf(code);
+    if (row < 0)
+        return false;
+    moveToListRow(row);
+    return true;
+}
+
+void CodeSearch::addCodeToList(const QString &code)
+{
+    BusyScope busy(m_ws.feedback);
+    WorkingList &list = m_ws.list;
+    list.unselectedCodes.add(code);
+    if (!m_ws.rebuildWorkingList())
+        return;
+    list.applyMarks();
+    const int row = listRowOf(code);
+    if (row >= 0)
+        list.setCurrentRow(row);
+    m_ws.listReplaced();
+}
+
+bool CodeSearch::nextCodeInList(const QString &text)
+{
+    while (m_scanPos < m_scan.size()) {
+        const QString &code = m_scan.at(m_scanPos++);
+        if (!code.contains(text))
+            continue;
+        // The list may have changed since the scan was taken: a code no longer there is passed over.
+        const int row = listRowOf(code);
+        if (row < 0)
+            continue;
+        moveToListRow(row);
+        return true;
+    }
+    return false;
+}
+
+bool CodeSearch::nextNameInList(const QString &text)
+{
+    const QString upper = text.toUpper();
+    while (m_scanPos < m_scan.size()) {
+        const QString &code = m_scan.at(m_scanPos++);
+        const int match = matchRowOf(code);
+        if (match < 0)
+            continue;
+        m_matches.setRecNo(match + 1);
+        if (!m_matches.value(1).toString().toUpper().contains(upper))
+            continue;
+        const int row = listRowOf(code);
+        if (row < 0)
+            continue;
+        moveToListRow(row);
+        return true;
+    }
+    return false;
+}
+
+void CodeSearch::nextClassifierCode()
+{
+    if (m_mode != Ended)
+        m_matches.first();
+    const CodeSet &unselected = m_ws.list.unselectedCodes;
+    while (!m_matches.eof() && unselected.contains(m_matches.value(0).toString()))
+        m_matches.next();
+    if (m_matches.eof()) {
+        m_ws.ui.information(kCodeNotFound);
+        return;
+    }
+    const QString code = m_matches.value(0).toString();
+    m_matches.next();
+    addCodeToList(code);
+}
+
+// ------------------------------------------------------------------------------------------ helpers
+
+void CodeSearch::startListScan()
+{
+    WorkingList &list = m_ws.list;
+    list.captureAllCodes();
+    m_scan = list.unselectedCodes.codes();
+    m_scanPos = 0;
+}
+
+void CodeSearch::setMatches(const RowSet &rows)
+{
+    m_matches = rows.clone();
+    m_matchIndex.clear();
+    m_matchIndexBuilt = false;
+}
+
+int CodeSearch::matchRowOf(const QString &code)
+{
+    if (!m_matchIndexBuilt) {
+        const int n = m_matches.recordCount();
+        m_matchIndex.reserve(n);
+        for (int r = n - 1; r >= 0; --r) // the first row wins
+            m_matchIndex.insert(m_matches.valueAt(r, 0).toString().toUpper(), r);
+        m_matchIndexBuilt = true;
+    }
+    return m_matchIndex.value(code.toUpper(), -1);
+}
+
+int CodeSearch::listRowOf(const QString &code) const
+{
+    const WorkingList &list = m_ws.list;
+    const int n = list.count();
+    for (int r = 0; r < n; ++r)
+        if (list.codeAt(r).compare(code, Qt::CaseInsensitive) == 0)
+            return r;
+    return -1;
+}
+
+void CodeSearch::moveToListRow(int row)
+{
+    m_ws.list.setCurrentRow(row);
+    m_ws.currentMoved();
+}
+
+void CodeSearch::failed(const DatabaseError &e)
+{
+    ErrorLog::append(e.message());
+    m_ws.ui.error(kSearchFailed);
+}
+
+} // namespace vorn

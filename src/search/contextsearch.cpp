@@ -1,0 +1,164 @@
+#include "search/contextsearch.h"
+
+#include "app/errorlog.h"
+#include "app/workspace.h"
+#include "search/likepattern.h"
+
+namespace vorn {
+
+namespace {
+const QString kEmptyText = QStringLiteral("Строка поиска пуста...");
+const QString kNothingFound = QStringLiteral("Нет кодов, соответствующих заданным условиям поиска");
+const QString kEmptyResult = QStringLiteral("Результирующий список пуст.\nБудет восстановлен текущий");
+const QString kSearchFailed =
+    QStringLiteral("Поиск не выполнен: ошибка базы данных.\nПодробности записаны в журнал ошибок.");
+const QString kNoListStore = QStringLiteral("Каталог списков недоступен: список не может быть записан.");
+} // namespace
+
+ContextSearch::ContextSearch(Workspace &ws) : m_ws(ws), m_operation(ws.list) {}
+
+void ContextSearch::open(bool wholeClassifier)
+{
+    m_wholeClassifier = wholeClassifier;
+    m_regions = {true, false, false, false, false};
+    m_found.clear();
+    m_executeEnabled = false;
+}
+
+void ContextSearch::toggleRegion(Region region)
+{
+    bool &checked = m_regions[size_t(region)];
+    if (!checked)
+        checked = true;
+    else if (countCheckedRegions() > 1)
+        checked = false;
+}
+
+void ContextSearch::checkAllRegions()
+{
+    m_regions.fill(true);
+}
+
+int ContextSearch::countCheckedRegions() const
+{
+    int n = 0;
+    for (const bool checked : m_regions)
+        n += checked ? 1 : 0;
+    return n;
+}
+
+ContextSearch::Statement ContextSearch::statement(const QString &text) const
+{
+    Statement st;
+    const QString pattern = likeContains(text);
+    QStringList lines{QStringLiteral("SELECT DISTINCT K_O_D"), QStringLiteral(" FROM ") + m_ws.classifier->sqlTable()};
+    if (countCheckedRegions() > 0) {
+        lines << QStringLiteral(" WHERE");
+        if (!m_wholeClassifier)
+            lines << QStringLiteral(" (");
+        if (isChecked(GroupNames)) {
+            lines << QStringLiteral(" INTERPRET LIKE ?") + likeEscapeClause();
+            st.params << pattern;
+            st.hasCondition = true;
+        }
+        if (isChecked(Note)) {
+            if (st.hasCondition)
+                lines << (m_union ? QStringLiteral(" or") : QStringLiteral(" and"));
+            lines << QStringLiteral(" PRIM LIKE ?") + likeEscapeClause();
+            st.params << pattern;
+            st.hasCondition = true;
+        }
+        if (!m_wholeClassifier) {
+            lines << (st.hasCondition ? QStringLiteral(") and") : QStringLiteral(")"));
+            lines << QStringLiteral(" ") + inCodeSet(QStringLiteral("K_O_D"));
+            st.params << Database::jsonArray(m_ws.list.unselectedCodes.codes());
+        }
+    }
+    lines << QStringLiteral(" ORDER BY K_O_D");
+    st.sql = lines.join(QLatin1Char('\n'));
+    return st;
+}
+
+ContextSearch::SearchResult ContextSearch::search(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        m_ws.ui.information(kEmptyText);
+        return SearchResult::EmptyText;
+    }
+    const Statement st = statement(t);
+    RowSet rows;
+    {
+        BusyScope busy(m_ws.feedback);
+        // Only hidden regions, or a search among the unmarked codes when every code is marked: nothing
+        // can match, and the statement would not be valid.
+        const bool nothingToSearch = !st.hasCondition || (!m_wholeClassifier && m_ws.list.unselectedCodes.isEmpty());
+        if (!nothingToSearch) {
+            try {
+                rows = m_ws.classifier->database().query(st.sql, st.params);
+            } catch (const DatabaseError &e) {
+                ErrorLog::append(e.message());
+                m_ws.ui.error(kSearchFailed);
+                return SearchResult::Failed;
+            }
+        }
+    }
+    m_found.clear();
+    const int n = rows.recordCount();
+    m_found.reserve(n);
+    for (int r = 0; r < n; ++r)
+        m_found << rows.valueAt(r, 0).toString();
+    if (m_found.isEmpty()) {
+        m_ws.ui.information(kNothingFound);
+        return SearchResult::NothingFound;
+    }
+    m_executeEnabled = true;
+    return SearchResult::Found;
+}
+
+CodeSet ContextSearch::buildFoundSet() const
+{
+    CodeSet set;
+    for (const QString &code : m_found)
+        set.append(code);
+    return set;
+}
+
+ContextSearch::CombineResult ContextSearch::executeCombine(TOperation::Combine combine)
+{
+    if (!m_ws.saveUndo())
+        return CombineResult::Stopped;
+    m_operation.setOtherUnselected(buildFoundSet());
+    m_operation.setOtherSelected(CodeSet());
+    m_result = (m_operation.*combine)();
+    return finishCombine();
+}
+
+bool ContextSearch::saveFound(QWidget *parent)
+{
+    if (!m_ws.hooks.saveListToFile) {
+        m_ws.ui.error(kNoListStore);
+        return false;
+    }
+    m_ws.hooks.saveListToFile(buildFoundSet(), CodeSet(), parent);
+    m_result = true;
+    finishCombine();
+    return true;
+}
+
+ContextSearch::CombineResult ContextSearch::finishCombine()
+{
+    m_found.clear();
+    m_executeEnabled = false;
+    BusyScope busy(m_ws.feedback);
+    if (m_ws.rebuildWorkingList()) {
+        m_ws.list.applyMarks();
+        m_ws.listReplaced();
+    }
+    if (m_result)
+        return CombineResult::Done;
+    m_ws.ui.information(kEmptyResult);
+    return CombineResult::EmptyResult;
+}
+
+} // namespace vorn

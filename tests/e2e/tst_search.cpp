@@ -1,0 +1,327 @@
+#include "../search/searchfixture.h"
+#include "guitestmain.h"
+#include "mainwindowharness.h"
+#include "search/searchcommands.h"
+
+#include <QAction>
+
+using namespace vorn;
+using namespace vorn::test;
+
+namespace {
+const QStringList kTop{"010 0000000", "020 0000000", "030 0000000"};
+const QString kNotFound = QStringLiteral("info: Код не найден");
+} // namespace
+
+class TestSearch : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Environment> m_env;
+    std::unique_ptr<MainWindowHarness> m_h;
+
+    MainWindowHarness &start(const QStringList &rows = searchClassifierRows(), const QString &key = "REVO_VI")
+    {
+        m_h.reset();
+        m_env = std::make_unique<Environment>(rows, key);
+        m_h = std::make_unique<MainWindowHarness>(*m_env);
+        if (!m_h->start())
+            qFatal("the main window did not start");
+        return *m_h;
+    }
+    // Runs a menu command with the text the user types into the search window.
+    void command(const char *name, const QString &typed)
+    {
+        m_h->ui.texts.enqueue(typed);
+        trigger(name);
+    }
+    void trigger(const char *name)
+    {
+        QAction *a = m_h->form->action(QString::fromLatin1(name));
+        QVERIFY(a->isEnabled());
+        a->trigger();
+    }
+    CodeSearch &codeSearch() { return m_h->form->findChild<SearchCommands *>()->codeSearch(); }
+    // F3 as the grid gets it.
+    QStringList f3()
+    {
+        m_h->key(Qt::Key_F3);
+        return m_h->ui.take();
+    }
+
+private slots:
+    void cleanup()
+    {
+        if (m_h && m_h->form)
+            m_h->close(Interaction::Answer::No);
+        m_h.reset();
+        m_env.reset();
+    }
+
+    void commandsAreEnabled()
+    {
+        MainWindowHarness &h = start();
+        for (const char *name : {"MFind", "MContext", "MGNFind", "MGNIFind", "MFCont", "MSearch", "MSearchC", "TBFind",
+                                 "TBContext", "TBF3", "TBCSearch"})
+            QVERIFY2(h.form->action(QString::fromLatin1(name))->isEnabled(), name);
+    }
+
+    // ------------------------------------------------------------------------------ find code
+
+    void codeOfTheListIsFoundWithoutChangingIt()
+    {
+        MainWindowHarness &h = start();
+        h.list().setMarked(1, true);
+        command("MFind", "0300000000");
+        QCOMPARE(h.ui.take(), QStringList{"input: Код:"});
+        QCOMPARE(h.codes(), kTop);
+        QCOMPARE(h.list().currentCode(), QStringLiteral("030 0000000"));
+        QCOMPARE(h.markedCodes(), QStringList{"020 0000000"});
+    }
+
+    void classifierCodeIsAddedUnmarkedInCodeOrder()
+    {
+        MainWindowHarness &h = start();
+        h.list().setMarked(2, true);
+        command("MFind", "0201100000");
+        QCOMPARE(h.ui.take(), QStringList{"input: Код:"});
+        QCOMPARE(h.codes(), (QStringList{"010 0000000", "020 0000000", "020 1100000", "030 0000000"}));
+        QCOMPARE(h.list().currentCode(), QStringLiteral("020 1100000"));
+        QCOMPARE(h.markedCodes(), QStringList{"030 0000000"});
+        QCOMPARE(h.status(0), QStringLiteral("Кодов: 4"));
+        QCOMPARE(h.status(1), QStringLiteral("Выделено: 1"));
+        // F3 after finding a code does nothing.
+        QCOMPARE(f3(), QStringList{});
+        QCOMPARE(h.codes().size(), 4);
+        QCOMPARE(h.list().currentCode(), QStringLiteral("020 1100000"));
+    }
+
+    void typedCodeForms_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("searched");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("seven characters") << "0101100" << "010 1100" << false;
+        QTest::newRow("two characters") << "01" << "01 " << false;
+        QTest::newRow("with a blank") << "010 11" << "010 11" << false;
+        QTest::newRow("with a blank, whole code") << "010 1100000" << "010 1100000" << true;
+        QTest::newRow("unknown code") << "9999999999" << "999 9999999" << false;
+        QTest::newRow("empty") << "" << " " << false;
+    }
+    void typedCodeForms()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, searched);
+        QFETCH(bool, found);
+        MainWindowHarness &h = start();
+        command("MFind", typed);
+        QCOMPARE(codeSearch().searchText(), searched);
+        QCOMPARE(h.ui.take(), found ? QStringList{"input: Код:"} : (QStringList{"input: Код:", kNotFound}));
+        QCOMPARE(h.codes().contains(searched), found);
+        QCOMPARE(h.codes().size(), found ? 4 : 3);
+    }
+
+    // On a classifier whose codes have no blank, the typed code is searched as typed, in upper case.
+    void codesWithoutBlankAreFound()
+    {
+        MainWindowHarness &h = start(smallClassifierRows(), "OKVED");
+        command("MFind", "a.01");
+        QCOMPARE(h.ui.take(), QStringList{"input: Код:"});
+        QCOMPARE(h.codes(), (QStringList{"A", "A.01", "B", "C"}));
+        QCOMPARE(h.list().currentCode(), QStringLiteral("A.01"));
+    }
+
+    void cancelledDialogChangesNothing()
+    {
+        MainWindowHarness &h = start();
+        h.form->action("MFind")->trigger(); // no answer queued: cancelled
+        h.form->action("MContext")->trigger();
+        h.form->action("MGNFind")->trigger();
+        QCOMPARE(h.ui.take(), (QStringList{"input: Код:", "input: Контекст:", "input: Контекст:"}));
+        QCOMPARE(h.codes(), kTop);
+    }
+
+    // ------------------------------------------------------------------------------ part of a code
+
+    void partOfCodeWalksTheListThenTheClassifier()
+    {
+        MainWindowHarness &h = start();
+        h.clickCode("030 0000000");
+        command("MContext", "00000");
+        QCOMPARE(h.ui.take(), QStringList{"input: Контекст:"});
+        QCOMPARE(h.list().currentCode(), QStringLiteral("010 0000000"));
+        QCOMPARE(f3(), QStringList{});
+        QCOMPARE(h.list().currentCode(), QStringLiteral("020 0000000"));
+        QCOMPARE(f3(), QStringList{});
+        QCOMPARE(h.list().currentCode(), QStringLiteral("030 0000000"));
+        QCOMPARE(h.codes(), kTop);
+        // Then the classifier's codes containing the text, one by one, skipping those of the list.
+        const QStringList added{"010 1100000", "010 1200000", "020 1100000", "020 1200000", "030 1100000"};
+        for (const QString &code : added) {
+            QCOMPARE(f3(), QStringList{});
+            QCOMPARE(h.list().currentCode(), code);
+            QVERIFY(h.codes().contains(code));
+        }
+        QCOMPARE(h.codes().size(), 3 + added.size());
+        QCOMPARE(f3(), QStringList{kNotFound});
+        QCOMPARE(h.codes().size(), 3 + added.size());
+    }
+
+    // The toolbar button and the menu item are the same command; the text is upper-cased.
+    void partOfCodeByToolbarInLowerCase()
+    {
+        MainWindowHarness &h = start(smallClassifierRows(), "OKVED");
+        h.ui.texts.enqueue("a.0");
+        h.form->action("TBContext")->trigger();
+        QCOMPARE(h.ui.take(), QStringList{"input: Контекст:"});
+        QCOMPARE(codeSearch().searchText(), QStringLiteral("A.0"));
+        // No list code contains it: the first classifier code is added.
+        QCOMPARE(h.codes(), (QStringList{"A", "A.01", "B", "C"}));
+        h.form->action("TBF3")->trigger();
+        QCOMPARE(h.codes(), (QStringList{"A", "A.01", "A.01.1", "B", "C"}));
+    }
+
+    // A text found in the list only across two codes finds no list code.
+    void partAcrossCodeBoundaries_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("comma") << ",";
+        QTest::newRow("quotes and comma") << "0','020";
+        QTest::newRow("quotes") << "','";
+    }
+    void partAcrossCodeBoundaries()
+    {
+        QFETCH(QString, typed);
+        MainWindowHarness &h = start();
+        h.clickCode("020 0000000");
+        command("MContext", typed);
+        QCOMPARE(h.ui.take(), (QStringList{"input: Контекст:", kNotFound}));
+        QCOMPARE(h.codes(), kTop);
+        QCOMPARE(h.list().currentCode(), QStringLiteral("020 0000000"));
+        QVERIFY(!QFile::exists(m_env->errorLog()));
+    }
+
+    void escEndsTheSearch()
+    {
+        MainWindowHarness &h = start();
+        command("MContext", "00000");
+        h.ui.take();
+        h.key(Qt::Key_Escape);
+        QCOMPARE(f3(), QStringList{kNotFound});
+        QCOMPARE(h.codes(), kTop);
+        QCOMPARE(codeSearch().mode(), CodeSearch::Ended);
+    }
+
+    // ------------------------------------------------------------------------------ grouping names
+
+    void namesFromTheTop()
+    {
+        MainWindowHarness &h = start();
+        h.clickCode("030 0000000");
+        command("MGNFind", "трактор"); // lower case finds the upper-case names
+        QCOMPARE(h.ui.take(), QStringList{"input: Контекст:"});
+        QCOMPARE(h.list().currentCode(), QStringLiteral("010 0000000"));
+        QCOMPARE(f3(), QStringList{});
+        QCOMPARE(h.list().currentCode(), QStringLiteral("020 0000000"));
+        const QStringList added{"010 1100000", "010 1110000", "010 1111000", "010 1120000", "020 1200000"};
+        for (const QString &code : added) {
+            QCOMPARE(f3(), QStringList{});
+            QCOMPARE(h.list().currentCode(), code);
+        }
+        QCOMPARE(f3(), QStringList{kNotFound});
+        QCOMPARE(h.codes().size(), 3 + added.size());
+    }
+
+    void namesBelowALevelOneCode()
+    {
+        MainWindowHarness &h = start();
+        h.clickCode("010 0000000");
+        command("MGNIFind", "ТРАКТОР");
+        QCOMPARE(h.ui.take(), QStringList{"input: Контекст:"});
+        // The code itself is of its subtree.
+        QCOMPARE(h.list().currentCode(), QStringLiteral("010 0000000"));
+        for (const char *code : {"010 1100000", "010 1110000", "010 1111000", "010 1120000"}) {
+            QCOMPARE(f3(), QStringList{});
+            QCOMPARE(h.list().currentCode(), QString(code));
+        }
+        // 020 0000000 and 020 1200000 have the word too, but stand outside the subtree.
+        QCOMPARE(f3(), QStringList{kNotFound});
+        QVERIFY(!h.codes().contains("020 1200000"));
+    }
+
+    void namesBelowTheLevelAboveTheLast()
+    {
+        MainWindowHarness &h = start();
+        h.doubleClickCode("010 0000000");
+        h.doubleClickCode("010 1100000");
+        QCOMPARE(h.codes(), (QStringList{"010 1110000", "010 1120000"}));
+        h.clickCode("010 1110000");
+        command("MGNIFind", "трактор");
+        QCOMPARE(h.ui.take(), QStringList{"input: Контекст:"});
+        // Only the children are searched: neither the code itself nor its sibling, whose names match too.
+        QCOMPARE(h.codes(), (QStringList{"010 1110000", "010 1111000", "010 1120000"}));
+        QCOMPARE(h.list().currentCode(), QStringLiteral("010 1111000"));
+        QCOMPARE(f3(), QStringList{kNotFound});
+    }
+
+    void namesBelowTheLastLevel()
+    {
+        MainWindowHarness &h = start();
+        h.doubleClickCode("010 0000000");
+        h.doubleClickCode("010 1100000");
+        h.doubleClickCode("010 1110000");
+        QCOMPARE(h.codes(), (QStringList{"010 1111000", "010 1112000"}));
+        h.ui.take();
+        command("MGNIFind", "трактор");
+        QCOMPARE(h.ui.take(), (QStringList{"input: Контекст:", "info: Это последний уровень"}));
+        QCOMPARE(h.codes(), (QStringList{"010 1111000", "010 1112000"}));
+        // From the top, the last level is no obstacle.
+        command("MGNFind", "садовый");
+        QCOMPARE(h.ui.take(), QStringList{"input: Контекст:"});
+        QCOMPARE(h.list().currentCode(), QStringLiteral("010 1111000"));
+    }
+
+    void contextNotFound()
+    {
+        MainWindowHarness &h = start();
+        h.clickCode("020 0000000");
+        command("MGNFind", "комбайн");
+        QCOMPARE(h.ui.take(), (QStringList{"input: Контекст:", "info: Контекст не найден"}));
+        QCOMPARE(h.list().currentCode(), QStringLiteral("020 0000000"));
+        QCOMPARE(h.codes(), kTop);
+        QCOMPARE(f3(), QStringList{kNotFound});
+        // A blank text finds nothing either.
+        command("MGNFind", "  ");
+        QCOMPARE(h.ui.take(), (QStringList{"input: Контекст:", "info: Контекст не найден"}));
+    }
+
+    // Wildcards and quotes are plain characters of the names.
+    void namesWithWildcardsAndQuotes_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("found"); // empty: not found
+        QTest::newRow("percent") << "%" << "030 0000000";
+        QTest::newRow("underscore") << "_" << "030 1100000";
+        QTest::newRow("quote") << "'" << "";
+        QTest::newRow("1000 characters") << QString(1000, QLatin1Char('a')) << "";
+        QTest::newRow("control characters") << QStringLiteral("\x01\x1f") << "";
+    }
+    void namesWithWildcardsAndQuotes()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, found);
+        MainWindowHarness &h = start();
+        command("MGNFind", typed);
+        if (found.isEmpty()) {
+            QCOMPARE(h.ui.take(), (QStringList{"input: Контекст:", "info: Контекст не найден"}));
+            QCOMPARE(h.codes(), kTop);
+        } else {
+            QCOMPARE(h.ui.take(), QStringList{"input: Контекст:"});
+            QCOMPARE(h.list().currentCode(), found);
+        }
+        QVERIFY(!QFile::exists(m_env->errorLog()));
+    }
+};
+
+VORN_GUI_TEST_MAIN(TestSearch)
+#include "tst_search.moc"

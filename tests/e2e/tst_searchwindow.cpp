@@ -1,0 +1,313 @@
+#include "../search/searchfixture.h"
+#include "../search/typing.h"
+#include "guitestmain.h"
+#include "mainwindowharness.h"
+#include "search/tcontextfinding.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace vorn;
+using namespace vorn::test;
+
+namespace {
+const QStringList kTop{"010 0000000", "020 0000000", "030 0000000"};
+const QString kNothingFound = QStringLiteral("info: Нет кодов, соответствующих заданным условиям поиска");
+} // namespace
+
+class TestSearchWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Environment> m_env;
+    std::unique_ptr<MainWindowHarness> m_h;
+
+    MainWindowHarness &start()
+    {
+        m_env = std::make_unique<Environment>(searchClassifierRows(), "REVO_VI");
+        m_h = std::make_unique<MainWindowHarness>(*m_env);
+        if (!m_h->start())
+            qFatal("the main window did not start");
+        return *m_h;
+    }
+    TContextFinding *window() const { return m_h->form->findChild<TContextFinding *>("TContextFinding"); }
+
+    // Opens the window with a command of the main window and runs `steps` in it; closes it afterwards if
+    // the steps left it open. True when the steps ran.
+    template <typename F> bool inWindow(const char *command, F steps)
+    {
+        bool ran = false;
+        QTimer::singleShot(0, m_h->form.get(), [&]() {
+            TContextFinding *w = window();
+            if (!w->isVisible())
+                return;
+            ran = true;
+            steps(w);
+            if (w->isVisible())
+                w->reject();
+        });
+        m_h->form->action(QString::fromLatin1(command))->trigger();
+        return ran;
+    }
+
+    static void type(TContextFinding *w, const QString &text) { typeText(w->contextString()->lineEdit(), text); }
+    static void enter(TContextFinding *w) { QTest::keyClick(w->contextString()->lineEdit(), Qt::Key_Return); }
+    // Types the text over whatever stands in the box and presses Enter.
+    static void search(TContextFinding *w, const QString &text)
+    {
+        w->contextString()->clearEditText();
+        type(w, text);
+        enter(w);
+    }
+    static void menu(TContextFinding *w, const char *name) { w->action(QString::fromLatin1(name))->trigger(); }
+    static bool checked(TContextFinding *w, const char *name) { return w->action(QString::fromLatin1(name))->isChecked(); }
+    static bool executeEnabled(TContextFinding *w) { return w->action("MFExec")->isEnabled(); }
+
+private slots:
+    void cleanup()
+    {
+        if (m_h && m_h->form)
+            m_h->close(Interaction::Answer::No);
+        m_h.reset();
+        m_env.reset();
+    }
+
+    void openingState()
+    {
+        MainWindowHarness &h = start();
+        QVERIFY(window());
+        QVERIFY(!window()->isVisible());
+        // Text left in the box: at opening the button needs three characters.
+        window()->contextString()->setEditText("ab");
+        QVERIFY(window()->searchButton()->isEnabled());
+        QVERIFY(inWindow("TBCSearch", [&](TContextFinding *w) {
+            QVERIFY(w->isModal());
+            QCOMPARE(w->windowTitle(), QStringLiteral("Контекстный поиск"));
+            QVERIFY(!w->searchButton()->isEnabled());
+            QVERIFY(!executeEnabled(w));
+            QCOMPARE(w->action("MSRDescription")->text(), QStringLiteral("Примечание"));
+            QVERIFY(w->action("MSRDescription")->isVisible());
+            for (const char *hidden : {"MSRIncl", "MSRPost", "MSRExcl"})
+                QVERIFY2(!w->action(QString::fromLatin1(hidden))->isVisible(), hidden);
+            QVERIFY(checked(w, "MSRGroup"));
+            QVERIFY(!checked(w, "MSRDescription"));
+            QVERIFY(checked(w, "MFOb"));
+            QCOMPARE(w->countLabel()->text(), QStringLiteral("0"));
+        }));
+        QVERIFY(inWindow("MSearchC", [&](TContextFinding *w) {
+            QCOMPARE(w->windowTitle(), QStringLiteral("Поиск в найденном"));
+            QVERIFY(w->contextString()->currentText().isEmpty()); // emptied when the window closed
+        }));
+        QVERIFY(h.ui.shown.isEmpty());
+    }
+
+    // While typing, two characters enable "Искать"; Enter searches even one.
+    void searchButtonAndEnter()
+    {
+        MainWindowHarness &h = start();
+        QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
+            type(w, "с");
+            QVERIFY(!w->searchButton()->isEnabled());
+            type(w, "а");
+            QVERIFY(w->searchButton()->isEnabled());
+            QTest::keyClick(w->contextString()->lineEdit(), Qt::Key_Backspace);
+            QVERIFY(!w->searchButton()->isEnabled());
+            QTest::mouseClick(w->searchButton(), Qt::LeftButton); // disabled: nothing
+            QCOMPARE(w->countLabel()->text(), QStringLiteral("0"));
+            enter(w);
+            // Names holding "с" in either case; "МАШИНЫ ДЛЯ ПОЧВЫ" and "Мотоблок" do not.
+            QCOMPARE(w->foundCodes(), (QStringList{"010 0000000", "010 1100000", "010 1110000", "010 1111000",
+                                                   "010 1120000", "020 0000000", "020 1100000", "030 0000000",
+                                                   "030 1100000"}));
+            QCOMPARE(w->countLabel()->text(), QStringLiteral("9"));
+            QCOMPARE(w->foundList()->model()->rowCount(), 9);
+            QVERIFY(executeEnabled(w));
+            QCOMPARE(w->focusWidget(), w->contextString());
+            // A blank text is refused.
+            search(w, "   ");
+            QCOMPARE(h.ui.take(), QStringList{"info: Строка поиска пуста..."});
+            QCOMPARE(w->countLabel()->text(), QStringLiteral("9"));
+        }));
+    }
+
+    void unionAndIntersection()
+    {
+        MainWindowHarness &h = start();
+        QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
+            menu(w, "MSRDescription");
+            QVERIFY(checked(w, "MSRDescription"));
+            search(w, "трактор");
+            QCOMPARE(w->foundCodes(), (QStringList{"010 0000000", "010 1100000", "010 1110000", "010 1111000",
+                                                   "010 1112000", "010 1120000", "020 0000000", "020 1100000",
+                                                   "020 1200000"}));
+            menu(w, "MFPer");
+            QVERIFY(!checked(w, "MFOb"));
+            enter(w);
+            QCOMPARE(w->foundCodes(), QStringList{"010 1100000"});
+            QCOMPARE(w->countLabel()->text(), QStringLiteral("1"));
+            // Every search is kept in the history, repeats included.
+            QCOMPARE(w->contextString()->count(), 2);
+            QCOMPARE(w->contextString()->itemText(1), QStringLiteral("трактор"));
+        }));
+        QVERIFY(h.ui.shown.isEmpty());
+        // The method and the history survive the closing; the regions do not.
+        QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
+            QVERIFY(checked(w, "MFPer"));
+            QVERIFY(!checked(w, "MSRDescription"));
+            QCOMPARE(w->contextString()->count(), 2);
+        }));
+    }
+
+    void regionRules()
+    {
+        MainWindowHarness &h = start();
+        QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
+            menu(w, "MSRGroup"); // the last checked region stays checked
+            QVERIFY(checked(w, "MSRGroup"));
+            menu(w, "MSRDescription");
+            menu(w, "MSRGroup");
+            QVERIFY(!checked(w, "MSRGroup"));
+            search(w, "трактор"); // the note only
+            QCOMPARE(w->foundCodes(), (QStringList{"010 1100000", "010 1112000", "020 1100000"}));
+            menu(w, "MSRDescription");
+            QVERIFY(checked(w, "MSRDescription"));
+            // All fields, then both visible ones off: only hidden regions are left.
+            menu(w, "MSRAll");
+            QVERIFY(checked(w, "MSRGroup") && checked(w, "MSRExcl"));
+            menu(w, "MSRGroup");
+            menu(w, "MSRDescription");
+            QVERIFY(!checked(w, "MSRGroup") && !checked(w, "MSRDescription"));
+            enter(w);
+            QCOMPARE(h.ui.take(), QStringList{kNothingFound});
+            QCOMPARE(w->countLabel()->text(), QStringLiteral("0"));
+            QVERIFY(w->foundCodes().isEmpty());
+        }));
+        QVERIFY(!QFile::exists(m_env->errorLog()));
+    }
+
+    void uniteClosesTheWindow()
+    {
+        MainWindowHarness &h = start();
+        h.list().setMarked(2, true);
+        QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
+            search(w, "трелев");
+            QCOMPARE(w->foundCodes(), (QStringList{"020 0000000", "020 1200000"}));
+            menu(w, "MFAdd");
+            QVERIFY(!w->isVisible());
+        }));
+        QCOMPARE(h.codes(), (QStringList{"010 0000000", "020 0000000", "020 1200000", "030 0000000"}));
+        QCOMPARE(h.markedCodes(), QStringList{"030 0000000"});
+        QCOMPARE(h.status(0), QStringLiteral("Кодов: 4"));
+        QVERIFY(h.ui.shown.isEmpty());
+    }
+
+    void intersectionWithNothingInCommon()
+    {
+        MainWindowHarness &h = start();
+        QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
+            search(w, "мотоблок");
+            QCOMPARE(w->foundCodes(), QStringList{"010 1112000"});
+            menu(w, "MFCross");
+            QCOMPARE(h.ui.take(), QStringList{"info: Результирующий список пуст.\nБудет восстановлен текущий"});
+            QVERIFY(w->isVisible());
+            QVERIFY(w->foundCodes().isEmpty());
+            QCOMPARE(w->countLabel()->text(), QStringLiteral("0"));
+            QVERIFY(!executeEnabled(w));
+            // Then an intersection that keeps something closes it.
+            search(w, "трелев");
+            menu(w, "MFCross");
+            QVERIFY(!w->isVisible());
+        }));
+        QCOMPARE(h.codes(), QStringList{"020 0000000"});
+    }
+
+    void replaceWithEmptyResultsGivesTheTopLevel()
+    {
+        MainWindowHarness &h = start();
+        h.doubleClickCode("010 0000000");
+        QCOMPARE(h.codes(), (QStringList{"010 1100000", "010 1200000"}));
+        QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
+            search(w, "трелев");
+            search(w, "комбайн");
+            QCOMPARE(h.ui.take(), QStringList{kNothingFound});
+            QVERIFY(w->foundCodes().isEmpty());
+            QVERIFY(executeEnabled(w)); // a search that finds nothing leaves "Выполнить" as it was
+            menu(w, "MFRepl");
+            QVERIFY(!w->isVisible());
+        }));
+        QCOMPARE(h.codes(), kTop);
+        QVERIFY(h.list().selectedCodes.isEmpty());
+        QVERIFY(h.list().unselectedCodes.isEmpty());
+    }
+
+    void saveClosesAfterCancelledDialog()
+    {
+        MainWindowHarness &h = start();
+        QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
+            search(w, "трелев");
+            // No way to save lists yet: said so, the window stays.
+            h.form->workspace().hooks.saveListToFile = nullptr;
+            menu(w, "MFSave");
+            QCOMPARE(h.ui.take().size(), 1);
+            QVERIFY(w->isVisible());
+            QCOMPARE(w->foundCodes().size(), 2);
+            CodeSet offered;
+            h.form->workspace().hooks.saveListToFile = [&](const CodeSet &u, const CodeSet &s, QWidget *parent) {
+                offered = u;
+                return s.isEmpty() && parent == w && false; // the user cancels the save dialog
+            };
+            menu(w, "MFSave");
+            QCOMPARE(offered.codes(), (QStringList{"020 0000000", "020 1200000"}));
+            QVERIFY(!w->isVisible());
+        }));
+        QCOMPARE(h.codes(), kTop);
+    }
+
+    void searchInTheListSkipsMarkedCodes()
+    {
+        MainWindowHarness &h = start();
+        h.list().setMarked(0, true);
+        QVERIFY(inWindow("MSearchC", [&](TContextFinding *w) {
+            search(w, "трактор");
+            QCOMPARE(w->foundCodes(), QStringList{"020 0000000"});
+            menu(w, "MFExcl");
+            QVERIFY(!w->isVisible());
+        }));
+        QCOMPARE(h.codes(), (QStringList{"010 0000000", "030 0000000"}));
+        QCOMPARE(h.markedCodes(), QStringList{"010 0000000"});
+        // Every code marked: nothing to search in, and no database error.
+        h.list().setMarked(1, true);
+        QVERIFY(inWindow("MSearchC", [&](TContextFinding *w) {
+            search(w, "услуги");
+            QCOMPARE(h.ui.take(), QStringList{kNothingFound});
+            QCOMPARE(w->countLabel()->text(), QStringLiteral("0"));
+        }));
+        QVERIFY(!QFile::exists(m_env->errorLog()));
+    }
+
+    void exitEmptiesTheText()
+    {
+        start();
+        QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
+            type(w, "трактор");
+            menu(w, "MFExit");
+            QVERIFY(!w->isVisible());
+        }));
+        QVERIFY(window()->contextString()->currentText().isEmpty());
+        QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
+            type(w, "трактор");
+            QTest::keyClick(w, Qt::Key_Escape);
+            QVERIFY(!w->isVisible());
+        }));
+        QVERIFY(window()->contextString()->currentText().isEmpty());
+        QCOMPARE(m_h->codes(), kTop);
+    }
+};
+
+VORN_GUI_TEST_MAIN(TestSearchWindow)
+#include "tst_searchwindow.moc"

@@ -1,0 +1,234 @@
+#include "search/codesearch.h"
+#include "search/levelcodeprefix.h"
+#include "searchfixture.h"
+#include "searchworkspace.h"
+
+#include <QTest>
+
+using namespace vorn;
+using namespace vorn::test;
+
+class TestCodeSearch : public QObject
+{
+    Q_OBJECT
+
+    static QStringList matchCodes(const CodeSearch &search)
+    {
+        QStringList codes;
+        const RowSet &m = search.classifierMatches();
+        for (int r = 0; r < m.recordCount(); ++r)
+            codes << m.valueAt(r, 0).toString();
+        return codes;
+    }
+
+private slots:
+    void levelCodePrefix_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("level 1 keeps 4") << "010 1234567" << 1 << "010 ";
+        QTest::newRow("level 2 keeps 6") << "010 1234567" << 2 << "010 12";
+        QTest::newRow("level 3 keeps 7") << "010 1234567" << 3 << "010 123";
+        QTest::newRow("level 6 keeps 10") << "010 1234567" << 6 << "010 123456";
+        QTest::newRow("level 7 keeps all") << "010 1234567" << 7 << "010 1234567";
+        QTest::newRow("level 9 keeps all") << "010 1234567" << 9 << "010 1234567";
+        QTest::newRow("beyond 11 stays") << "010 1234567XYZ" << 1 << "010 XYZ";
+        QTest::newRow("short code") << "A.01" << 2 << "A.01";
+        QTest::newRow("shorter than the cut") << "A" << 1 << "A";
+        QTest::newRow("cut reaches the end") << "C.28.41" << 1 << "C.28";
+    }
+    void levelCodePrefix()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, level);
+        QFETCH(QString, prefix);
+        QCOMPARE(vorn::levelCodePrefix(code, level), prefix);
+    }
+
+    void insertCodeBlank_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("searched");
+        QTest::newRow("ten characters") << "0101100000" << "010 1100000";
+        QTest::newRow("seven characters") << "0101100" << "010 1100";
+        QTest::newRow("four characters") << "0101" << "010 1";
+        QTest::newRow("three characters") << "010" << "010 ";
+        QTest::newRow("two characters") << "01" << "01 ";
+        QTest::newRow("empty") << "" << " ";
+        QTest::newRow("with a blank") << "01 01100" << "01 01100";
+        QTest::newRow("blank at the end") << "0101100 " << "0101100 ";
+    }
+    void insertCodeBlank()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, searched);
+        QCOMPARE(CodeSearch::insertCodeBlank(typed), searched);
+    }
+
+    // The blank goes in only where the classifier writes its codes that way.
+    void normalizeFollowsTheClassifier()
+    {
+        SearchWorkspace blank(searchClassifierRows());
+        CodeSearch a(blank.ws);
+        QVERIFY(a.codesHaveBlankForm());
+        QCOMPARE(a.normalizeCodeText("0101100000"), QStringLiteral("010 1100000"));
+
+        SearchWorkspace dotted(smallClassifierRows(), "OKVED");
+        CodeSearch b(dotted.ws);
+        QVERIFY(!b.codesHaveBlankForm());
+        QCOMPARE(b.normalizeCodeText("A.01"), QStringLiteral("A.01"));
+        QCOMPARE(b.normalizeCodeText("C.28.41"), QStringLiteral("C.28.41"));
+    }
+
+    // The subtree of the current code: children only on the level above the last for the classifiers
+    // built that way, the code's prefix with the code itself otherwise.
+    void groupNamesBelowTheCurrentCode_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("path"); // codes whose children are shown, then the current code
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("matches");
+        QTest::newRow("level 1 by prefix")
+            << "REVO_VI" << QStringList{"010 0000000"} << "трактор"
+            << QStringList{"010 0000000", "010 1100000", "010 1110000", "010 1111000", "010 1120000"};
+        QTest::newRow("level 2 by prefix")
+            << "REVO_VI" << QStringList{"010 0000000", "010 1100000"} << "колесные"
+            << QStringList{"010 1100000", "010 1110000", "010 1120000"};
+        QTest::newRow("above the last level: children only")
+            << "REVO_VI" << QStringList{"010 0000000", "010 1100000", "010 1110000"} << "трактор"
+            << QStringList{"010 1111000"};
+        // OKVED has no children rule: the prefix of A.01 holds A.01 itself.
+        QTest::newRow("other classifier above the last level")
+            << "OKVED" << QStringList{"A", "A.01"} << "А.01" << QStringList{"A.01", "A.01.1", "A.01.2"};
+    }
+    void groupNamesBelowTheCurrentCode()
+    {
+        QFETCH(QString, key);
+        QFETCH(QStringList, path);
+        QFETCH(QString, text);
+        QFETCH(QStringList, matches);
+        SearchWorkspace s(key == "OKVED" ? smallClassifierRows() : searchClassifierRows(), key);
+        for (int i = 0; i + 1 < path.size(); ++i)
+            s.showChildren(path.at(i));
+        s.moveTo(path.last());
+        CodeSearch search(s.ws);
+        QCOMPARE(search.queryGroupNames(text, false), !matches.isEmpty());
+        QCOMPARE(matchCodes(search), matches);
+        // From the top, the whole classifier.
+        QVERIFY(search.queryGroupNames(text, true));
+        QVERIFY(matchCodes(search).size() >= matches.size());
+    }
+
+    // Typed wildcards, quotes and odd texts are searched as the characters they are.
+    void searchTextIsTakenLiterally_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("percent") << "%" << QStringList{"030 0000000"} << QStringList{};
+        QTest::newRow("underscore") << "_" << QStringList{"030 1100000"} << QStringList{};
+        QTest::newRow("percent in a word") << "100%-" << QStringList{"030 0000000"} << QStringList{};
+        QTest::newRow("quote") << "'" << QStringList{} << QStringList{};
+        QTest::newRow("backslash") << "\\" << QStringList{} << QStringList{};
+        QTest::newRow("1000 characters") << QString(1000, QLatin1Char('0')) << QStringList{} << QStringList{};
+        QTest::newRow("control characters") << QStringLiteral("\t\x01\n") << QStringList{} << QStringList{};
+        QTest::newRow("blank of a code") << "0 1" << QStringList{} << QStringList{"010 1100000", "010 1110000",
+                                                                                   "010 1111000", "010 1112000",
+                                                                                   "010 1120000", "010 1200000",
+                                                                                   "020 1100000", "020 1200000",
+                                                                                   "030 1100000"};
+    }
+    void searchTextIsTakenLiterally()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, codes);
+        SearchWorkspace s(searchClassifierRows());
+        CodeSearch search(s.ws);
+        QCOMPARE(search.queryGroupNames(text, true), !names.isEmpty());
+        QCOMPARE(matchCodes(search), names);
+        QCOMPARE(search.queryClassifierCodes(text, false), !codes.isEmpty());
+        QCOMPARE(matchCodes(search), codes);
+        QVERIFY(!search.queryClassifierCodes(text, true));
+        QVERIFY(s.ui.shown.isEmpty());
+        QVERIFY(!QFile::exists(s.errorLog()));
+    }
+
+    // The exact search finds a code typed in other letter case and keeps the classifier's spelling.
+    void exactCodeIgnoresCase()
+    {
+        SearchWorkspace s(smallClassifierRows(), "OKVED");
+        CodeSearch search(s.ws);
+        QVERIFY(search.queryClassifierCodes("a.01", true));
+        QCOMPARE(matchCodes(search), QStringList{"A.01"});
+    }
+
+    // A refused statement: an error box, the error log, the list as it was and the wait cursor given back.
+    void databaseFailureIsReported_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::newRow("code") << 0;
+        QTest::newRow("part of code") << 1;
+        QTest::newRow("group names") << 2;
+    }
+    void databaseFailureIsReported()
+    {
+        QFETCH(int, command);
+        SearchWorkspace s(searchClassifierRows());
+        CodeSearch search(s.ws);
+        s.ui.texts.enqueue(QStringLiteral("0201100000"));
+        s.moveTo("020 0000000");
+        const QStringList before = s.codes();
+        s.ws.classifierDb.setFailureInjection(0);
+        if (command == 0)
+            search.findCode();
+        else if (command == 1)
+            search.findPartOfCode();
+        else
+            search.searchGroupNames(true);
+        s.ws.classifierDb.setFailureInjection(-1);
+        const QStringList shown = s.ui.take();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown.at(0).startsWith("input: "));
+        QVERIFY(shown.at(1).startsWith("error: Поиск не выполнен"));
+        QVERIFY(QFile::exists(s.errorLog()));
+        QCOMPARE(s.codes(), before);
+        QCOMPARE(s.ws.list.currentCode(), QStringLiteral("020 0000000"));
+        QVERIFY(s.feedback.pushes > 0);
+        QCOMPARE(s.feedback.depth, 0);
+    }
+
+    // A snapshot that cannot be written stops the command before it asks or changes anything.
+    void failedSnapshotStops()
+    {
+        SearchWorkspace s(searchClassifierRows());
+        s.ws.hooks.saveUndo = []() { return false; };
+        CodeSearch search(s.ws);
+        s.ui.texts.enqueue(QStringLiteral("0201100000"));
+        search.findCode();
+        search.findPartOfCode();
+        search.searchGroupNames(true);
+        QVERIFY(s.ui.shown.isEmpty());
+        QCOMPARE(s.ui.texts.size(), 1);
+    }
+
+    // The rebuild of the list refused while a code is added: the list's own message and the rollback.
+    void refusedRebuildRollsBack()
+    {
+        SearchWorkspace s(searchClassifierRows());
+        int rollbacks = 0;
+        s.ws.hooks.rollback = [&]() { ++rollbacks; };
+        CodeSearch search(s.ws);
+        s.ui.texts.enqueue(QStringLiteral("0201100000"));
+        s.ws.classifierDb.setFailureInjection(2); // the lookups pass, the rebuild fails
+        search.findCode();
+        s.ws.classifierDb.setFailureInjection(-1);
+        QCOMPARE(s.ui.take(), (QStringList{"input: Код:", "error: Операции с таким большим списком невозможны..."}));
+        QCOMPARE(rollbacks, 1);
+        QCOMPARE(s.feedback.depth, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCodeSearch)
+#include "tst_codesearch.moc"
