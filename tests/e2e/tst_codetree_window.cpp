@@ -1,4 +1,5 @@
 #include "browse/codetree.h"
+#include "browse/panels.h"
 #include "guitestmain.h"
 #include "mainwindowharness.h"
 
@@ -141,6 +142,26 @@ private slots:
         QVERIFY(h.ui.shown.isEmpty());
     }
 
+    // "Откат списка" goes back to the list from before the first expansion, across later selections.
+    void rollbackAfterBrowsing()
+    {
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        Tree t(h);
+        h.clickCode("B");
+        h.key(Qt::Key_Return);
+        QCOMPARE(h.codes(), (QStringList{"B.05", "B.06"}));
+        t.toggle();
+        t.expand("A");
+        t.expand("A.01");
+        t.click("A.01.2");
+        QCOMPARE(h.codes(), QStringList{"A.01.2"});
+        h.form->action("MUndo")->trigger();
+        QCOMPARE(h.codes(), (QStringList{"B.05", "B.06"}));
+        QVERIFY(!h.form->action("MUndo")->isEnabled());
+    }
+
     void collapsingSelectsTheNode()
     {
         Environment env;
@@ -205,6 +226,27 @@ private slots:
         QCOMPARE(h.codes(), QStringList{"C"});
         QVERIFY(list.unselectedCodes.isEmpty());
         QVERIFY(list.selectedCodes.isEmpty());
+    }
+
+    // The stored options show the tree at start-up through the same building; applied again, they
+    // build it anew from its top level.
+    void optionsShowTheTree()
+    {
+        Environment env;
+        env.writeSettings(env.defaultSettings() + "Options=166\n"); // 128 + 32 + 4 + 2
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        Tree t(h);
+        QVERIFY(h.form->action("MTreeView")->isChecked());
+        QVERIFY(h.form->findChild<QGroupBox *>("GBTree")->isVisible());
+        QCOMPARE(t.children(), (QStringList{"A", "B", "C"}));
+        t.expand("A");
+        QVERIFY(t.tree()->treeUndoSaved());
+        TPanels::of(*h.form)->applyOptions();
+        QCOMPARE(t.children("A"), QStringList{""});
+        QVERIFY(!t.anyExpanded());
+        QVERIFY(!t.tree()->treeUndoSaved());
+        QVERIFY(!t.tree()->treeBusy());
     }
 
     // A statement that fails is logged; the tree keeps what it had and goes on working.
