@@ -1,0 +1,289 @@
+#include "browse/codetree.h"
+#include "browse/panels.h"
+#include "guitestmain.h"
+#include "mainwindowharness.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QProgressBar>
+#include <QTreeWidget>
+
+using namespace vorn;
+using namespace vorn::test;
+
+namespace {
+
+// The tree of the main window and what it shows.
+struct Tree
+{
+    explicit Tree(MainWindowHarness &h) : h(h) {}
+
+    QTreeWidget *view() const { return h.form->findChild<QTreeWidget *>("TreeView1"); }
+    TCodeTree *tree() const { return TCodeTree::of(*h.form); }
+    void toggle() const { h.form->action("MTreeView")->trigger(); }
+    QTreeWidgetItem *item(const QString &code) const
+    {
+        const QList<QTreeWidgetItem *> found = view()->findItems(code, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    // The codes under `code` (the top level when empty); a placeholder reads "".
+    QStringList children(const QString &code = {}) const
+    {
+        QStringList out;
+        if (code.isEmpty()) {
+            for (int i = 0; i < view()->topLevelItemCount(); ++i)
+                out << view()->topLevelItem(i)->text(0);
+        } else if (QTreeWidgetItem *it = item(code)) {
+            for (int i = 0; i < it->childCount(); ++i)
+                out << it->child(i)->text(0);
+        }
+        return out;
+    }
+    // Whether the view offers to expand the node.
+    bool expandable(const QString &code) const { return item(code) && item(code)->childCount() > 0; }
+    void expand(const QString &code) const { view()->expandItem(item(code)); }
+    void collapse(const QString &code) const { view()->collapseItem(item(code)); }
+    void click(const QString &code) const
+    {
+        QTreeWidgetItem *it = item(code);
+        QVERIFY2(it, qPrintable(code));
+        view()->scrollToItem(it);
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, view()->visualItemRect(it).center());
+    }
+    bool anyExpanded() const
+    {
+        for (int i = 0; i < view()->topLevelItemCount(); ++i)
+            if (view()->topLevelItem(i)->isExpanded())
+                return true;
+        return false;
+    }
+
+    MainWindowHarness &h;
+};
+
+// Counts the undo points taken, passing them on to the undo journal when there is one.
+int *countUndoPoints(Workspace &ws)
+{
+    auto *count = new int(0);
+    auto original = ws.hooks.saveUndoPoint;
+    ws.hooks.saveUndoPoint = [count, original]() {
+        ++*count;
+        return original ? original() : true;
+    };
+    return count;
+}
+
+} // namespace
+
+class TestCodeTree : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void showingBuildsTheTopLevel()
+    {
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        Tree t(h);
+        QVERIFY(!h.form->findChild<QGroupBox *>("GBTree")->isVisible());
+        QCOMPARE(t.view()->topLevelItemCount(), 0);
+        t.toggle();
+        QVERIFY(h.form->action("MTreeView")->isChecked());
+        QVERIFY(h.form->findChild<QGroupBox *>("GBTree")->isVisible());
+        QCOMPARE(t.children(), (QStringList{"A", "B", "C"}));
+        // Placeholders under the codes with something below; none under C.
+        QCOMPARE(t.children("A"), QStringList{""});
+        QVERIFY(t.expandable("B"));
+        QVERIFY(!t.expandable("C"));
+        QVERIFY(!t.anyExpanded());
+        QVERIFY(!t.tree()->treeBusy());
+        QVERIFY(!t.tree()->treeUndoSaved());
+        QCOMPARE(t.view()->indentation(), 19);
+        // Building touches neither the list nor the status texts for good.
+        QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
+        QVERIFY(h.status(2) != QStringLiteral("Построение дерева"));
+        QCOMPARE(h.form->findChild<QProgressBar *>("ProgressBar1")->value(), 0);
+        QVERIFY(h.ui.shown.isEmpty());
+    }
+
+    void firstExpansion()
+    {
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        Tree t(h);
+        int *undoPoints = countUndoPoints(h.form->workspace());
+        const auto freeCount = qScopeGuard([undoPoints]() { delete undoPoints; });
+        t.toggle();
+        t.expand("A");
+        QCOMPARE(t.children("A"), (QStringList{"A.01", "A.02"}));
+        QCOMPARE(t.view()->currentItem()->text(0), QStringLiteral("A.01"));
+        QCOMPARE(h.codes(), QStringList{"A.01"});
+        QVERIFY(h.form->action("MUndo")->isEnabled());
+        QVERIFY(t.expandable("A.01"));
+        QVERIFY(!t.expandable("A.02"));
+        QCOMPARE(*undoPoints, 1);
+        QVERIFY(t.tree()->treeUndoSaved());
+        // Later expansions take no undo point; children on the last level offer no expansion.
+        t.expand("A.01");
+        QCOMPARE(t.children("A.01"), (QStringList{"A.01.1", "A.01.2"}));
+        QVERIFY(!t.expandable("A.01.1"));
+        QVERIFY(!t.expandable("A.01.2"));
+        QCOMPARE(h.codes(), QStringList{"A.01.1"});
+        t.expand("B");
+        QCOMPARE(h.codes(), QStringList{"B.05"});
+        QCOMPARE(*undoPoints, 1);
+        // Until the tree is built again.
+        t.toggle();
+        t.toggle();
+        t.expand("B");
+        QCOMPARE(*undoPoints, 2);
+        QVERIFY(h.ui.shown.isEmpty());
+    }
+
+    // "Откат списка" goes back to the list from before the first expansion, across later selections.
+    void rollbackAfterBrowsing()
+    {
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        Tree t(h);
+        h.clickCode("B");
+        h.key(Qt::Key_Return);
+        QCOMPARE(h.codes(), (QStringList{"B.05", "B.06"}));
+        t.toggle();
+        t.expand("A");
+        t.expand("A.01");
+        t.click("A.01.2");
+        QCOMPARE(h.codes(), QStringList{"A.01.2"});
+        h.form->action("MUndo")->trigger();
+        QCOMPARE(h.codes(), (QStringList{"B.05", "B.06"}));
+        QVERIFY(!h.form->action("MUndo")->isEnabled());
+    }
+
+    void collapsingSelectsTheNode()
+    {
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        Tree t(h);
+        t.toggle();
+        t.expand("B");
+        QCOMPARE(h.codes(), QStringList{"B.05"});
+        t.collapse("B");
+        QCOMPARE(t.view()->currentItem()->text(0), QStringLiteral("B"));
+        QCOMPARE(h.codes(), QStringList{"B"});
+        // Opened again, the loaded children stay and the first is selected.
+        t.expand("B");
+        QCOMPARE(t.children("B"), (QStringList{"B.05", "B.06"}));
+        QCOMPARE(h.codes(), QStringList{"B.05"});
+    }
+
+    void hidingAndShowingGivesAFreshTree()
+    {
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        Tree t(h);
+        t.toggle();
+        t.expand("A");
+        t.expand("A.01");
+        t.toggle();
+        QVERIFY(!h.form->action("MTreeView")->isChecked());
+        QVERIFY(!h.form->findChild<QGroupBox *>("GBTree")->isVisible());
+        QCOMPARE(t.view()->topLevelItemCount(), 0);
+        QVERIFY(t.tree()->treeBusy());
+        QCOMPARE(h.codes(), QStringList{"A.01.1"}); // hiding leaves the list alone
+        t.toggle();
+        QCOMPARE(t.children(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(t.children("A"), QStringList{""});
+        QVERIFY(!t.anyExpanded());
+        QVERIFY(!t.tree()->treeBusy());
+        QVERIFY(!t.tree()->treeUndoSaved());
+    }
+
+    // A mouse selection leaves the list without code sets; a keyboard selection keeps them.
+    void mouseAndKeyboardSelection()
+    {
+        Environment env;
+        writeFile(env.stateFile(), "[Work]\r\nBase=OKVED\r\nList=('A','C')\r\nSelect=('B')\r\n");
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        Tree t(h);
+        WorkingList &list = h.list();
+        t.toggle();
+        t.view()->setFocus();
+        t.view()->setCurrentItem(t.item("A"));
+        QTest::keyClick(t.view(), Qt::Key_Down);
+        QCOMPARE(t.view()->currentItem()->text(0), QStringLiteral("B"));
+        QCOMPARE(h.codes(), QStringList{"B"});
+        QCOMPARE(list.unselectedCodes.codes(), (QStringList{"A", "C"}));
+        QCOMPARE(list.selectedCodes.codes(), QStringList{"B"});
+
+        t.click("C");
+        QCOMPARE(t.view()->currentItem()->text(0), QStringLiteral("C"));
+        QCOMPARE(h.codes(), QStringList{"C"});
+        QVERIFY(list.unselectedCodes.isEmpty());
+        QVERIFY(list.selectedCodes.isEmpty());
+    }
+
+    // The stored options show the tree at start-up through the same building; applied again, they
+    // build it anew from its top level.
+    void optionsShowTheTree()
+    {
+        Environment env;
+        env.writeSettings(env.defaultSettings() + "Options=166\n"); // 128 + 32 + 4 + 2
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        Tree t(h);
+        QVERIFY(h.form->action("MTreeView")->isChecked());
+        QVERIFY(h.form->findChild<QGroupBox *>("GBTree")->isVisible());
+        QCOMPARE(t.children(), (QStringList{"A", "B", "C"}));
+        t.expand("A");
+        QVERIFY(t.tree()->treeUndoSaved());
+        TPanels::of(*h.form)->applyOptions();
+        QCOMPARE(t.children("A"), QStringList{""});
+        QVERIFY(!t.anyExpanded());
+        QVERIFY(!t.tree()->treeUndoSaved());
+        QVERIFY(!t.tree()->treeBusy());
+    }
+
+    // A statement that fails is logged; the tree keeps what it had and goes on working.
+    void failingStatements()
+    {
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        Tree t(h);
+        Database &db = h.form->workspace().classifierDb;
+        db.setFailureInjection(0);
+        t.toggle();
+        db.setFailureInjection(-1);
+        QCOMPARE(t.view()->topLevelItemCount(), 0);
+        QVERIFY(!t.tree()->treeBusy());
+        QVERIFY(readFile(env.errorLog()).contains("Отказ базы данных"));
+        QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
+
+        t.toggle();
+        t.toggle();
+        QCOMPARE(t.children(), (QStringList{"A", "B", "C"}));
+        t.expand("A");
+        db.setFailureInjection(0);
+        t.expand("B");
+        db.setFailureInjection(-1);
+        QVERIFY(!t.tree()->treeBusy());
+        QCOMPARE(t.children("A"), (QStringList{"A.01", "A.02"}));
+        QCOMPARE(t.children("B"), QStringList{""}); // still offers to expand
+        QVERIFY(!t.item("B")->isExpanded());
+        QCOMPARE(h.codes(), QStringList{"A.01"});
+        QVERIFY(h.status(2) != QStringLiteral("Построение дерева"));
+        t.expand("B");
+        QCOMPARE(t.children("B"), (QStringList{"B.05", "B.06"}));
+        QCOMPARE(h.codes(), QStringList{"B.05"});
+        QVERIFY(h.ui.shown.isEmpty());
+    }
+};
+
+VORN_GUI_TEST_MAIN(TestCodeTree)
+#include "tst_codetree_window.moc"

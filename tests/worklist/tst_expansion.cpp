@@ -1,0 +1,378 @@
+#include "app/interaction.h"
+#include "app/settingsstore.h"
+#include "app/workspace.h"
+#include "fixture.h"
+#include "scriptedinteraction.h"
+#include "worklist/expansion.h"
+
+#include <QTest>
+
+#include <memory>
+
+using namespace vorn;
+using namespace vorn::test;
+
+namespace {
+
+// Codes of 11 characters, "NNN NNNNNNN", six levels. 099 9999991 is a child of the level-5 code by its
+// parent link only; 0105 000000 shares three characters with 010 but not four; "5_% 0000000" has
+// characters that are wildcards of a pattern.
+QStringList expansionRows()
+{
+    return {
+        "010 0000000|Раздел 1||1|",
+        "010 0100000|Группа 1.1|010 0000000|2|",
+        "010 0110000|Подгруппа 1.1.1|010 0100000|3|",
+        "010 0111000|Вид 1|010 0110000|4|",
+        "010 0111100|Подвид 1|010 0111000|5|",
+        "010 0111101|Позиция 1|010 0111100|6|",
+        "010 0111102|Позиция 2|010 0111100|6|",
+        "010 0112000|Вид 2|010 0110000|4|",
+        "010 0120000|Подгруппа 1.1.2|010 0100000|3|",
+        "010 0200000|Группа 1.2|010 0000000|2|",
+        "020 0000000|Раздел 2||1|",
+        "0105 000000|Группа с похожим кодом|020 0000000|2|",
+        "099 9999991|Позиция вне префикса|010 0111100|6|",
+        "030 0000000|Раздел 3 без подразделов||1|",
+        "5_% 0000000|Раздел со знаками шаблона||1|",
+        "5_% 0100000|Группа знаков|5_% 0000000|2|",
+        "5ab 0000000|Раздел, похожий на шаблон||1|",
+    };
+}
+
+// Records what a long operation shows: the wait texts, the progress values and the cursor depth.
+class RecordingFeedback : public Feedback
+{
+public:
+    int depth = 0;
+    int maxDepth = 0;
+    QString text = QStringLiteral("шт");
+    QStringList texts;
+    QList<int> progress;
+    int lastProgress = 0;
+
+    void pushBusyCursor() override { maxDepth = std::max(maxDepth, ++depth); }
+    void popBusyCursor() override { --depth; }
+    QString waitText() const override { return text; }
+    void setWaitText(const QString &t) override
+    {
+        text = t;
+        texts << t;
+    }
+    void setProgress(int percent) override
+    {
+        progress << percent;
+        lastProgress = percent;
+    }
+};
+
+// A workspace on a fixture classifier with the hooks counted, as the main window would hold it.
+struct Fixture
+{
+    explicit Fixture(const QStringList &rows = expansionRows())
+        : env(rows), store(SettingsStore::fromEnvironment()), ws(ui, store, env.configDir())
+    {
+        ws.classifierDb.open(env.classifierFile(), Database::Mode::ReadOnly);
+        ws.classifier = std::make_unique<Classifier>(ws.classifierDb, env.classifierKey);
+        ws.maxLevel = ws.classifier->readMaxLevel();
+        ws.feedback = &feedback;
+        ws.hooks.saveUndo = [this]() {
+            ++snapshots;
+            snapshotRows = list().count();
+            return snapshotResult;
+        };
+        ws.hooks.rollback = [this]() { ++rollbacks; };
+        ws.hooks.listReplaced = [this]() { ++listReplaced; };
+        ws.hooks.currentMoved = [this]() { ++currentMoved; };
+    }
+    WorkingList &list() { return ws.list; }
+    // The list of these codes, marked where the code begins with "*".
+    void showList(const QStringList &codes)
+    {
+        list().selectedCodes.clear();
+        list().unselectedCodes.clear();
+        for (const QString &c : codes)
+            list().unselectedCodes.add(c.startsWith('*') ? c.mid(1) : c);
+        list().replaceRows(ws.classifier->rowsOf({}, list().unselectedCodes));
+        for (const QString &c : codes)
+            if (c.startsWith('*'))
+                list().setMarked(this->codes().indexOf(c.mid(1)), true);
+        list().captureCodeSets();
+    }
+    QStringList codes()
+    {
+        QStringList out;
+        for (int r = 0; r < list().count(); ++r)
+            out << list().codeAt(r);
+        return out;
+    }
+    QStringList marked()
+    {
+        QStringList out;
+        for (int r = 0; r < list().count(); ++r)
+            if (list().isMarked(r))
+                out << list().codeAt(r);
+        return out;
+    }
+
+    Environment env;
+    ScriptedInteraction ui;
+    SettingsStore store;
+    Workspace ws;
+    RecordingFeedback feedback;
+    int snapshots = 0;
+    int snapshotRows = -1;
+    bool snapshotResult = true;
+    int rollbacks = 0;
+    int listReplaced = 0;
+    int currentMoved = 0;
+};
+
+} // namespace
+
+class TestExpansion : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void prefixRule_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("level 1 keeps 4") << "010 0000000" << 1 << "010 ";
+        QTest::newRow("level 2 keeps 6") << "010 0100000" << 2 << "010 01";
+        QTest::newRow("level 3 keeps 7") << "010 0110000" << 3 << "010 011";
+        QTest::newRow("level 4 keeps 8") << "010 0111000" << 4 << "010 0111";
+        QTest::newRow("level 5 whole") << "010 0111100" << 5 << "010 0111100";
+        QTest::newRow("level 6 whole") << "010 0111101" << 6 << "010 0111101";
+        QTest::newRow("after the 11th kept") << "12345678901XY" << 1 << "1234XY";
+        QTest::newRow("short code") << "A" << 1 << "A";
+    }
+    void prefixRule()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, level);
+        QFETCH(QString, prefix);
+        QCOMPARE(DescendantExpansion::subtreePrefix(code, level), prefix);
+    }
+
+    void subtreeRows_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("level 1: first 4 characters")
+            << "010 0000000" << 1
+            << QStringList{"010 0000000", "010 0100000", "010 0110000", "010 0111000", "010 0111100",
+                           "010 0111101", "010 0111102", "010 0112000", "010 0120000", "010 0200000"};
+        QTest::newRow("level 3: first 7 characters")
+            << "010 0110000" << 3
+            << QStringList{"010 0110000", "010 0111000", "010 0111100", "010 0111101", "010 0111102", "010 0112000"};
+        QTest::newRow("level 5: itself and its children by parent")
+            << "010 0111100" << 5 << QStringList{"010 0111100", "010 0111101", "010 0111102", "099 9999991"};
+        QTest::newRow("nothing below") << "030 0000000" << 1 << QStringList{"030 0000000"};
+        QTest::newRow("wildcard characters are plain") << "5_% 0000000" << 1
+                                                       << QStringList{"5_% 0000000", "5_% 0100000"};
+    }
+    void subtreeRows()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, level);
+        QFETCH(QStringList, rows);
+        Fixture f;
+        const int before = f.ws.classifierDb.statementCount();
+        const RowSet set = DescendantExpansion::subtree(*f.ws.classifier, code, level);
+        QCOMPARE(f.ws.classifierDb.statementCount() - before, 1);
+        QStringList got;
+        for (int r = 0; r < set.recordCount(); ++r)
+            got << set.valueAt(r, Classifier::kCodeColumn).toString();
+        QCOMPARE(got, rows);
+    }
+
+    void modes_data()
+    {
+        QTest::addColumn<QStringList>("list"); // "*" marks a code
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QStringList>("marked");
+        const int mark = int(ExpansionMode::Mark), unmark = int(ExpansionMode::Unmark), list = int(ExpansionMode::List);
+        QTest::newRow("mark: descendants in the list unmarked become marked")
+            << QStringList{"010 0110000", "010 0111101", "*020 0000000"} << "010 0110000" << mark
+            << QStringList{"010 0110000", "010 0111000", "010 0111100", "010 0111101", "010 0111102", "010 0112000",
+                           "020 0000000"}
+            << QStringList{"010 0110000", "010 0111000", "010 0111100", "010 0111101", "010 0111102", "010 0112000",
+                           "020 0000000"};
+        QTest::newRow("unmark: marked descendants stay, unmarked")
+            << QStringList{"*010 0110000", "*010 0111101", "*020 0000000"} << "010 0110000" << unmark
+            << QStringList{"010 0110000", "010 0111101", "020 0000000"} << QStringList{"020 0000000"};
+        QTest::newRow("unmark: no descendant in the list")
+            << QStringList{"010 0110000", "*020 0000000", "030 0000000"} << "010 0110000" << unmark
+            << QStringList{"010 0110000", "020 0000000", "030 0000000"} << QStringList{"020 0000000"};
+        QTest::newRow("list: the subtree in code order, nothing marked")
+            << QStringList{"*010 0111100", "020 0000000"} << "010 0111100" << list
+            << QStringList{"010 0111100", "010 0111101", "010 0111102", "099 9999991"} << QStringList{};
+    }
+    void modes()
+    {
+        QFETCH(QStringList, list);
+        QFETCH(QString, current);
+        QFETCH(int, mode);
+        QFETCH(QStringList, codes);
+        QFETCH(QStringList, marked);
+        Fixture f;
+        f.showList(list);
+        QVERIFY(f.list().locate(current, false));
+        const int rowsBefore = f.list().count();
+        QCOMPARE(DescendantExpansion(f.ws).run(ExpansionMode(mode)), DescendantExpansion::Result::Done);
+        QCOMPARE(f.codes(), codes);
+        QCOMPARE(f.marked(), marked);
+        QCOMPARE(f.list().markedCount(), marked.size());
+        QCOMPARE(f.snapshots, 1);
+        QCOMPARE(f.snapshotRows, rowsBefore); // taken of the list before the change
+        QCOMPARE(f.listReplaced, 1);
+        QVERIFY(f.ui.shown.isEmpty());
+        if (ExpansionMode(mode) == ExpansionMode::List) {
+            QCOMPARE(f.list().currentRow(), 0);
+            QVERIFY(f.list().selectedCodes.isEmpty());
+            QVERIFY(f.list().unselectedCodes.isEmpty());
+        } else {
+            QCOMPARE(f.list().currentCode(), current); // the position is kept
+            QCOMPARE(f.list().selectedCodes.size(), marked.size());
+        }
+    }
+
+    void noLevelBelow_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("snapshots");
+        const int last = int(DescendantExpansion::Result::LastLevel);
+        const int nothing = int(DescendantExpansion::Result::NothingBelow);
+        QTest::newRow("last level, mark") << "010 0111101" << int(ExpansionMode::Mark) << last << 0;
+        QTest::newRow("last level, list") << "010 0111101" << int(ExpansionMode::List) << last << 0;
+        QTest::newRow("nothing below, mark") << "030 0000000" << int(ExpansionMode::Mark) << nothing << 1;
+        QTest::newRow("nothing below, list") << "030 0000000" << int(ExpansionMode::List) << nothing << 1;
+    }
+    void noLevelBelow()
+    {
+        QFETCH(QString, current);
+        QFETCH(int, mode);
+        QFETCH(int, result);
+        QFETCH(int, snapshots);
+        Fixture f;
+        f.showList({"*020 0000000", current, "*5ab 0000000"});
+        QVERIFY(f.list().locate(current, false));
+        const QStringList codes = f.codes();
+        QCOMPARE(int(DescendantExpansion(f.ws).run(ExpansionMode(mode))), result);
+        QCOMPARE(f.ui.take(), (QStringList{"beep", "info: Ниже уровней нет"}));
+        QCOMPARE(f.snapshots, snapshots);
+        QCOMPARE(f.codes(), codes);
+        QCOMPARE(f.marked(), (QStringList{"020 0000000", "5ab 0000000"}));
+        QCOMPARE(f.list().currentCode(), current);
+        // The sets still describe the marks shown, so that a level change keeps them.
+        QCOMPARE(f.list().selectedCodes.codes(), (QStringList{"020 0000000", "5ab 0000000"}));
+    }
+
+    // The wait text, the cursor and the progress bar come back whichever way the command ends.
+    void feedbackRestored_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("failAfter"); // -1: no failure
+        QTest::addColumn<int>("result");
+        QTest::newRow("mark done") << "010 0000000" << int(ExpansionMode::Mark) << -1
+                                   << int(DescendantExpansion::Result::Done);
+        QTest::newRow("list done") << "010 0000000" << int(ExpansionMode::List) << -1
+                                   << int(DescendantExpansion::Result::Done);
+        QTest::newRow("nothing below") << "030 0000000" << int(ExpansionMode::Mark) << -1
+                                       << int(DescendantExpansion::Result::NothingBelow);
+        QTest::newRow("subtree fails") << "010 0000000" << int(ExpansionMode::Mark) << 0
+                                       << int(DescendantExpansion::Result::Failed);
+        QTest::newRow("rebuild refused") << "010 0000000" << int(ExpansionMode::Mark) << 1
+                                         << int(DescendantExpansion::Result::Refused);
+    }
+    void feedbackRestored()
+    {
+        QFETCH(QString, current);
+        QFETCH(int, mode);
+        QFETCH(int, failAfter);
+        QFETCH(int, result);
+        Fixture f;
+        f.showList({"010 0000000", "*020 0000000", "030 0000000"});
+        QVERIFY(f.list().locate(current, false));
+        const QStringList codes = f.codes();
+        f.ws.classifierDb.setFailureInjection(failAfter);
+        QCOMPARE(int(DescendantExpansion(f.ws).run(ExpansionMode(mode))), result);
+        f.ws.classifierDb.setFailureInjection(-1);
+        QCOMPARE(f.feedback.texts.value(0), QStringLiteral("Формируется список. Ждите..."));
+        QCOMPARE(f.feedback.text, QStringLiteral("шт"));
+        QCOMPARE(f.feedback.depth, 0);
+        QCOMPARE(f.feedback.maxDepth, 1);
+        QCOMPARE(f.feedback.lastProgress, 0);
+        if (DescendantExpansion::Result(result) == DescendantExpansion::Result::Done &&
+            ExpansionMode(mode) == ExpansionMode::Mark)
+            QVERIFY(f.feedback.progress.contains(100));
+        if (DescendantExpansion::Result(result) == DescendantExpansion::Result::Failed) {
+            QCOMPARE(f.codes(), codes);
+            QCOMPARE(f.list().currentCode(), current);
+            QVERIFY(readFile(f.env.errorLog()).contains("Отказ базы данных"));
+            QCOMPARE(f.currentMoved, 1);
+        }
+        if (DescendantExpansion::Result(result) == DescendantExpansion::Result::Refused) {
+            QCOMPARE(f.ui.take(), (QStringList{"error: Операции с таким большим списком невозможны..."}));
+            QCOMPARE(f.rollbacks, 1);
+        }
+    }
+
+    void snapshotFailureLeavesTheList()
+    {
+        Fixture f;
+        f.showList({"010 0000000", "*020 0000000"});
+        f.snapshotResult = false;
+        const int statements = f.ws.classifierDb.statementCount();
+        QCOMPARE(DescendantExpansion(f.ws).run(ExpansionMode::List), DescendantExpansion::Result::SnapshotFailed);
+        QCOMPARE(f.ws.classifierDb.statementCount(), statements);
+        QCOMPARE(f.codes(), (QStringList{"010 0000000", "020 0000000"}));
+        QCOMPARE(f.list().selectedCodes.codes(), QStringList{"020 0000000"});
+        QCOMPARE(f.feedback.depth, 0);
+    }
+
+    // A subtree of 100,000 codes: read in one statement, the list rebuilt in one, every code marked.
+    void markHundredThousand()
+    {
+        QStringList rows{"900 0000000|Большой раздел||1|", "910 0000000|Другой раздел||1|"};
+        rows.reserve(100002);
+        for (int i = 1; i <= 100000; ++i)
+            rows << QStringLiteral("900 %1|Позиция|900 0000000|2|").arg(i, 7, 10, QLatin1Char('0'));
+        Fixture f(rows);
+        f.showList({"900 0000000", "*910 0000000"});
+        QVERIFY(f.list().locate("900 0000000", false));
+        const int statements = f.ws.classifierDb.statementCount();
+        QCOMPARE(DescendantExpansion(f.ws).run(ExpansionMode::Mark), DescendantExpansion::Result::Done);
+        QCOMPARE(f.ws.classifierDb.statementCount() - statements, 2);
+        QCOMPARE(f.list().count(), 100002);
+        QCOMPARE(f.list().markedCount(), 100002);
+        QCOMPARE(f.list().selectedCodes.size(), 100002);
+        QVERIFY(f.list().unselectedCodes.isEmpty());
+        QCOMPARE(f.list().currentCode(), QStringLiteral("900 0000000"));
+        QCOMPARE(f.rollbacks, 0);
+        // The progress bar moved through the walk and was given back.
+        QVERIFY(f.feedback.progress.size() > 50);
+        QCOMPARE(f.feedback.lastProgress, 0);
+    }
+
+    void emptyListDoesNothing()
+    {
+        Fixture f;
+        f.list().replaceRows(RowSet());
+        QCOMPARE(DescendantExpansion(f.ws).run(ExpansionMode::Mark), DescendantExpansion::Result::NoCurrentRow);
+        QCOMPARE(f.snapshots, 0);
+        QVERIFY(f.ui.shown.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExpansion)
+#include "tst_expansion.moc"
