@@ -6,8 +6,6 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <sqlite3.h>
 
@@ -87,63 +85,136 @@ bool Database::isOpen() const
     return QSqlDatabase::contains(m_connectionName) && QSqlDatabase::database(m_connectionName, false).isOpen();
 }
 
-void Database::prepare(QSqlQuery &q, const QString &sql, const QVariantList &params) const
+// Statements run through the engine's own interface on the connection Qt SQL opened: reading every row of
+// large lists costs no more than the engine itself.
+struct Database::Statement
+{
+    sqlite3_stmt *stmt = nullptr;
+    ~Statement() { sqlite3_finalize(stmt); }
+};
+
+sqlite3 *Database::handle() const
+{
+    if (!isOpen())
+        throw DatabaseError(QStringLiteral("База данных не открыта"));
+    sqlite3 *db = nativeHandle(QSqlDatabase::database(m_connectionName, false));
+    if (!db)
+        throw DatabaseError(QStringLiteral("База данных не открыта"));
+    return db;
+}
+
+void Database::prepare(Statement &st, const QString &sql, const QVariantList &params) const
 {
     ++m_statements;
     if (m_failAfter == 0)
         throw DatabaseError(QStringLiteral("Отказ базы данных (проверка)"));
     if (m_failAfter > 0)
         --m_failAfter;
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw DatabaseError(q.lastError().text());
-    for (int i = 0; i < params.size(); ++i)
-        q.bindValue(i, params.at(i));
-    if (!q.exec())
-        throw DatabaseError(q.lastError().text());
+    sqlite3 *db = handle();
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st.stmt, nullptr) != SQLITE_OK)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+    if (sqlite3_bind_parameter_count(st.stmt) != params.size())
+        throw DatabaseError(QStringLiteral("Число параметров не совпадает с запросом"));
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant &p = params.at(i);
+        int rc = SQLITE_OK;
+        switch (p.typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            rc = sqlite3_bind_null(st.stmt, i + 1);
+            break;
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            rc = sqlite3_bind_int64(st.stmt, i + 1, p.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(st.stmt, i + 1, p.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = p.toByteArray();
+            rc = sqlite3_bind_blob(st.stmt, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            if (p.isNull() && p.typeId() != QMetaType::QString) {
+                rc = sqlite3_bind_null(st.stmt, i + 1);
+                break;
+            }
+            const QByteArray bytes = p.toString().toUtf8();
+            rc = sqlite3_bind_text(st.stmt, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
 }
+
+namespace {
+QVariant columnValue(sqlite3_stmt *stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, column)),
+                                   sqlite3_column_bytes(stmt, column)));
+    case SQLITE_NULL:
+        return QVariant();
+    default:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
+                                          sqlite3_column_bytes(stmt, column)));
+    }
+}
+} // namespace
 
 RowSet Database::query(const QString &sql, const QVariantList &params) const
 {
-    if (!isOpen())
-        throw DatabaseError(QStringLiteral("База данных не открыта"));
-    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
-    prepare(q, sql, params);
+    Statement st;
+    prepare(st, sql, params);
     auto data = std::make_shared<RowData>();
-    const QSqlRecord record = q.record();
-    const int columns = record.count();
+    const int columns = sqlite3_column_count(st.stmt);
     for (int i = 0; i < columns; ++i)
-        data->columns << record.fieldName(i);
-    while (q.next()) {
+        data->columns << QString::fromUtf8(sqlite3_column_name(st.stmt, i));
+    int rc;
+    while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
         QVector<QVariant> row(columns);
         for (int i = 0; i < columns; ++i)
-            row[i] = q.value(i);
+            row[i] = columnValue(st.stmt, i);
         data->rows.push_back(std::move(row));
     }
-    if (q.lastError().isValid())
-        throw DatabaseError(q.lastError().text());
+    if (rc != SQLITE_DONE)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle())));
     return RowSet(std::move(data));
 }
 
 int Database::exec(const QString &sql, const QVariantList &params) const
 {
-    if (!isOpen())
-        throw DatabaseError(QStringLiteral("База данных не открыта"));
-    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
-    prepare(q, sql, params);
-    return q.numRowsAffected();
+    Statement st;
+    prepare(st, sql, params);
+    int rc;
+    while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle())));
+    return sqlite3_changes(handle());
 }
 
 QVariant Database::scalar(const QString &sql, const QVariantList &params) const
 {
-    if (!isOpen())
-        throw DatabaseError(QStringLiteral("База данных не открыта"));
-    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
-    prepare(q, sql, params);
-    if (q.next())
-        return q.value(0);
-    if (q.lastError().isValid())
-        throw DatabaseError(q.lastError().text());
+    Statement st;
+    prepare(st, sql, params);
+    const int rc = sqlite3_step(st.stmt);
+    if (rc == SQLITE_ROW)
+        return columnValue(st.stmt, 0);
+    if (rc != SQLITE_DONE)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle())));
     return {};
 }
 

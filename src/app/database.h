@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+struct sqlite3;
+
 namespace vorn {
 
 // One connection to a SQLite database file. Statements take their values only as bound parameters; every
@@ -48,7 +50,9 @@ public:
     static QString jsonArray(const QStringList &values);
 
 private:
-    void prepare(class QSqlQuery &q, const QString &sql, const QVariantList &params) const;
+    struct Statement;
+    void prepare(Statement &st, const QString &sql, const QVariantList &params) const;
+    sqlite3 *handle() const;
 
     QString m_connectionName;
     QString m_path;

@@ -4,6 +4,7 @@
 #include "app/codegrid.h"
 #include "app/errorlog.h"
 #include "app/helpwindow.h"
+#include "app/mdbcache.h"
 #include "app/splash.h"
 #include "app/subsystems.h"
 #include "app/textview.h"
@@ -438,6 +439,7 @@ bool TVornForm::formCreate(const StartOptions &options)
         if (options.showSplash) {
             auto *splash = new TSplashScreen;
             splash->showCentered();
+            m_splash = splash;
         }
         Configuration &config = m_ws.config;
         readRootSettings();
@@ -466,7 +468,8 @@ void TVornForm::readRootSettings()
     Configuration &config = m_ws.config;
     config.readRootSettings();
     try {
-        m_ws.catalogueDb.open(config.cataloguePath, Database::Mode::ReadWrite);
+        m_ws.catalogueDb.open(databaseFile({MdbSource::Kind::Catalogue, config.cataloguePath, {}}),
+                              Database::Mode::ReadWrite);
         m_ws.catalogueAvailable = true;
     } catch (const DatabaseError &e) {
         ErrorLog::append(e.message());
@@ -481,7 +484,9 @@ bool TVornForm::openClassifierDatabase()
 {
     Configuration &config = m_ws.config;
     try {
-        m_ws.classifierDb.open(config.classifierDatabasePath, Database::Mode::ReadOnly);
+        m_ws.classifierDb.open(
+            databaseFile({MdbSource::Kind::Classifier, config.classifierDatabasePath, config.classifierTable}),
+            Database::Mode::ReadOnly);
         if (config.classifierTable.isEmpty() || !m_ws.classifierDb.tableExists(config.classifierTable))
             throw DatabaseError(QStringLiteral("Нет таблицы %1 в %2").arg(config.classifierTable,
                                                                             config.classifierDatabasePath));
@@ -493,6 +498,36 @@ bool TVornForm::openClassifierDatabase()
     }
     m_ws.classifier = std::make_unique<Classifier>(m_ws.classifierDb, config.classifierTable);
     return true;
+}
+
+QString TVornForm::databaseFile(const MdbSource &source)
+{
+    if (!MdbCache::isMdb(source.path))
+        return source.path;
+    MdbCache cache(MdbCache::folderFor(m_ws.config.upgradeFolder),
+                   MdbCache::processImporter(MdbCache::importExecutable()));
+    BusyScope busy(this, QStringLiteral("Импорт %1").arg(QFileInfo(source.path).fileName()));
+    // At start-up the window is not shown yet: the splash window carries the progress as well.
+    QPointer<QProgressBar> splashBar;
+    const auto progress = [&](int percent) {
+        busy.setProgress(percent);
+        if (m_splash && !splashBar) {
+            splashBar = new QProgressBar(m_splash);
+            splashBar->setObjectName(QStringLiteral("SplashProgress"));
+            splashBar->setRange(0, 100);
+            splashBar->setTextVisible(false);
+            splashBar->setGeometry(40, m_splash->height() - 18, m_splash->width() - 80, 8);
+            splashBar->show();
+        }
+        if (splashBar)
+            splashBar->setValue(percent);
+    };
+    QString reason;
+    const QString copy = cache.copyFor(source, progress, &reason);
+    delete splashBar;
+    if (copy.isEmpty())
+        throw DatabaseError(QStringLiteral("Импорт %1 не удался: %2").arg(source.path, reason));
+    return copy;
 }
 
 void TVornForm::restoreWorkingList()

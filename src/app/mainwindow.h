@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -25,6 +26,7 @@ class QTreeWidget;
 namespace vorn {
 
 class CodeGrid;
+struct MdbSource;
 class TextView;
 class WorkingListModel;
 
@@ -94,6 +96,9 @@ private:
 
     void readRootSettings();
     bool openClassifierDatabase();
+    // The SQLite file to open for a database path of the settings: the path itself, or for an Access
+    // file its imported copy. Throws DatabaseError with the reason when the import fails.
+    QString databaseFile(const MdbSource &source);
     void restoreWorkingList();
     bool formClose();
 
@@ -115,6 +120,7 @@ private:
     QLabel *m_statusWait = nullptr;
     QProgressBar *m_progress = nullptr;
     QLabel *m_clock = nullptr;
+    QPointer<QWidget> m_splash;
     int m_busyDepth = 0;
     bool m_firstActivation = false;
     bool m_created = false;

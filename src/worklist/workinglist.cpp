@@ -2,6 +2,8 @@
 
 #include "browse/classifier.h"
 
+#include <algorithm>
+
 namespace vorn {
 
 WorkingList::WorkingList(QObject *parent) : QObject(parent) {}
@@ -70,6 +72,35 @@ void WorkingList::clearMarks()
     emit marksChanged();
 }
 
+void WorkingList::markAll()
+{
+    m_marks.assign(size_t(count()), 1);
+    m_markedCount = count();
+    emit marksChanged();
+}
+
+void WorkingList::invertMarks()
+{
+    for (char &mark : m_marks)
+        mark = !mark;
+    m_markedCount = count() - m_markedCount;
+    emit marksChanged();
+}
+
+void WorkingList::toggleMarks(int first, int last)
+{
+    first = std::max(first, 0);
+    last = std::min(last, count() - 1);
+    if (first > last)
+        return;
+    for (int r = first; r <= last; ++r) {
+        char &mark = m_marks[size_t(r)];
+        mark = !mark;
+        m_markedCount += mark ? 1 : -1;
+    }
+    emit marksChanged();
+}
+
 void WorkingList::captureCodeSets()
 {
     selectedCodes.clear();
@@ -83,6 +114,7 @@ void WorkingList::captureCodeSets()
     }
     undoSelectedCodes = selectedCodes;
     undoUnselectedCodes = unselectedCodes;
+    emit codeSetsCaptured();
 }
 
 void WorkingList::captureAllCodes()

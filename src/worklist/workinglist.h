@@ -40,6 +40,11 @@ public:
     bool isMarked(int row) const;
     void setMarked(int row, bool marked);
     void clearMarks();
+    // Every row marked; every row's mark turned over. One change notice each.
+    void markAll();
+    void invertMarks();
+    // Turns over the marks of the rows first to last (0-based, both included).
+    void toggleMarks(int first, int last);
     int markedCount() const { return m_markedCount; }
 
     // Code sets
@@ -60,6 +65,8 @@ public:
 signals:
     void rowsReplaced();
     void marksChanged();
+    // After captureCodeSets: the undo command follows the undo option.
+    void codeSetsCaptured();
     void currentRowChanged(int row);
 
 private:

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "app/interaction.h"
+
+namespace vorn::bench {
+
+class SilentInteraction : public Interaction
+{
+public:
+    void information(const QString &) override {}
+    void error(const QString &) override {}
+    Answer askYesNoCancel(const QString &) override { return Answer::Cancel; }
+    bool askYesNo(const QString &) override { return false; }
+    void beep() override {}
+    std::optional<QString> askText(const QString &, const QString &, const QString &) override { return {}; }
+    QString saveFileName(const QString &, const QString &, const QString &) override { return {}; }
+    QString openFileName(const QString &, const QString &, const QString &) override { return {}; }
+};
+
+} // namespace vorn::bench

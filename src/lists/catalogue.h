@@ -1,0 +1,91 @@
+#pragma once
+
+#include "app/database.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace vorn {
+
+// The four values that name one registered file: its classifier, folder, name and extension.
+struct CatalogueKey
+{
+    QString keyword;
+    QString path;
+    QString name;
+    QString ext;
+};
+
+// One row of the Catalogue table: a saved list or report file.
+struct CatalogueEntry
+{
+    QString keyword;
+    QString name;
+    QString ext;
+    QString path;
+    QString createDate;
+    QString createTime;
+    QString comment;
+    int codeNum = 0;
+    int selCodeNum = 0;
+    QString type; // "List" or "Report"
+
+    CatalogueKey key() const { return {keyword, path, name, ext}; }
+    // Path, a "/" unless the path ends with one, name, ".", extension; empty when all three are empty.
+    QString fileName() const;
+};
+
+QString catalogueFileName(const QString &path, const QString &name, const QString &ext);
+
+// A chosen file name taken apart as the catalogue stores it: the folder, the name before the last "."
+// and the extension after it.
+struct SplitFileName
+{
+    QString path;
+    QString name;
+    QString ext;
+};
+SplitFileName splitFileName(const QString &fileName);
+
+// The registration date and time, in the user's short date and long time formats.
+struct CatalogueStamp
+{
+    QString date;
+    QString time;
+    static CatalogueStamp of(const QDateTime &moment);
+};
+using CatalogueClock = std::function<QDateTime()>;
+CatalogueClock systemClock();
+
+// Access to the Catalogue table of the catalogue database. Every value is a bound parameter. Failures
+// are thrown as DatabaseError; callers turn them into their own messages.
+class Catalogue
+{
+public:
+    static const QString kList;   // Type of list rows
+    static const QString kReport; // Type of report rows
+
+    explicit Catalogue(const Database &db) : m_db(db) {}
+
+    // The rows of one classifier and kind, in the order they were registered.
+    std::vector<CatalogueEntry> entries(const QString &keyword, const QString &type) const;
+    bool contains(const CatalogueKey &key) const;
+    void insert(const CatalogueEntry &entry) const;
+    // A new registration of a file that has a row: the date, time and comment change, the counts and
+    // the type stay. Returns the number of rows changed.
+    int updateRegistration(const CatalogueKey &key, const CatalogueStamp &stamp,
+                           const QString &comment) const;
+    int remove(const CatalogueKey &key) const;
+    int changePath(const CatalogueKey &key, const QString &newPath) const;
+    // The row moves to `newPath`, taking the place of a row the folder had for a file of that name.
+    // Both changes are made or neither.
+    void moveEntry(const CatalogueKey &key, const QString &newPath) const;
+
+private:
+    const Database &m_db;
+};
+
+} // namespace vorn

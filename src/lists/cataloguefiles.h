@@ -1,0 +1,42 @@
+#pragma once
+
+#include "lists/catalogue.h"
+
+namespace vorn {
+
+class Interaction;
+
+// The file commands of the catalogue: copy and move a registered file to another folder and delete it,
+// keeping the catalogue in step. Failures are shown through `ui` and leave both the files and the rows
+// as consistent as they were: a move deletes its source only after the copy and the row's new folder
+// are both in place, and a file is never copied onto itself.
+class CatalogueFiles
+{
+public:
+    CatalogueFiles(const Catalogue &catalogue, Interaction &ui, CatalogueClock clock = systemClock())
+        : m_catalogue(catalogue), m_ui(ui), m_clock(std::move(clock))
+    {
+    }
+
+    // Copies the row's file into `folder` (an older file there is replaced) and registers the copy with
+    // the row's comment, counts and type, unless the folder has a row for that file already.
+    bool copy(const CatalogueEntry &entry, const QString &folder);
+    // Copies the file into `folder`, points the row at it, then deletes the source.
+    bool move(const CatalogueEntry &entry, const QString &folder);
+    // Removes the row, then the file.
+    bool remove(const CatalogueEntry &entry);
+
+    // Copies `source` to `target` through a temporary file, so that an older target is replaced only
+    // by a whole copy. Empty on success, otherwise the reason.
+    static QString copyFile(const QString &source, const QString &target);
+
+private:
+    // The target file, or empty after a message when the file cannot go there.
+    QString copyInto(const CatalogueEntry &entry, const QString &folder);
+
+    const Catalogue &m_catalogue;
+    Interaction &m_ui;
+    CatalogueClock m_clock;
+};
+
+} // namespace vorn

@@ -1,0 +1,72 @@
+#include "lists/listfile.h"
+
+#include "platform/inidocument.h"
+#include "platform/textcodec.h"
+
+#include <QFileInfo>
+
+namespace vorn {
+
+const QString ListFile::kSection = QStringLiteral("List");
+
+QString ListFile::write(const QString &path, const Keys &keys)
+{
+    IniDocument doc;
+    if (QFileInfo::exists(path)) {
+        QString reason;
+        if (!IniDocument::load(path, doc, &reason))
+            return reason;
+    }
+    doc.setValue(kSection, QStringLiteral("Base"), keys.base);
+    doc.setValue(kSection, QStringLiteral("Date"), keys.date);
+    doc.setValue(kSection, QStringLiteral("Comment"), keys.comment);
+    doc.setValue(kSection, QStringLiteral("Unselect"), keys.unselect);
+    doc.setValue(kSection, QStringLiteral("Select"), keys.select);
+    // A comment in a script the code page lacks would come back as question marks; UTF-8 keeps it and
+    // the readers take both.
+    return fitsAnsi(doc.toText()) ? doc.saveAnsi(path) : doc.saveUtf8(path);
+}
+
+ListFileContent ListFile::read(const QString &path, const QString &keyword)
+{
+    ListFileContent result;
+    IniDocument doc;
+    QString reason;
+    if (!IniDocument::load(path, doc, &reason)) {
+        result.problem = QStringLiteral("Файл списка %1 не читается: %2").arg(path, reason);
+        return result;
+    }
+    if (!doc.hasSection(kSection)) {
+        result.problem = QStringLiteral("В файле %1 нет раздела [List]").arg(path);
+        return result;
+    }
+    const QString base = doc.value(kSection, QStringLiteral("Base")).trimmed();
+    if (base != keyword) {
+        result.problem = QStringLiteral("Файл %1 сохранен для классификатора \"%2\", а не \"%3\"")
+                             .arg(path, base, keyword);
+        return result;
+    }
+    // The reader has no length limit, so a value is never cut: one that does not parse is damaged.
+    bool unselectOk = true;
+    bool selectOk = true;
+    CodeSet unselected =
+        CodeSet::fromText(doc.value(kSection, QStringLiteral("Unselect")).trimmed(), &unselectOk);
+    CodeSet selected = CodeSet::fromText(doc.value(kSection, QStringLiteral("Select")).trimmed(), &selectOk);
+    if (!unselectOk || !selectOk) {
+        result.problem = QStringLiteral("В файле %1 поврежден список кодов (%2)")
+                             .arg(path, unselectOk ? QStringLiteral("Select") : QStringLiteral("Unselect"));
+        return result;
+    }
+    result.unselected = std::move(unselected);
+    result.selected = std::move(selected);
+    return result;
+}
+
+CodeSet mergeListCodeSets(const CodeSet &unselected, const CodeSet &selected)
+{
+    CodeSet all = unselected;
+    selected.forEach([&all](const QString &code) { all.append(code); });
+    return all;
+}
+
+} // namespace vorn

@@ -1,0 +1,38 @@
+#include "lists/listopen.h"
+
+#include "app/workspace.h"
+#include "worklist/operation.h"
+
+namespace vorn {
+
+OpenResult openListIntoWorkingList(Workspace &ws, TOperation &operation, CombineMode mode,
+                                   const ListFileContent &list)
+{
+    if (!ws.saveUndo())
+        return OpenResult::Stopped;
+    BusyScope busy(ws.feedback);
+    TOperation::Combine combine = &TOperation::replace;
+    switch (mode) {
+    case CombineMode::Replace:
+    case CombineMode::Unite:
+        operation.setOtherUnselected(list.unselected);
+        operation.setOtherSelected(list.selected);
+        combine = mode == CombineMode::Replace ? &TOperation::replace : &TOperation::unite;
+        break;
+    case CombineMode::Intersect:
+    case CombineMode::Exclude:
+        operation.setOtherUnselected(mergeListCodeSets(list.unselected, list.selected));
+        operation.setOtherSelected(CodeSet());
+        combine = mode == CombineMode::Intersect ? &TOperation::intersect : &TOperation::exclude;
+        break;
+    }
+    if (!(operation.*combine)())
+        return OpenResult::EmptyResult;
+    if (!ws.rebuildWorkingList())
+        return OpenResult::Stopped;
+    ws.list.applyMarks();
+    ws.listReplaced();
+    return OpenResult::Opened;
+}
+
+} // namespace vorn

@@ -1,0 +1,166 @@
+#include "worklist/marking.h"
+
+#include "app/workspace.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+const QString Marking::kCannotDeleteAll = QStringLiteral("Все коды из списка удалить нельзя");
+const QString Marking::kNothingToDelete = QStringLiteral("Нет кодов для удаления");
+
+Marking::Marking(Workspace &ws, int &rangeAnchor, QObject *parent)
+    : QObject(parent), m_ws(ws), m_rangeAnchor(rangeAnchor)
+{
+    // A range is counted in rows of one list; in a new list its first row would be another code.
+    connect(&m_ws.list, &WorkingList::rowsReplaced, this, [this]() { m_rangeAnchor = -1; });
+}
+
+void Marking::toggleMark(bool advance)
+{
+    WorkingList &list = m_ws.list;
+    const int row = list.currentRow();
+    if (row < 0)
+        return;
+    const QString code = list.codeAt(row);
+    const bool marked = !list.isMarked(row);
+    list.setMarked(row, marked);
+    if (marked)
+        list.selectedCodes.add(code);
+    else
+        list.selectedCodes.remove(code);
+    if (advance) {
+        if (row + 1 < list.count())
+            list.setCurrentRow(row + 1);
+        m_ws.currentMoved();
+    }
+}
+
+void Marking::toggleMarkRange()
+{
+    WorkingList &list = m_ws.list;
+    const int current = list.currentRow() + 1;
+    if (current < 1)
+        return;
+    if (current == m_rangeAnchor) {
+        m_rangeAnchor = -1;
+        toggleMark(false);
+        return;
+    }
+    if (m_rangeAnchor == -1 || m_rangeAnchor > list.count()) {
+        toggleMark(false);
+        m_rangeAnchor = current;
+        return;
+    }
+    BusyScope busy(m_ws.feedback);
+    const int anchor = m_rangeAnchor;
+    m_rangeAnchor = -1;
+    toggleMark(false);
+    // The rows strictly between the two clicked ones, in order; the cursor ends on the later of them.
+    const int from = std::min(anchor, current);
+    const int to = std::max(anchor, current) - 2;
+    for (int row = from; row <= to; ++row) {
+        const QString code = list.codeAt(row);
+        if (list.isMarked(row))
+            list.selectedCodes.remove(code);
+        else
+            list.selectedCodes.add(code);
+    }
+    list.toggleMarks(from, to);
+    list.setCurrentRow(std::max(anchor, current) - 1);
+}
+
+void Marking::markAll()
+{
+    WorkingList &list = m_ws.list;
+    list.markAll();
+    list.captureMarkedCodes();
+    m_rangeAnchor = -1;
+}
+
+void Marking::unmarkAll()
+{
+    WorkingList &list = m_ws.list;
+    list.clearMarks();
+    list.selectedCodes.clear();
+    m_rangeAnchor = -1;
+}
+
+void Marking::invertMarks()
+{
+    WorkingList &list = m_ws.list;
+    list.invertMarks();
+    list.captureMarkedCodes();
+    m_rangeAnchor = -1;
+}
+
+void Marking::deleteCurrentCode()
+{
+    WorkingList &list = m_ws.list;
+    if (list.count() < 2) {
+        m_ws.ui.information(kCannotDeleteAll);
+        return;
+    }
+    const int row = list.currentRow();
+    const bool wasLast = row == list.count() - 1;
+    const QString code = list.codeAt(row);
+    BusyScope busy(m_ws.feedback);
+    list.captureCodeSets();
+    if (!m_ws.saveUndo())
+        return;
+    if (!list.selectedCodes.remove(code))
+        list.unselectedCodes.remove(code);
+    if (!m_ws.rebuildWorkingList())
+        return;
+    list.applyMarks();
+    // With the list in code order, the row that took the deleted one's place holds the following code.
+    if (wasLast)
+        list.setCurrentRow(list.count() - 1);
+    else if (row < list.count())
+        list.setCurrentRow(row);
+    m_ws.listReplaced();
+}
+
+void Marking::deleteMarkedCodes()
+{
+    const WorkingList &list = m_ws.list;
+    if (list.markedCount() == 0) {
+        m_ws.ui.information(kNothingToDelete);
+        return;
+    }
+    if (list.markedCount() == list.count()) {
+        m_ws.ui.information(kCannotDeleteAll);
+        return;
+    }
+    deleteByMarks(true);
+}
+
+void Marking::deleteUnmarkedCodes()
+{
+    const WorkingList &list = m_ws.list;
+    if (list.markedCount() == list.count()) {
+        m_ws.ui.information(kNothingToDelete);
+        return;
+    }
+    if (list.markedCount() == 0) {
+        m_ws.ui.information(kCannotDeleteAll);
+        return;
+    }
+    deleteByMarks(false);
+}
+
+void Marking::deleteByMarks(bool marked)
+{
+    WorkingList &list = m_ws.list;
+    BusyScope busy(m_ws.feedback);
+    list.captureCodeSets();
+    if (!m_ws.saveUndo())
+        return;
+    (marked ? list.selectedCodes : list.unselectedCodes).clear();
+    if (!m_ws.rebuildWorkingList())
+        return;
+    list.applyMarks();
+    m_ws.listReplaced();
+}
+
+} // namespace vorn

@@ -1,0 +1,118 @@
+#include "worklist/operation.h"
+
+#include "app/workspace.h"
+#include "worklist/workinglist.h"
+
+namespace vorn {
+
+TOperation::TOperation(WorkingList &list) : m_list(list) {}
+
+void TOperation::setOtherUnselected(const CodeSet &codes)
+{
+    m_otherUnselected = codes.codes();
+    m_next = 0;
+}
+
+void TOperation::setOtherSelected(const CodeSet &codes)
+{
+    m_otherSelected = codes;
+}
+
+bool TOperation::takeFirstCode(QString &code)
+{
+    if (m_next >= m_otherUnselected.size()) {
+        code.clear();
+        return false;
+    }
+    code = m_otherUnselected.at(m_next++);
+    return m_next < m_otherUnselected.size();
+}
+
+bool TOperation::replace()
+{
+    CodeSet unselected;
+    for (qsizetype i = m_next; i < m_otherUnselected.size(); ++i)
+        unselected.append(m_otherUnselected.at(i));
+    m_list.unselectedCodes = std::move(unselected);
+    m_list.selectedCodes = m_otherSelected;
+    return true;
+}
+
+bool TOperation::unite()
+{
+    for (qsizetype i = m_next; i < m_otherUnselected.size(); ++i)
+        m_list.unselectedCodes.append(m_otherUnselected.at(i));
+    m_otherSelected.forEach([this](const QString &c) { m_list.selectedCodes.append(c); });
+    return true;
+}
+
+CodeSet TOperation::intersection(const CodeSet &codes)
+{
+    CodeSet rest = codes;
+    CodeSet result;
+    QString code;
+    bool more = true;
+    while (more) {
+        more = takeFirstCode(code);
+        if (rest.remove(code))
+            result.add(code);
+    }
+    return result;
+}
+
+CodeSet TOperation::exclusion(const CodeSet &codes)
+{
+    CodeSet rest = codes;
+    QString code;
+    bool more = true;
+    while (more) {
+        more = takeFirstCode(code);
+        rest.remove(code);
+    }
+    return rest;
+}
+
+bool TOperation::combine(CodeSet (TOperation::*step)(const CodeSet &))
+{
+    CodeSet unselected = m_list.unselectedCodes;
+    CodeSet selected = m_list.selectedCodes;
+    if (!unselected.isEmpty()) {
+        // The unmarked pass must leave the other list whole for the marked one.
+        const qsizetype start = m_next;
+        unselected = (this->*step)(unselected);
+        m_next = start;
+    }
+    if (!selected.isEmpty())
+        selected = (this->*step)(selected);
+    if (unselected.isEmpty() && selected.isEmpty())
+        return false;
+    m_list.unselectedCodes = std::move(unselected);
+    m_list.selectedCodes = std::move(selected);
+    return true;
+}
+
+bool TOperation::intersect()
+{
+    return combine(&TOperation::intersection);
+}
+
+bool TOperation::exclude()
+{
+    return combine(&TOperation::exclusion);
+}
+
+bool executeCombine(Workspace &ws, TOperation &op, TOperation::Combine combine)
+{
+    BusyScope busy(ws.feedback);
+    if (!ws.saveUndo())
+        return false;
+    if (!(op.*combine)())
+        return false;
+    if (!ws.rebuildWorkingList())
+        return false;
+    ws.list.applyMarks();
+    ws.listReplaced();
+    return true;
+}
+
+} // namespace vorn

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "worklist/codeset.h"
+
+#include <QStringList>
+
+namespace vorn {
+
+class WorkingList;
+class Workspace;
+
+// Combines the working list's two code sets with another list, given as its unmarked and marked codes:
+// replace, unite (a concatenation that keeps duplicates), intersect and exclude. The results, their order
+// included, are those of the list's text form; each operation runs in time linear in the sizes of the
+// sets.
+class TOperation
+{
+public:
+    explicit TOperation(WorkingList &list);
+
+    // The other list. For intersect and exclude the callers put all its codes in the unmarked set.
+    void setOtherUnselected(const CodeSet &codes);
+    void setOtherSelected(const CodeSet &codes);
+
+    // The working list becomes the other list, marks included. Always true.
+    bool replace();
+    // The other list's codes are appended to the working list's sets. Always true.
+    bool unite();
+    // Keeps the working list's codes that the other list holds, in the other list's order, each once,
+    // with their marks. False when nothing would remain: the working list is then unchanged.
+    bool intersect();
+    // Removes the other list's codes from the working list (the first occurrence of each). False when
+    // nothing would remain: the working list is then unchanged.
+    bool exclude();
+
+    // Takes the first code of the other unmarked list out of it; true while more codes follow. An
+    // exhausted list gives an empty code and false. Intersect and exclude consume the list this way.
+    bool takeFirstCode(QString &code);
+
+    using Combine = bool (TOperation::*)();
+
+private:
+    bool combine(CodeSet (TOperation::*step)(const CodeSet &));
+    CodeSet intersection(const CodeSet &codes);
+    CodeSet exclusion(const CodeSet &codes);
+
+    WorkingList &m_list;
+    QStringList m_otherUnselected; // codes not yet taken start at m_next
+    qsizetype m_next = 0;
+    CodeSet m_otherSelected;
+};
+
+// A combination as the commands run it: the undo snapshot, the combination, the rebuild of the list from
+// the sets, the marks, the panels. The caller has captured the sets and given the other list. False when
+// the snapshot could not be written or the result would be empty (the list is then unchanged), or when
+// the database refused the rebuilt list (which has been rolled back).
+bool executeCombine(Workspace &ws, TOperation &op, TOperation::Combine combine);
+
+} // namespace vorn

@@ -1,0 +1,125 @@
+#include "worklist/undojournal.h"
+
+#include "app/errorlog.h"
+#include "app/workspace.h"
+
+#include <QFile>
+#include <QScopedValueRollback>
+
+namespace vorn {
+
+namespace {
+const QString kRollingBack = QStringLiteral("Откат списка. Ждите...");
+const QString kListTooLarge = QStringLiteral("Операции с таким большим списком невозможны...");
+} // namespace
+
+UndoJournal::UndoJournal(Workspace &ws, QObject *parent) : QObject(parent), m_ws(ws)
+{
+    connect(&m_ws.list, &WorkingList::codeSetsCaptured, this, [this]() { setAvailable(m_ws.undoEnabled); });
+}
+
+void UndoJournal::install()
+{
+    m_ws.hooks.saveUndo = [this]() { return saveUndo(); };
+    m_ws.hooks.saveUndoPoint = [this]() { return saveUndoPoint(); };
+    m_ws.hooks.rollback = [this]() { rollback(true); };
+}
+
+void UndoJournal::setAvailable(bool available)
+{
+    if (m_available == available)
+        return;
+    m_available = available;
+    emit availableChanged(available);
+}
+
+bool UndoJournal::saveUndo()
+{
+    const QString path = m_ws.config.undoFile();
+    try {
+        m_ws.list.rows().saveToFile(path);
+    } catch (const DatabaseError &e) {
+        ErrorLog::append(e.message());
+        // An older snapshot left in place would not match the copies the command has just taken.
+        QFile::remove(path);
+        m_snapshotRows.reset();
+        m_haveSnapshot = false;
+        return false;
+    }
+    m_haveSnapshot = true;
+    m_snapshotRows = m_ws.list.rows().data();
+    m_ws.list.undoSelectedCodes = m_ws.list.selectedCodes;
+    if (m_ws.undoEnabled)
+        setAvailable(true);
+    return true;
+}
+
+bool UndoJournal::saveUndoPoint()
+{
+    return m_ws.undoEnabled ? saveUndo() : true;
+}
+
+bool UndoJournal::snapshotOfShownRows() const
+{
+    const auto shown = m_ws.list.rows().data();
+    return shown && m_snapshotRows.lock() == shown;
+}
+
+void UndoJournal::restoreSetsFromMarks()
+{
+    WorkingList &list = m_ws.list;
+    list.selectedCodes.clear();
+    list.unselectedCodes.clear();
+    for (int r = 0; r < list.count(); ++r)
+        (list.isMarked(r) ? list.selectedCodes : list.unselectedCodes).append(list.codeAt(r));
+}
+
+void UndoJournal::rollback(bool afterRefusal)
+{
+    // A rebuild refused inside the rollback must not start the rollback again.
+    if (m_rollingBack)
+        return;
+    QScopedValueRollback guard(m_rollingBack, true);
+    WorkingList &list = m_ws.list;
+    BusyScope busy(m_ws.feedback, kRollingBack);
+    const QString path = m_ws.config.undoFile();
+    bool restored = false;
+    if (afterRefusal && !snapshotOfShownRows()) {
+        // The refused command took no snapshot of the list shown (level changes with the undo option
+        // off), and its statement failed before the rows changed: an older file would bring back a list
+        // older than the one shown. The list stays; its sets are read from it again.
+        restoreSetsFromMarks();
+        list.applyMarks();
+        restored = true;
+    } else {
+        list.unselectedCodes = list.undoUnselectedCodes;
+        list.selectedCodes = list.undoSelectedCodes;
+        if (m_haveSnapshot && QFile::exists(path)) {
+            try {
+                list.replaceRows(RowSet::loadFromFile(path));
+                restored = true;
+            } catch (const DatabaseError &e) {
+                ErrorLog::append(e.message());
+            }
+        }
+        if (!restored) {
+            try {
+                list.replaceRows(m_ws.classifier->rowsOf(list.selectedCodes, list.unselectedCodes));
+            } catch (const DatabaseError &e) {
+                // The rows shown stay; a refused command has said so already.
+                ErrorLog::append(e.message());
+                if (!afterRefusal)
+                    m_ws.ui.error(kListTooLarge);
+            }
+        }
+        list.applyMarks();
+    }
+    QFile::remove(path);
+    m_snapshotRows.reset();
+    m_haveSnapshot = false;
+    m_ws.listReplaced();
+    setAvailable(false);
+    emit rolledBack();
+}
+
+} // namespace vorn

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/rowset.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace vorn {
+
+class Workspace;
+
+// The one-level undo journal of the working list. A snapshot writes the rows shown to the undo file and
+// copies the marked set; the rollback brings the rows back from that file (and deletes it), or, without
+// a usable file, rebuilds the list from the copies of the code sets. Whether the undo command is
+// available follows the undo option, the snapshots, the captures of the code sets and the rollback.
+class UndoJournal : public QObject
+{
+    Q_OBJECT
+public:
+    explicit UndoJournal(Workspace &ws, QObject *parent = nullptr);
+
+    // Sets the workspace's snapshot and rollback hooks to this journal.
+    void install();
+
+    // Writes the snapshot whatever the undo option says. False when the file could not be written (the
+    // error is logged): the command must stop before it changes the list.
+    bool saveUndo();
+    // The snapshot of level changes, taken only with the undo option on; true when none is taken.
+    bool saveUndoPoint();
+    // Puts back the list of the last snapshot. `afterRefusal`: run by a command whose statement the
+    // database refused, after that command has said so.
+    void rollback(bool afterRefusal = false);
+
+    bool isAvailable() const { return m_available; }
+    void setAvailable(bool available);
+
+signals:
+    void availableChanged(bool available);
+    // After every rollback: the grid takes the focus.
+    void rolledBack();
+
+private:
+    bool snapshotOfShownRows() const;
+    void restoreSetsFromMarks();
+
+    Workspace &m_ws;
+    bool m_available = false;
+    bool m_rollingBack = false;
+    // The undo file was written by this journal since its last rollback; a file left by an earlier run
+    // does not describe this run's list.
+    bool m_haveSnapshot = false;
+    // The rows the last snapshot was taken of, to tell whether the file describes the list shown.
+    std::weak_ptr<const RowData> m_snapshotRows;
+};
+
+} // namespace vorn

@@ -1,0 +1,332 @@
+#include "guitestmain.h"
+#include "tst_catalog_harness.h"
+
+#include "app/textview.h"
+#include "lists/copyfileform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextBrowser>
+
+using namespace vorn;
+using namespace vorn::test;
+
+// The catalogue window: rows, find, information, stale rows and the file commands of its "Сервис" menu.
+class TestCatalog : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Runs a copy or move from the window's menu into `folder` through the copy dialog.
+    static void copyTo(CatalogHarness &h, const QString &command, const QString &folder,
+                       const QString &caption)
+    {
+        h.catalogAction(command)->trigger();
+        QPointer<TCopyFileForm> form = h.catalog()->findChild<TCopyFileForm *>();
+        QVERIFY(form);
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->windowTitle(), caption);
+        QCOMPARE(form->findChild<QLabel *>("FC_Label2")->text(), h.catalog()->catalogueEntryFileName());
+        form->setFolder(folder);
+        QCOMPARE(form->findChild<QLabel *>("FC_Label4")->text(), folder);
+        QTest::mouseClick(form->findChild<QPushButton *>("FC_OK"), Qt::LeftButton);
+        QTRY_VERIFY(!form);
+    }
+
+private slots:
+    void emptyCatalogueDoesNothing()
+    {
+        Environment env;
+        CatalogHarness h(env);
+        QVERIFY(h.start());
+        h.form->action("MLLoad")->trigger();
+        QVERIFY(h.catalog()->isVisible());
+        QCOMPARE(h.catalogStatus(1), QString("Количество списков: 0"));
+        QCOMPARE(h.catalogStatus(0), QString("Режим: Заменить"));
+        h.catalogKey(Qt::Key_Return);
+        for (const char *command : {"MInfo", "MSView", "MSCopy", "MSMove", "MSDel"})
+            h.catalogAction(command)->trigger();
+        QVERIFY(h.catalog()->isVisible());
+        QVERIFY(h.ui.shown.isEmpty());
+        QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
+        h.catalogAction("MExit")->trigger();
+        QVERIFY(!h.catalog()->isVisible());
+        QVERIFY(h.ui.shown.isEmpty());
+    }
+
+    void rowsOfTheClassifierAndKindOnly()
+    {
+        Environment env;
+        CatalogHarness h(env);
+        QVERIFY(h.start());
+        h.addRow(env.path(""), "one");
+        h.addRow(env.path(""), "rep", "Report", "{\\rtf1 x}");
+        {
+            Database db;
+            db.open(env.catalogueFile(), Database::Mode::ReadWrite);
+            Catalogue(db).insert({"OKP", "foreign", "lst", env.path(""), "", "", "", 1, 0, "List"});
+        }
+        h.form->action("MLLoad")->trigger();
+        QCOMPARE(h.catalogNames(), QStringList{"one"});
+        QVERIFY(h.catalogAction("MMode")->isVisible());
+        QVERIFY(!h.catalog()->grid()->isColumnHidden(5));
+        h.catalogAction("MExit")->trigger();
+
+        QString shownReport;
+        h.form->workspace().hooks.showReportFile = [&](const QString &file) { shownReport = file; };
+        h.form->hierarchyTextView()->show();
+        h.form->action("MReportCatalog")->trigger();
+        QCOMPARE(h.catalog()->windowTitle(), QString("Каталог отчетов"));
+        QCOMPARE(h.catalogNames(), QStringList{"rep"});
+        QCOMPARE(h.catalogStatus(1), QString("Количество отчетов: 1"));
+        QCOMPARE(h.catalogStatus(0), QString());
+        QVERIFY(!h.catalogAction("MMode")->isVisible());
+        QVERIFY(h.catalog()->grid()->isColumnHidden(5));
+        h.catalogAction("MInfo")->trigger();
+        QCOMPARE(
+            h.ui.take(),
+            QStringList{"info: " + env.path("") +
+                        "   rep.rtf   01.02.24   10:11:12   \n"
+                        " Кодов      всего:   7\n       отмеченных:   3\nКомментарий:   комментарий rep"});
+        // A double click hands the report to the main window, closes the window and hides the text views.
+        const QTableView *grid = h.catalog()->grid();
+        const QPoint cell = grid->visualRect(grid->model()->index(0, 0)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QCOMPARE(shownReport, env.path("rep.rtf"));
+        QVERIFY(!h.catalog()->isVisible());
+        QVERIFY(!h.form->hierarchyTextView()->isVisible());
+    }
+
+    void findMatchesWholeNamesInAnyCase_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("found"); // empty: not found
+        QTest::newRow("other case") << "ТРАКТОРЫ"
+                                    << "Тракторы";
+        QTest::newRow("latin case") << "BETA"
+                                    << "beta";
+        QTest::newRow("part of a name") << "Трак"
+                                        << "";
+        QTest::newRow("longer") << "beta2"
+                                << "";
+    }
+    void findMatchesWholeNamesInAnyCase()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, found);
+        Environment env;
+        CatalogHarness h(env);
+        QVERIFY(h.start());
+        for (const char *name : {"alpha", "beta", "Тракторы", "zeta"})
+            h.addRow(env.path(""), QString::fromUtf8(name));
+        h.form->action("MLLoad")->trigger();
+        h.selectCatalogRow(3);
+        h.ui.texts.enqueue(typed);
+        h.catalogAction("MSFind")->trigger();
+        if (found.isEmpty()) {
+            QCOMPARE(h.ui.take(), (QStringList{"input: Список:", "beep", "info: Список не найден"}));
+            QCOMPARE(h.currentCatalogName(), QString("zeta"));
+        } else {
+            QCOMPARE(h.ui.take(), QStringList{"input: Список:"});
+            QCOMPARE(h.currentCatalogName(), found);
+        }
+    }
+
+    void staleRowCanBeRemoved_data()
+    {
+        QTest::addColumn<QString>("command"); // how the file is reached
+        QTest::addColumn<bool>("remove");
+        QTest::newRow("open, yes") << "Enter" << true;
+        QTest::newRow("open, no") << "Enter" << false;
+        QTest::newRow("view, yes") << "MSView" << true;
+        QTest::newRow("copy, yes") << "MSCopy" << true;
+        QTest::newRow("move, no") << "MSMove" << false;
+    }
+    void staleRowCanBeRemoved()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, remove);
+        Environment env;
+        CatalogHarness h(env);
+        QVERIFY(h.start());
+        h.addRow(env.path(""), "gone", "List", {}, false);
+        h.addRow(env.path(""), "here");
+        h.form->action("MLLoad")->trigger();
+        QCOMPARE(h.catalogStatus(1), QString("Количество списков: 2"));
+        h.ui.yesNo.enqueue(remove);
+        if (command == "Enter")
+            h.catalogKey(Qt::Key_Return);
+        else
+            h.catalogAction(command)->trigger();
+        QCOMPARE(h.ui.take(),
+                 QStringList{"ask: Список был удален с диска вручную.\nУдалить его из каталога?"});
+        QVERIFY(h.catalog()->isVisible());
+        QVERIFY(!h.catalog()->findChild<TCopyFileForm *>());
+        QCOMPARE(h.catalogNames(), remove ? QStringList{"here"} : (QStringList{"gone", "here"}));
+        QCOMPARE(h.catalogStatus(1), QString("Количество списков: %1").arg(remove ? 1 : 2));
+        QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
+    }
+
+    void viewShowsTheCodesAndReturns()
+    {
+        Environment env;
+        CatalogHarness h(env);
+        QVERIFY(h.start());
+        h.addRow(env.path(""), "v", "List",
+                 "[List]\r\nBase=OKVED\r\nUnselect=('B.05','A')\r\nSelect=('C','A.01')\r\n");
+        h.form->action("MLLoad")->trigger();
+        h.catalogAction("MSView")->trigger();
+        auto *box = h.catalog()->findChild<QListWidget *>("ListBox1");
+        QVERIFY(box->isVisible());
+        QVERIFY(!h.catalog()->grid()->isVisible());
+        QStringList shown;
+        for (int i = 0; i < box->count(); ++i)
+            shown << box->item(i)->text();
+        QCOMPARE(shown, (QStringList{"B.05", "A", "C", "A.01"}));
+        QVERIFY(h.catalogAction("MReturn")->isVisible());
+        for (const char *hidden : {"MInfo", "MMode", "MService", "MExit"})
+            QVERIFY2(!h.catalogAction(hidden)->isVisible(), hidden);
+        h.catalogAction("MReturn")->trigger();
+        QVERIFY(h.catalog()->grid()->isVisible());
+        QVERIFY(!box->isVisible());
+        QVERIFY(!h.catalogAction("MReturn")->isVisible());
+        QVERIFY(h.catalogAction("MService")->isVisible());
+        QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
+    }
+
+    void copyAddsNoSecondRowWhenTheTargetHasOne()
+    {
+        Environment env;
+        CatalogHarness h(env);
+        QVERIFY(h.start());
+        QDir().mkpath(env.path("dst"));
+        QDir().mkpath(env.path("src"));
+        const CatalogueEntry row = h.addRow(env.path("src"), "c");
+        h.form->action("MLLoad")->trigger();
+        copyTo(h, "MSCopy", env.path("dst"), "Копирование файла");
+        QCOMPARE(readFile(env.path("dst/c.lst")), readFile(row.fileName()));
+        QCOMPARE(h.catalogStatus(1), QString("Количество списков: 2"));
+        h.selectCatalogRow(0);
+        writeFile(row.fileName(), "[List]\r\nBase=OKVED\r\nUnselect=('B')\r\n");
+        copyTo(h, "MSCopy", env.path("dst"), "Копирование файла");
+        QCOMPARE(h.catalogStatus(1), QString("Количество списков: 2"));
+        QCOMPARE(readFile(env.path("dst/c.lst")), readFile(row.fileName())); // the older copy is replaced
+        QVERIFY(h.ui.shown.isEmpty());
+    }
+
+    void moveChangesTheRowsPath()
+    {
+        Environment env;
+        CatalogHarness h(env);
+        QVERIFY(h.start());
+        QDir().mkpath(env.path("src"));
+        QDir().mkpath(env.path("dst"));
+        const CatalogueEntry row = h.addRow(env.path("src"), "m");
+        h.form->action("MLLoad")->trigger();
+        copyTo(h, "MSMove", env.path("dst"), "Перемещение файла");
+        QVERIFY(!QFile::exists(row.fileName()));
+        QVERIFY(QFile::exists(env.path("dst/m.lst")));
+        QCOMPARE(h.catalogStatus(1), QString("Количество списков: 1"));
+        QCOMPARE(h.catalog()->currentEntry()->path, env.path("dst"));
+        QCOMPARE(h.catalog()->currentEntry()->comment, QString("комментарий m"));
+        // Opened from its new place.
+        h.catalogKey(Qt::Key_Return);
+        QCOMPARE(h.codes(), QStringList{"A"});
+    }
+
+    void cancelledCopyChangesNothing()
+    {
+        Environment env;
+        CatalogHarness h(env);
+        QVERIFY(h.start());
+        QDir().mkpath(env.path("dst"));
+        h.addRow(env.path(""), "k");
+        h.form->action("MLLoad")->trigger();
+        h.catalogAction("MSCopy")->trigger();
+        QPointer<TCopyFileForm> form = h.catalog()->findChild<TCopyFileForm *>();
+        QVERIFY(form);
+        form->setFolder(env.path("dst"));
+        QTest::mouseClick(form->findChild<QPushButton *>("FC_C"), Qt::LeftButton);
+        QTRY_VERIFY(!form);
+        QVERIFY(!QFile::exists(env.path("dst/k.lst")));
+        QCOMPARE(h.catalogNames(), QStringList{"k"});
+    }
+
+    void deleteAsksThenRemovesRowAndFile_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void deleteAsksThenRemovesRowAndFile()
+    {
+        QFETCH(bool, confirm);
+        Environment env;
+        CatalogHarness h(env);
+        QVERIFY(h.start());
+        const CatalogueEntry row = h.addRow(env.path(""), "d");
+        h.addRow(env.path(""), "keep");
+        h.form->action("MLLoad")->trigger();
+        h.ui.yesNo.enqueue(confirm);
+        h.catalogAction("MSDel")->trigger();
+        QCOMPARE(h.ui.take(), QStringList{"ask: Удалить файл " + row.fileName() + " ?"});
+        QCOMPARE(QFile::exists(row.fileName()), !confirm);
+        QCOMPARE(h.catalogNames(), confirm ? QStringList{"keep"} : (QStringList{"d", "keep"}));
+        QCOMPARE(h.catalogStatus(1), QString("Количество списков: %1").arg(confirm ? 1 : 2));
+    }
+
+    void modeIsKeptWhileTheWindowIsOpenAndResetOnTheNextOpening()
+    {
+        Environment env;
+        CatalogHarness h(env);
+        QVERIFY(h.start());
+        h.addRow(env.path(""), "i");
+        h.form->action("MLLoad")->trigger();
+        h.catalogAction("MMe")->trigger();
+        h.catalogAction("MInfo")->trigger();
+        QCOMPARE(h.catalog()->mode(), CombineMode::Exclude);
+        QCOMPARE(h.catalogStatus(0), QString("Режим: Исключить"));
+        h.catalogAction("MExit")->trigger();
+        h.form->action("MLLoad")->trigger();
+        QCOMPARE(h.catalog()->mode(), CombineMode::Replace);
+        QVERIFY(h.catalogAction("MMr")->isChecked());
+        QCOMPARE(h.catalogStatus(0), QString("Режим: Заменить"));
+    }
+
+    void helpOpensAtItsContextAndTakesInput()
+    {
+        Environment env;
+        QDir().mkpath(env.path("help"));
+        writeFile(env.path("help/index.html"), "<html><body><a name=\"ctx2\"></a>Каталог</body></html>");
+        CatalogHarness h(env);
+        QVERIFY(h.start());
+        h.form->action("MLLoad")->trigger();
+        h.catalogAction("MHelp")->trigger();
+        // A window of the catalogue window, so that the modal catalogue does not block it.
+        QWidget *help = h.catalog()->findChild<QWidget *>("HelpWindow");
+        QVERIFY(help);
+        QVERIFY(help->isVisible());
+        QCOMPARE(help->findChild<QTextBrowser *>("HelpBrowser")->source().fragment(), QString("ctx2"));
+    }
+
+    void removalFailureIsShownAndTheCountStays()
+    {
+        Environment env;
+        CatalogHarness h(env);
+        QVERIFY(h.start());
+        h.addRow(env.path(""), "gone", "List", {}, false);
+        h.form->action("MLLoad")->trigger();
+        h.form->workspace().catalogueDb.open(env.catalogueFile(), Database::Mode::ReadOnly);
+        h.ui.yesNo.enqueue(true);
+        h.catalogKey(Qt::Key_Return);
+        QCOMPARE(h.ui.take().last(), QString("error: Удалить запись из каталога не удалось :("));
+        QCOMPARE(h.catalogStatus(1), QString("Количество списков: 1"));
+    }
+};
+
+VORN_GUI_TEST_MAIN(TestCatalog)
+#include "tst_catalog.moc"

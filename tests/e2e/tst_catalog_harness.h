@@ -1,0 +1,75 @@
+#pragma once
+
+#include "lists/catalogue.h"
+#include "lists/listcatalog.h"
+#include "mainwindowharness.h"
+
+#include <QAction>
+#include <QTableView>
+
+namespace vorn::test {
+
+// The main window with its catalogue window, and rows put into the fixture's catalogue.
+struct CatalogHarness : MainWindowHarness
+{
+    using MainWindowHarness::MainWindowHarness;
+
+    TListCatalog *catalog() const { return form->findChild<TListCatalog *>(QStringLiteral("TListCatalog")); }
+    QAction *catalogAction(const QString &name) const { return catalog()->findChild<QAction *>(name); }
+    QString catalogStatus(int panel) const
+    {
+        return catalog()->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(panel))->text();
+    }
+    // The names in the catalogue grid, as shown.
+    QStringList catalogNames() const
+    {
+        QStringList names;
+        const QAbstractItemModel *m = catalog()->grid()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            names << m->index(r, 0).data().toString();
+        return names;
+    }
+    QString currentCatalogName() const
+    {
+        const CatalogueEntry *e = catalog()->currentEntry();
+        return e ? e->name : QString();
+    }
+    void catalogKey(int key) { QTest::keyClick(catalog()->grid(), Qt::Key(key)); }
+    void selectCatalogRow(int row)
+    {
+        QTableView *grid = catalog()->grid();
+        const QRect rect = grid->visualRect(grid->model()->index(row, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    }
+
+    // A row of the fixture's catalogue; `content` (when given) is written as its file.
+    CatalogueEntry addRow(const QString &folder, const QString &name, const QString &type = "List",
+                          const QByteArray &content = "[List]\r\nBase=OKVED\r\nUnselect=('A')\r\n",
+                          bool writeIt = true)
+    {
+        Database db;
+        db.open(env.catalogueFile(), Database::Mode::ReadWrite);
+        const QString ext = type == "List" ? "lst" : "rtf";
+        CatalogueEntry e{"OKVED", name, ext, folder, "01.02.24", "10:11:12", "комментарий " + name,
+                         7,       3,    type};
+        Catalogue(db).insert(e);
+        if (writeIt)
+            writeFile(e.fileName(), content);
+        return e;
+    }
+    // Marks the rows of `marked` and leaves the others unmarked: the working list of both sets.
+    void setWorkingList(const QStringList &unmarked, const QStringList &marked)
+    {
+        Workspace &ws = form->workspace();
+        ws.list.unselectedCodes = CodeSet();
+        ws.list.selectedCodes = CodeSet();
+        for (const QString &c : unmarked)
+            ws.list.unselectedCodes.append(c);
+        for (const QString &c : marked)
+            ws.list.selectedCodes.append(c);
+        QVERIFY(ws.rebuildWorkingList());
+        ws.list.applyMarks();
+    }
+};
+
+} // namespace vorn::test

@@ -1,0 +1,215 @@
+#include "guitestmain.h"
+#include "tst_catalog_harness.h"
+
+#include "lists/listfile.h"
+#include "platform/textcodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+
+using namespace vorn;
+using namespace vorn::test;
+
+namespace {
+QString readAnsi(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? decodeAnsiOrUtf8(f.readAll()) : QString();
+}
+} // namespace
+
+// Saving the working list and opening saved lists into it through the real windows.
+class TestLists : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void savedListOpensBackInEachMode_data()
+    {
+        QTest::addColumn<QString>("mode"); // the mode's menu item
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QStringList>("marked");
+        // Saved: A and A.01 unmarked, B marked. Working list when opening: A.01 and C unmarked, A.02 marked.
+        QTest::newRow("replace") << "MMr" << QStringList{"A", "A.01", "B"} << QStringList{"B"};
+        QTest::newRow("unite") << "MMi" << QStringList{"A", "A.01", "A.02", "B", "C"}
+                               << QStringList{"A.02", "B"};
+        QTest::newRow("intersect") << "MMc" << QStringList{"A.01"} << QStringList{};
+        QTest::newRow("exclude") << "MMe" << QStringList{"A.02", "C"} << QStringList{"A.02"};
+    }
+    void savedListOpensBackInEachMode()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QStringList, codes);
+        QFETCH(QStringList, marked);
+        Environment env;
+        CatalogHarness h(env);
+        QVERIFY(h.start());
+        h.setWorkingList({"A", "A.01"}, {"B"});
+        const QString file = env.path("saved.lst");
+        h.ui.fileNames.enqueue(file);
+        h.ui.texts.enqueue(QString(" Мой список "));
+        h.form->action("TBSave")->trigger();
+        QCOMPARE(h.ui.take(), (QStringList{"save: Запись списка на диск", "input: Комментарий:"}));
+        QVERIFY(readAnsi(file).contains("Comment= Мой список \r\nUnselect=('A','A.01')\r\nSelect=('B')\r\n"));
+
+        h.setWorkingList({"A.01", "C"}, {"A.02"});
+        h.form->action("TBOpen")->trigger();
+        QVERIFY(h.catalog()->isVisible());
+        QCOMPARE(h.catalog()->windowTitle(), QString("Каталог списков"));
+        QCOMPARE(h.catalogNames(), QStringList{"saved"});
+        QCOMPARE(h.catalogStatus(1), QString("Количество списков: 1"));
+        QCOMPARE(h.catalog()->grid()->model()->index(0, 4).data().toString(), QString("Мой список"));
+        QCOMPARE(h.catalog()->grid()->model()->index(0, 5).data().toInt(), 3);
+        h.catalogAction(mode)->trigger();
+        QVERIFY(h.catalogAction(mode)->isChecked());
+        h.catalogKey(Qt::Key_Return);
+        QVERIFY(!h.catalog()->isVisible());
+        QCOMPARE(h.codes(), codes);
+        QCOMPARE(h.markedCodes(), marked);
+        QCOMPARE(h.status(1), QString("Выделено: %1").arg(marked.size()));
+        QVERIFY(h.ui.shown.isEmpty());
+    }
+
+    void intersectWithNoCommonCodeKeepsTheList()
+    {
+        Environment env;
+        CatalogHarness h(env);
+        QVERIFY(h.start());
+        h.addRow(env.path(""), "other", "List", "[List]\r\nBase=OKVED\r\nUnselect=('A')\r\nSelect=('B')\r\n");
+        h.setWorkingList({"C"}, {"B.06"});
+        h.form->action("MLLoad")->trigger();
+        h.catalogAction("MMc")->trigger();
+        QCOMPARE(h.catalogStatus(0), QString("Режим: Пересечь"));
+        h.catalogKey(Qt::Key_Enter);
+        QVERIFY(!h.catalog()->isVisible());
+        QCOMPARE(h.ui.take(), QStringList{"info: Результирующий список пуст.\nБудет восстановлен текущий"});
+        QCOMPARE(h.codes(), (QStringList{"B.06", "C"}));
+        QCOMPARE(h.markedCodes(), QStringList{"B.06"});
+    }
+
+    void listWithoutMarksHasAnEmptySelect()
+    {
+        Environment env;
+        CatalogHarness h(env);
+        QVERIFY(h.start());
+        const QString file = env.path("nomarks"); // typed without the extension
+        h.ui.fileNames.enqueue(file);
+        h.ui.texts.enqueue(QString());
+        h.form->action("MLSave")->trigger();
+        QVERIFY(readAnsi(file + ".lst").endsWith("Unselect=('A','B','C')\r\nSelect=\r\n"));
+        h.setWorkingList({"C"}, {});
+        h.form->action("MLLoad")->trigger();
+        h.catalogKey(Qt::Key_Return);
+        QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
+        QVERIFY(h.markedCodes().isEmpty());
+    }
+
+    void longListOpensWhole()
+    {
+        QStringList rows;
+        QStringList all;
+        for (int i = 0; i < 3000; ++i) {
+            const QString code = QString("%1").arg(i, 6, 10, QChar('0'));
+            rows << code + "|Код " + code + "||1|";
+            all << code;
+        }
+        Environment env(rows);
+        CatalogHarness h(env);
+        QVERIFY(h.start());
+        CodeSet codes;
+        for (const QString &c : all)
+            codes.append(c);
+        h.addRow(env.path(""), "big", "List",
+                 encodeAnsi("[List]\r\nBase=OKVED\r\nUnselect=" + codes.toText() + "\r\nSelect=\r\n"));
+        h.setWorkingList({"000001"}, {});
+        h.form->action("MLLoad")->trigger();
+        h.catalogKey(Qt::Key_Return);
+        QCOMPARE(h.codes(), all);
+    }
+
+    void handMadeFileOpensAndKeepsItsKeysWhenSavedOver()
+    {
+        Environment env;
+        CatalogHarness h(env);
+        QVERIFY(h.start());
+        const QString text =
+            "[List]\r\nBase=OKVED\r\nDate=01.01.2001\r\nComment=Сделан вручную\r\nAuthor=Петров\r\n"
+            "Unselect=('B.05')\r\nSelect=('B.06')\r\n[Notes]\r\nN1=оставить\r\n";
+        const CatalogueEntry row = h.addRow(env.path(""), "hand", "List", encodeAnsi(text));
+        h.form->action("MLLoad")->trigger();
+        h.catalogKey(Qt::Key_Return);
+        QCOMPARE(h.codes(), (QStringList{"B.05", "B.06"}));
+        QCOMPARE(h.markedCodes(), QStringList{"B.06"});
+
+        h.ui.fileNames.enqueue(row.fileName());
+        h.ui.texts.enqueue(QString("Новый"));
+        h.form->action("MLSave")->trigger();
+        const QString saved = readAnsi(row.fileName());
+        QVERIFY2(saved.startsWith("[List]\r\nBase=OKVED\r\nDate="), qPrintable(saved));
+        QVERIFY2(
+            saved.endsWith("\r\nComment=Новый\r\nAuthor=Петров\r\nUnselect=('B.05')\r\nSelect=('B.06')\r\n"
+                           "[Notes]\r\nN1=оставить\r\n"),
+            qPrintable(saved));
+    }
+
+    void listOfAnotherClassifierOrDamagedOpensEmpty_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QString>("shown");
+        const QByteArray other("[List]\r\nBase=OKP\r\nUnselect=('A')\r\n");
+        const QByteArray damaged("[List]\r\nBase=OKVED\r\nUnselect=('A','B");
+        QTest::newRow("other, replace") << other << "MMr" << QStringList{"A", "B", "C"} << "";
+        QTest::newRow("other, unite") << other << "MMi" << QStringList{"B.06", "C"} << "";
+        QTest::newRow("other, exclude") << other << "MMe" << QStringList{"B.06", "C"} << "";
+        QTest::newRow("other, intersect") << other << "MMc" << QStringList{"B.06", "C"}
+                                          << "info: Результирующий список пуст.\nБудет восстановлен текущий";
+        QTest::newRow("damaged, unite") << damaged << "MMi" << QStringList{"B.06", "C"} << "";
+        QTest::newRow("not a list, replace")
+            << QByteArray("\x01\x02garbage") << "MMr" << QStringList{"A", "B", "C"} << "";
+    }
+    void listOfAnotherClassifierOrDamagedOpensEmpty()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, mode);
+        QFETCH(QStringList, codes);
+        QFETCH(QString, shown);
+        Environment env;
+        CatalogHarness h(env);
+        QVERIFY(h.start());
+        h.addRow(env.path(""), "x", "List", content);
+        h.setWorkingList({"C"}, {"B.06"});
+        h.form->action("MLLoad")->trigger();
+        h.catalogAction(mode)->trigger();
+        h.catalogKey(Qt::Key_Return);
+        QCOMPARE(h.codes(), codes);
+        QCOMPARE(h.ui.take(), shown.isEmpty() ? QStringList{} : QStringList{shown});
+        QVERIFY(readFile(env.errorLog()).contains(env.path("x.lst")));
+    }
+
+    void catalogueMissingAtStartStillSavesTheFile()
+    {
+        Environment env;
+        QFile::remove(env.catalogueFile());
+        CatalogHarness h(env);
+        QVERIFY(h.start());
+        QCOMPARE(h.ui.take(), QStringList{"error: База данных Catalog.mdb не найдена"});
+        QVERIFY(!h.form->menu("MList")->menuAction()->isVisible());
+        const QString file = env.path("offline.lst");
+        h.ui.fileNames.enqueue(file);
+        h.ui.texts.enqueue(QString("x"));
+        h.form->action("TBSave")->trigger();
+        const QStringList shown = h.ui.take();
+        QCOMPARE(shown.size(), 3);
+        QVERIFY2(shown.last().contains("каталог недоступен"), qPrintable(shown.last()));
+        QCOMPARE(ListFile::read(file, "OKVED").unselected.codes(), (QStringList{"A", "B", "C"}));
+        h.form->action("TBOpen")->trigger();
+        QVERIFY(!h.catalog()->isVisible());
+        QCOMPARE(h.ui.take(), QStringList{"error: База данных Catalog.mdb не найдена"});
+    }
+};
+
+VORN_GUI_TEST_MAIN(TestLists)
+#include "tst_lists.moc"

@@ -1,0 +1,329 @@
+#include "guitestmain.h"
+#include "mainwindowharness.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTableWidget>
+
+using namespace vorn;
+using namespace vorn::test;
+
+namespace {
+// Twelve codes on the top level: K01 ... K12.
+QStringList twelveCodes()
+{
+    QStringList rows;
+    for (int i = 1; i <= 12; ++i)
+        rows << QStringLiteral("K%1|Раздел %1||1|").arg(i, 2, 10, QLatin1Char('0'));
+    return rows;
+}
+QString k(int i)
+{
+    return QStringLiteral("K%1").arg(i, 2, 10, QLatin1Char('0'));
+}
+} // namespace
+
+class TestMarking : public QObject
+{
+    Q_OBJECT
+
+    // The marks shown and the marked set must always say the same.
+    static void verifyMarksFollowTheSet(MainWindowHarness &h)
+    {
+        QStringList set = h.list().selectedCodes.codes();
+        set.sort();
+        QCOMPARE(h.markedCodes(), set);
+        QCOMPARE(h.status(1), QStringLiteral("Выделено: %1").arg(h.markedCodes().size()));
+    }
+
+private slots:
+    void insertTogglesAndMovesDown()
+    {
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        h.clickCode(QStringLiteral("A"));
+        h.key(Qt::Key_Insert);
+        QCOMPARE(h.markedCodes(), QStringList{"A"});
+        QCOMPARE(h.list().currentCode(), QStringLiteral("B"));
+        // On the last row the mark turns over and the cursor stays.
+        h.clickCode(QStringLiteral("C"));
+        h.key(Qt::Key_Insert);
+        QCOMPARE(h.markedCodes(), (QStringList{"A", "C"}));
+        QCOMPARE(h.list().currentCode(), QStringLiteral("C"));
+        h.key(Qt::Key_Insert);
+        QCOMPARE(h.markedCodes(), QStringList{"A"});
+        QCOMPARE(h.list().currentCode(), QStringLiteral("C"));
+        verifyMarksFollowTheSet(h);
+        // Ctrl with either button toggles the row clicked without moving on.
+        h.clickCode(QStringLiteral("B"), Qt::LeftButton, Qt::ControlModifier);
+        h.clickCode(QStringLiteral("A"), Qt::RightButton, Qt::ControlModifier);
+        QCOMPARE(h.markedCodes(), QStringList{"B"});
+        QCOMPARE(h.list().currentCode(), QStringLiteral("A"));
+        // A plain click leaves the marks as they are.
+        h.clickCode(QStringLiteral("C"));
+        QCOMPARE(h.markedCodes(), QStringList{"B"});
+        verifyMarksFollowTheSet(h);
+        QVERIFY(h.ui.shown.isEmpty());
+    }
+
+    void range_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::addColumn<QList<int>>("markedBefore");
+        QTest::addColumn<QList<int>>("markedAfter");
+        QTest::newRow("3 to 7") << 3 << 7 << QList<int>{} << QList<int>{3, 4, 5, 6, 7};
+        QTest::newRow("7 to 3") << 7 << 3 << QList<int>{} << QList<int>{3, 4, 5, 6, 7};
+        QTest::newRow("marks inside the range turn over")
+            << 3 << 7 << QList<int>{1, 5, 7} << QList<int>{1, 3, 4, 6};
+        QTest::newRow("neighbours") << 8 << 9 << QList<int>{} << QList<int>{8, 9};
+    }
+    void range()
+    {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QFETCH(QList<int>, markedBefore);
+        QFETCH(QList<int>, markedAfter);
+        Environment env(twelveCodes());
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        QCOMPARE(h.list().count(), 12);
+        for (int i : markedBefore)
+            h.clickCode(k(i), Qt::LeftButton, Qt::ControlModifier);
+        h.clickCode(k(first), Qt::RightButton, Qt::ShiftModifier);
+        QCOMPARE(h.form->rangeAnchor, first);
+        h.clickCode(k(second), Qt::RightButton, Qt::ShiftModifier);
+        QCOMPARE(h.form->rangeAnchor, -1);
+        QStringList expected;
+        for (int i : markedAfter)
+            expected << k(i);
+        QCOMPARE(h.markedCodes(), expected);
+        QCOMPARE(h.list().currentCode(), k(std::max(first, second)));
+        QCOMPARE(h.codes().size(), 12); // a Shift + right click never goes up a level
+        verifyMarksFollowTheSet(h);
+    }
+
+    void secondClickOnTheAnchorCloses()
+    {
+        Environment env(twelveCodes());
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        h.clickCode(k(3), Qt::RightButton, Qt::ShiftModifier);
+        QCOMPARE(h.markedCodes(), QStringList{k(3)});
+        h.clickCode(k(3), Qt::RightButton, Qt::ShiftModifier);
+        QCOMPARE(h.markedCodes(), QStringList());
+        QCOMPARE(h.form->rangeAnchor, -1);
+        // The next Shift + right click opens a new range.
+        h.clickCode(k(5), Qt::RightButton, Qt::ShiftModifier);
+        h.clickCode(k(6), Qt::RightButton, Qt::ShiftModifier);
+        QCOMPARE(h.markedCodes(), (QStringList{k(5), k(6)}));
+        verifyMarksFollowTheSet(h);
+    }
+
+    // A range opened in one list does not reach into the next one.
+    void newListClosesTheRange()
+    {
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        h.clickCode(QStringLiteral("C"), Qt::RightButton, Qt::ShiftModifier);
+        QCOMPARE(h.form->rangeAnchor, 3);
+        h.clickCode(QStringLiteral("A"));
+        h.key(Qt::Key_Return);
+        QCOMPARE(h.codes(), (QStringList{"A.01", "A.02", "C"}));
+        QCOMPARE(h.form->rangeAnchor, -1);
+        h.clickCode(QStringLiteral("A.02"), Qt::RightButton, Qt::ShiftModifier);
+        QCOMPARE(h.markedCodes(), (QStringList{"A.02", "C"}));
+    }
+
+    void markAllAndInvert_data()
+    {
+        QTest::addColumn<bool>("byKeys");
+        QTest::newRow("keypad") << true;
+        QTest::newRow("menu") << false;
+    }
+    void markAllAndInvert()
+    {
+        QFETCH(bool, byKeys);
+        Environment env(twelveCodes());
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        const auto run = [&](Qt::Key key, const char *item) {
+            if (byKeys)
+                h.key(key, Qt::KeypadModifier);
+            else
+                h.form->action(QString::fromLatin1(item))->trigger();
+        };
+        h.clickCode(k(4));
+        h.clickCode(k(2), Qt::RightButton, Qt::ShiftModifier); // an open range
+        run(Qt::Key_Plus, "MASel");
+        QCOMPARE(h.status(1), QStringLiteral("Выделено: 12"));
+        QCOMPARE(h.list().selectedCodes.size(), 12);
+        QCOMPARE(h.list().currentCode(), k(2));
+        QCOMPARE(h.form->rangeAnchor, -1);
+        run(Qt::Key_Asterisk, "MISel");
+        QCOMPARE(h.status(1), QStringLiteral("Выделено: 0"));
+        QVERIFY(h.list().selectedCodes.isEmpty());
+        run(Qt::Key_Asterisk, "MISel");
+        QCOMPARE(h.status(1), QStringLiteral("Выделено: 12"));
+        verifyMarksFollowTheSet(h);
+        h.clickCode(k(5), Qt::LeftButton, Qt::ControlModifier);
+        h.clickCode(k(7), Qt::LeftButton, Qt::ControlModifier);
+        run(Qt::Key_Asterisk, "MISel");
+        QCOMPARE(h.markedCodes(), (QStringList{k(5), k(7)}));
+        verifyMarksFollowTheSet(h);
+        run(Qt::Key_Minus, "MNSel");
+        QCOMPARE(h.status(1), QStringLiteral("Выделено: 0"));
+        QVERIFY(h.list().selectedCodes.isEmpty());
+        QCOMPARE(h.codes().size(), 12);
+        // The plain keys of the main keyboard do not mark.
+        h.key(Qt::Key_Plus);
+        QCOMPARE(h.status(1), QStringLiteral("Выделено: 0"));
+    }
+
+    // The checks of the deletions: a message, and nothing changes (not even the undo journal).
+    void deletionRefused_data()
+    {
+        QTest::addColumn<QString>("path");  // codes to go down through
+        QTest::addColumn<QString>("marks"); // "none", "all"
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("message");
+        const QString all = QStringLiteral("Все коды из списка удалить нельзя");
+        const QString nothing = QStringLiteral("Нет кодов для удаления");
+        QTest::newRow("current on a one-code list") << "B,B.05"
+                                                    << "none"
+                                                    << "MDel" << all;
+        QTest::newRow("marked without marks") << ""
+                                              << "none"
+                                              << "MSDel" << nothing;
+        QTest::newRow("marked with every code marked") << ""
+                                                       << "all"
+                                                       << "MSDel" << all;
+        QTest::newRow("unmarked with every code marked") << ""
+                                                         << "all"
+                                                         << "MUDel" << nothing;
+        QTest::newRow("unmarked without marks") << ""
+                                                << "none"
+                                                << "MUDel" << all;
+        QTest::newRow("toolbar: marked without marks") << ""
+                                                       << "none"
+                                                       << "TBSelDel" << nothing;
+    }
+    void deletionRefused()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, marks);
+        QFETCH(QString, command);
+        QFETCH(QString, message);
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        for (const QString &code : path.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            h.clickCode(code);
+            h.key(Qt::Key_Return);
+        }
+        if (marks == QLatin1String("all"))
+            h.form->action(QStringLiteral("MASel"))->trigger();
+        const QStringList codes = h.codes();
+        const QStringList marked = h.markedCodes();
+        QFile::remove(h.form->workspace().config.undoFile());
+        const bool undoBefore = h.form->action(QStringLiteral("MUndo"))->isEnabled();
+        h.ui.take();
+        h.form->action(command)->trigger();
+        QCOMPARE(h.ui.take(), QStringList{"info: " + message});
+        QCOMPARE(h.codes(), codes);
+        QCOMPARE(h.markedCodes(), marked);
+        QVERIFY(!QFile::exists(h.form->workspace().config.undoFile()));
+        QCOMPARE(h.form->action(QStringLiteral("MUndo"))->isEnabled(), undoBefore);
+    }
+
+    void deleteCurrent_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QStringList>("marked");
+        QTest::addColumn<QStringList>("codesAfter");
+        QTest::addColumn<QString>("currentAfter");
+        QTest::addColumn<QStringList>("markedAfter");
+        QTest::newRow("marked, in the middle")
+            << "B" << QStringList{"A", "B"} << QStringList{"A", "C"} << "C" << QStringList{"A"};
+        QTest::newRow("marked, the last")
+            << "C" << QStringList{"C"} << QStringList{"A", "B"} << "B" << QStringList{};
+        QTest::newRow("unmarked, the first")
+            << "A" << QStringList{"C"} << QStringList{"B", "C"} << "B" << QStringList{"C"};
+    }
+    void deleteCurrent()
+    {
+        QFETCH(QString, current);
+        QFETCH(QStringList, marked);
+        QFETCH(QStringList, codesAfter);
+        QFETCH(QString, currentAfter);
+        QFETCH(QStringList, markedAfter);
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        for (const QString &code : marked)
+            h.clickCode(code, Qt::LeftButton, Qt::ControlModifier);
+        h.clickCode(current);
+        QCOMPARE(h.status(1), QStringLiteral("Выделено: %1").arg(marked.size()));
+        h.key(Qt::Key_Delete);
+        QCOMPARE(h.codes(), codesAfter);
+        QCOMPARE(h.list().currentCode(), currentAfter);
+        QCOMPARE(h.markedCodes(), markedAfter);
+        QCOMPARE(h.status(1), QStringLiteral("Выделено: %1").arg(markedAfter.size()));
+        QCOMPARE(h.status(0), QStringLiteral("Кодов: %1").arg(codesAfter.size()));
+        verifyMarksFollowTheSet(h);
+        QVERIFY(h.ui.shown.isEmpty());
+    }
+
+    void deleteMarkedAndUnmarked_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("codesAfter");
+        QTest::addColumn<QStringList>("markedAfter");
+        QTest::newRow("marked") << "MSDel" << QStringList{"B"} << QStringList{};
+        QTest::newRow("unmarked") << "MUDel" << QStringList{"A", "C"} << QStringList{"A", "C"};
+        QTest::newRow("marked, toolbar") << "TBSelDel" << QStringList{"B"} << QStringList{};
+        QTest::newRow("unmarked, toolbar") << "TBUnSelDel" << QStringList{"A", "C"} << QStringList{"A", "C"};
+    }
+    void deleteMarkedAndUnmarked()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, codesAfter);
+        QFETCH(QStringList, markedAfter);
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        h.clickCode(QStringLiteral("A"), Qt::LeftButton, Qt::ControlModifier);
+        h.clickCode(QStringLiteral("C"), Qt::LeftButton, Qt::ControlModifier);
+        h.form->action(command)->trigger();
+        QCOMPARE(h.codes(), codesAfter);
+        QCOMPARE(h.markedCodes(), markedAfter);
+        verifyMarksFollowTheSet(h);
+        QVERIFY(h.form->action(QStringLiteral("MUndo"))->isEnabled());
+        QVERIFY(h.ui.shown.isEmpty());
+    }
+
+    void delWithTheFocusOutsideTheGrid()
+    {
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        auto *hierarchy = h.form->findChild<QTableWidget *>(QStringLiteral("StringGrid1"));
+        QVERIFY(hierarchy);
+        QVERIFY(QTest::qWaitForWindowActive(h.form.get()));
+        hierarchy->setFocus();
+        QTRY_VERIFY(hierarchy->hasFocus());
+        QTest::keyClick(hierarchy, Qt::Key_Delete);
+        h.form->action(QStringLiteral("MDel"))->trigger();
+        QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
+        QVERIFY(h.ui.shown.isEmpty());
+        // Back in the grid, the same key deletes.
+        h.grid()->setFocus();
+        h.key(Qt::Key_Delete);
+        QCOMPARE(h.codes(), (QStringList{"B", "C"}));
+    }
+};
+
+VORN_GUI_TEST_MAIN(TestMarking)
+#include "tst_marking.moc"

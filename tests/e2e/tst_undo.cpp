@@ -1,0 +1,356 @@
+#include "guitestmain.h"
+#include "mainwindowharness.h"
+
+#include "worklist/operation.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+
+using namespace vorn;
+using namespace vorn::test;
+
+namespace {
+const QString kListTooLarge = QStringLiteral("Операции с таким большим списком невозможны...");
+const QString kTooManyMarked =
+    QStringLiteral("Операции с таким большим числом отмеченных кодов невозможны...");
+} // namespace
+
+class TestUndo : public QObject
+{
+    Q_OBJECT
+
+    static QAction *undo(MainWindowHarness &h) { return h.form->action(QStringLiteral("MUndo")); }
+    static QString undoFile(MainWindowHarness &h) { return h.form->workspace().config.undoFile(); }
+    static Database &db(MainWindowHarness &h) { return h.form->workspace().classifierDb; }
+    // Whatever happened, the wait cursor and the wait text are gone.
+    static void verifyIdle(MainWindowHarness &h)
+    {
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QCOMPARE(h.status(2), QString());
+    }
+
+private slots:
+    void deleteThenRollBack()
+    {
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        QVERIFY(!undo(h)->isEnabled());
+        h.clickCode(QStringLiteral("B"), Qt::LeftButton, Qt::ControlModifier);
+        h.clickCode(QStringLiteral("A"));
+        h.key(Qt::Key_Delete);
+        QCOMPARE(h.codes(), (QStringList{"B", "C"}));
+        QVERIFY(undo(h)->isEnabled());
+        QVERIFY(QFile::exists(undoFile(h)));
+        QVERIFY(QTest::qWaitForWindowActive(h.form.get()));
+        h.key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(h.markedCodes(), QStringList{"B"});
+        QCOMPARE(h.status(1), QStringLiteral("Выделено: 1"));
+        QVERIFY(!undo(h)->isEnabled());
+        QVERIFY(!QFile::exists(undoFile(h)));
+        QVERIFY(h.grid()->hasFocus());
+        verifyIdle(h);
+        QVERIFY(h.ui.shown.isEmpty());
+    }
+
+    void onlyTheLastChangeIsUndone()
+    {
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        h.clickCode(QStringLiteral("A"));
+        h.key(Qt::Key_Delete);
+        h.clickCode(QStringLiteral("B"));
+        h.key(Qt::Key_Delete);
+        QCOMPARE(h.codes(), QStringList{"C"});
+        undo(h)->trigger();
+        QCOMPARE(h.codes(), (QStringList{"B", "C"}));
+        QVERIFY(!undo(h)->isEnabled());
+        h.key(Qt::Key_Z, Qt::ControlModifier);
+        undo(h)->trigger();
+        QCOMPARE(h.codes(), (QStringList{"B", "C"}));
+    }
+
+    void levelDown_data()
+    {
+        QTest::addColumn<bool>("option");
+        QTest::newRow("undo option on") << true;
+        QTest::newRow("undo option off") << false;
+    }
+    void levelDown()
+    {
+        QFETCH(bool, option);
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        h.form->workspace().undoEnabled = option;
+        h.clickCode(QStringLiteral("B"));
+        h.key(Qt::Key_Return);
+        QCOMPARE(h.codes(), (QStringList{"B.05", "B.06"}));
+        QCOMPARE(QFile::exists(undoFile(h)), option);
+        QCOMPARE(undo(h)->isEnabled(), option);
+        if (option) {
+            undo(h)->trigger();
+            QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
+            QVERIFY(!QFile::exists(undoFile(h)));
+        }
+        // The top level is taken with a snapshot whatever the option says, and the rollback follows it.
+        h.key(Qt::Key_Up, Qt::ControlModifier);
+        QVERIFY(QFile::exists(undoFile(h)));
+        QCOMPARE(undo(h)->isEnabled(), option);
+    }
+
+    // The database refuses the statement of a command: its message first, then the list shown before.
+    void refusedStatement_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("failAfter"); // statements that still succeed
+        QTest::addColumn<bool>("option");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("delete current") << "MDel" << 0 << true << kListTooLarge;
+        QTest::newRow("delete marked") << "MSDel" << 0 << true << kListTooLarge;
+        QTest::newRow("delete unmarked") << "MUDel" << 0 << true << kListTooLarge;
+        QTest::newRow("level down") << "MGDown" << 1 << true << kTooManyMarked;
+        // With the option off a level change takes no snapshot; an older one must not come back.
+        QTest::newRow("level down, option off") << "MGDown" << 1 << false << kTooManyMarked;
+        QTest::newRow("level up, option off") << "MGUp" << 1 << false << kTooManyMarked;
+    }
+    void refusedStatement()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, failAfter);
+        QFETCH(bool, option);
+        QFETCH(QString, message);
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        h.form->workspace().undoEnabled = option;
+        // An older snapshot: the top level before B was deleted.
+        h.clickCode(QStringLiteral("B"));
+        h.key(Qt::Key_Delete);
+        h.clickCode(QStringLiteral("A"));
+        h.key(Qt::Key_Return);
+        QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
+        h.clickCode(QStringLiteral("A.02"), Qt::LeftButton, Qt::ControlModifier);
+        h.clickCode(QStringLiteral("A.01"));
+        const QStringList before = h.codes();
+        h.ui.take();
+        db(h).setFailureInjection(failAfter);
+        h.form->action(command)->trigger();
+        db(h).setFailureInjection(-1);
+        QCOMPARE(h.ui.take(), QStringList{"error: " + message});
+        QCOMPARE(h.codes(), before);
+        QCOMPARE(h.markedCodes(), QStringList{"A.02"});
+        QCOMPARE(h.list().selectedCodes.codes(), QStringList{"A.02"});
+        QVERIFY(!undo(h)->isEnabled());
+        QVERIFY(!QFile::exists(undoFile(h)));
+        QVERIFY(readFile(env.errorLog()).contains(QStringLiteral("(проверка)")));
+        verifyIdle(h);
+        // The list goes on working from its sets (the rollback put the cursor on the first row).
+        QCOMPARE(h.list().currentCode(), QStringLiteral("A.01"));
+        h.key(Qt::Key_Delete);
+        QCOMPARE(h.codes(), QStringList{"A.02"});
+        QCOMPARE(h.markedCodes(), QStringList{"A.02"});
+    }
+
+    // Without a snapshot file the rollback rebuilds the list from the copies of the sets; when the
+    // database refuses that too, it says so once and stops.
+    void rollbackWithoutFile_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("rebuilt from the copies") << false;
+        QTest::newRow("rebuild refused") << true;
+    }
+    void rollbackWithoutFile()
+    {
+        QFETCH(bool, refused);
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        h.clickCode(QStringLiteral("C"), Qt::LeftButton, Qt::ControlModifier);
+        // Saving a list captures the sets without a snapshot; the rollback is offered all the same.
+        h.list().captureCodeSets();
+        QVERIFY(undo(h)->isEnabled());
+        QVERIFY(!QFile::exists(undoFile(h)));
+        if (refused)
+            db(h).setFailureInjection(0);
+        undo(h)->trigger();
+        db(h).setFailureInjection(-1);
+        QCOMPARE(h.ui.take(), refused ? QStringList{"error: " + kListTooLarge} : QStringList{});
+        QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(h.markedCodes(), QStringList{"C"});
+        QVERIFY(!undo(h)->isEnabled());
+        verifyIdle(h);
+    }
+
+    // A refused rebuild whose snapshot file is damaged: the rollback rebuilds from the copies, which the
+    // database refuses as well; no second message and no endless rollback.
+    void refusedRebuildAndDamagedSnapshot()
+    {
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        h.clickCode(QStringLiteral("B"), Qt::LeftButton, Qt::ControlModifier);
+        h.clickCode(QStringLiteral("A"));
+        Workspace &ws = h.form->workspace();
+        // The command's snapshot is written, then spoilt before the database refuses the new list.
+        const auto save = ws.hooks.saveUndo;
+        ws.hooks.saveUndo = [&]() {
+            const bool ok = save();
+            writeFile(undoFile(h), "garbage");
+            db(h).setFailureInjection(0);
+            return ok;
+        };
+        h.key(Qt::Key_Delete);
+        db(h).setFailureInjection(-1);
+        ws.hooks.saveUndo = save;
+        QCOMPARE(h.ui.take(), QStringList{"error: " + kListTooLarge});
+        QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(h.markedCodes(), QStringList{"B"});
+        QVERIFY(readFile(env.errorLog()).contains(QStringLiteral("поврежден")));
+        QVERIFY(!QFile::exists(undoFile(h)));
+        verifyIdle(h);
+    }
+
+    void damagedSnapshotRebuildsFromTheCopies()
+    {
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        h.clickCode(QStringLiteral("A"), Qt::LeftButton, Qt::ControlModifier);
+        h.form->action(QStringLiteral("MUDel"))->trigger();
+        QCOMPARE(h.codes(), QStringList{"A"});
+        writeFile(undoFile(h), "VORN but not really a saved list");
+        undo(h)->trigger();
+        QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(h.markedCodes(), QStringList{"A"});
+        QVERIFY(readFile(env.errorLog()).contains(undoFile(h)));
+        QVERIFY(h.ui.shown.isEmpty());
+    }
+
+    // A snapshot left by an earlier run does not describe this run's list.
+    void snapshotOfAnEarlierRunIsNotUsed()
+    {
+        Environment env;
+        const QString leftFile = env.workDir() + QStringLiteral("/Undo.db");
+        {
+            MainWindowHarness first(env);
+            QVERIFY(first.start());
+            first.clickCode(QStringLiteral("A"));
+            first.key(Qt::Key_Return);
+            QVERIFY(first.close(Interaction::Answer::Yes)); // the next run starts with A.01, A.02
+            QVERIFY(!QFile::exists(leftFile));
+        }
+        {
+            // A run that ends abruptly leaves its snapshot of the top level behind.
+            MainWindowHarness crashed(env);
+            QVERIFY(crashed.start());
+            crashed.key(Qt::Key_Backspace);
+            crashed.clickCode(QStringLiteral("B"));
+            crashed.key(Qt::Key_Return);
+            QCOMPARE(crashed.codes(), (QStringList{"B.05", "B.06"}));
+            QVERIFY(QFile::copy(leftFile, leftFile + QStringLiteral(".keep")));
+            QVERIFY(crashed.close(Interaction::Answer::No));
+            QVERIFY(QFile::rename(leftFile + QStringLiteral(".keep"), leftFile));
+        }
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
+        h.clickCode(QStringLiteral("A.02"), Qt::LeftButton, Qt::ControlModifier);
+        h.list().captureCodeSets(); // as saving the list does: the rollback is offered
+        undo(h)->trigger();
+        QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
+        QCOMPARE(h.markedCodes(), QStringList{"A.02"});
+        QVERIFY(!QFile::exists(leftFile));
+    }
+
+    // When the snapshot cannot be written the command stops before it changes the list.
+    void unwritableSnapshot_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("delete current") << "MDel";
+        QTest::newRow("delete marked") << "MSDel";
+        QTest::newRow("delete unmarked") << "MUDel";
+        QTest::newRow("level down") << "MGDown";
+        QTest::newRow("top level") << "MGTop";
+    }
+    void unwritableSnapshot()
+    {
+        QFETCH(QString, command);
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        h.clickCode(QStringLiteral("A"));
+        h.key(Qt::Key_Return);
+        h.clickCode(QStringLiteral("A.01"), Qt::LeftButton, Qt::ControlModifier);
+        const QStringList codes = h.codes();
+        // A file stands where the folder should be, so that the folder cannot be made (root may write
+        // anywhere, so no permission would stop it).
+        writeFile(env.path(QStringLiteral("blocked")), "not a folder");
+        h.form->workspace().config.upgradeFolder = env.path(QStringLiteral("blocked/"));
+        h.ui.take();
+        h.form->action(command)->trigger();
+        QCOMPARE(h.codes(), codes);
+        QCOMPARE(h.markedCodes(), QStringList{"A.01"});
+        QVERIFY(readFile(env.errorLog()).contains(QStringLiteral("blocked")));
+        QVERIFY(h.ui.shown.isEmpty());
+        verifyIdle(h);
+    }
+
+    // A combination as the search and catalogue windows run it, and its rollback.
+    void combinationAndRollback_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QStringList>("codesAfter");
+        QTest::addColumn<QStringList>("markedAfter");
+        QTest::newRow("unite") << "unite"
+                               << "('B','B.05')" << true << QStringList{"A", "B", "B.05", "C"}
+                               << QStringList{"B"};
+        QTest::newRow("intersect keeps marks")
+            << "intersect"
+            << "('C','B')" << true << QStringList{"B", "C"} << QStringList{"B"};
+        QTest::newRow("intersect with nothing in common")
+            << "intersect"
+            << "('A.01')" << false << QStringList{"A", "B", "C"} << QStringList{"B"};
+        QTest::newRow("exclude") << "exclude"
+                                 << "('A')" << true << QStringList{"B", "C"} << QStringList{"B"};
+        QTest::newRow("replace with an empty list")
+            << "replace"
+            << "" << true << QStringList{"A", "B", "C"} << QStringList{};
+    }
+    void combinationAndRollback()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, other);
+        QFETCH(bool, result);
+        QFETCH(QStringList, codesAfter);
+        QFETCH(QStringList, markedAfter);
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        h.clickCode(QStringLiteral("B"), Qt::LeftButton, Qt::ControlModifier);
+        Workspace &ws = h.form->workspace();
+        TOperation op(ws.list);
+        const QHash<QString, TOperation::Combine> operations{{"replace", &TOperation::replace},
+                                                             {"unite", &TOperation::unite},
+                                                             {"intersect", &TOperation::intersect},
+                                                             {"exclude", &TOperation::exclude}};
+        ws.list.captureCodeSets();
+        op.setOtherUnselected(CodeSet::fromText(other));
+        op.setOtherSelected(CodeSet());
+        QCOMPARE(executeCombine(ws, op, operations.value(operation)), result);
+        QCOMPARE(h.codes(), codesAfter);
+        QCOMPARE(h.markedCodes(), markedAfter);
+        QCOMPARE(h.status(1), QStringLiteral("Выделено: %1").arg(markedAfter.size()));
+        undo(h)->trigger();
+        QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(h.markedCodes(), QStringList{"B"});
+    }
+};
+
+VORN_GUI_TEST_MAIN(TestUndo)
+#include "tst_undo.moc"
