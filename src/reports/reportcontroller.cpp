@@ -4,6 +4,8 @@
 #include "app/errorlog.h"
 #include "app/mainwindow.h"
 #include "app/textview.h"
+#include "lists/catalogue.h"
+#include "lists/registration.h"
 #include "platform/atomicfile.h"
 #include "reports/editorwindows.h"
 #include "reports/reportclass.h"
@@ -33,8 +35,6 @@ namespace {
 const QString kCannotReport = QStringLiteral("Невозможно сформировать отчет");
 const QString kPrinterError = QStringLiteral("Ошибка принтера");
 const QString kSaveTitle = QStringLiteral("Запись списка на диск");
-const QString kReportFilter = QStringLiteral("*.rtf");
-const QString kReportExt = QStringLiteral("rtf");
 } // namespace
 
 ReportServices ReportServices::desktop()
@@ -44,6 +44,12 @@ ReportServices ReportServices::desktop()
         return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
     };
     s.closeWindow = &closeWindowByCaption;
+    s.registerFile = [](Workspace &ws, const SavedReport &report) {
+        TComment comment(ws, report.fileName, Catalogue::kReport);
+        comment.codeNum = report.codeNum;
+        comment.selCodeNum = report.selCodeNum;
+        comment.exec();
+    };
     s.defaultPrinter = []() -> std::unique_ptr<QPrinter> {
         const QPrinterInfo info = QPrinterInfo::defaultPrinter();
         if (info.isNull())
@@ -235,14 +241,15 @@ void ReportController::mRSaveClick()
         mReturnClick();
         return;
     }
-    const QString databaseFolder = QFileInfo(ws.config.classifierDatabasePath).absolutePath();
-    QString chosen = ws.ui.saveFileName(kSaveTitle, QDir(databaseFolder).filePath(QFileInfo(m_currentFile).fileName()),
-                                        kReportFilter);
+    // The save dialog of the lists, set up for a report document; it keeps the title of the list save.
+    LSave save;
+    LSave::Settings settings = LSave::reportSettings(ws.config, QFileInfo(m_currentFile).fileName());
+    settings.title = kSaveTitle;
+    save.setUp(settings);
+    const QString chosen = save.execute(ws.ui);
     if (chosen.isEmpty())
         return;
-    QFileInfo target(chosen);
-    if (target.suffix().isEmpty() && !chosen.endsWith(QLatin1Char('.')))
-        target = QFileInfo(chosen + QLatin1Char('.') + kReportExt);
+    const QFileInfo target(chosen);
     const QString targetFile = target.absoluteFilePath();
 
     const QFileInfo source(m_currentFile);
@@ -263,13 +270,10 @@ void ReportController::mRSaveClick()
     m_currentFile = targetFile;
 
     SavedReport report;
-    report.name = target.completeBaseName();
-    report.ext = target.suffix();
-    report.path = target.absolutePath();
     report.fileName = targetFile;
     report.codeNum = m_generator.reportRowCount();
     if (services.registerFile)
-        services.registerFile(report, &m_form);
+        services.registerFile(ws, report);
 }
 
 // ---------------------------------------------------------------------------------------------- names panel

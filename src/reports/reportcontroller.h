@@ -19,17 +19,14 @@ namespace vorn {
 
 class TReportClass;
 class TVornForm;
+class Workspace;
 
-// A report document saved under another name, for registration in the catalogue.
+// A report document saved under another name, for registration in the catalogue as a report.
 struct SavedReport
 {
-    QString name;     // without folder and extension
-    QString path;     // the folder
-    QString ext;      // without the dot
-    QString fileName; // the full name
-    QString type = QStringLiteral("Report");
+    QString fileName; // in full
     int codeNum = 0;
-    int selCodeNum = 0;
+    int selCodeNum = 0; // always 0 for a report
 };
 
 // What the report commands need from the desktop; tests put in their own.
@@ -42,7 +39,7 @@ struct ReportServices
     // The default printer; null when there is none.
     std::function<std::unique_ptr<QPrinter>()> defaultPrinter;
     // The comment dialog that registers a saved file in the catalogue.
-    std::function<void(const SavedReport &report, QWidget *parent)> registerFile;
+    std::function<void(Workspace &ws, const SavedReport &report)> registerFile;
 
     static ReportServices desktop();
 };

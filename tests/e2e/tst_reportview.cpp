@@ -31,7 +31,6 @@ class TestReportView : public QObject
     QStringList opened;
     QStringList closeAsked;
     QString windowThere; // the caption of an editor window that exists
-    QList<SavedReport> registered;
     std::function<std::unique_ptr<QPrinter>()> printer;
 
     struct Started
@@ -56,7 +55,6 @@ class TestReportView : public QObject
             closeAsked << caption;
             return caption == windowThere;
         };
-        s->c->services.registerFile = [this](const SavedReport &r, QWidget *) { registered << r; };
         s->c->services.defaultPrinter = [this]() { return printer ? printer() : nullptr; };
         QDir().mkpath(s->env.path("reports"));
         s->plan = s->env.path("reports/plan.rtf");
@@ -99,7 +97,6 @@ private slots:
         opened.clear();
         closeAsked.clear();
         windowThere.clear();
-        registered.clear();
         printer = nullptr;
     }
 
@@ -238,24 +235,49 @@ private slots:
         QDir().mkpath(s->env.path("other"));
         QVERIFY(s->c->showReportFile(s->plan));
         h.ui.fileNames.enqueue(s->env.path(typed));
+        h.ui.texts.enqueue(QString("  План на год  "));
         h.form->action("MRSave")->trigger();
-        QCOMPARE(h.ui.take(), QStringList{"save: Запись списка на диск"});
+        QCOMPARE(h.ui.take(), (QStringList{"save: Запись списка на диск", "input: Комментарий:"}));
         const QString target = s->env.path(expected);
         QCOMPARE(readFile(target).toUtf8(), kPlan);
         QCOMPARE(readFile(s->plan).toUtf8(), kPlan);
-        QCOMPARE(registered.size(), 1);
-        const SavedReport &r = registered.at(0);
-        QCOMPARE(r.fileName, target);
-        QCOMPARE(r.name, QFileInfo(target).completeBaseName());
-        QCOMPARE(r.ext, QString("rtf"));
-        QCOMPARE(r.path, QFileInfo(target).absolutePath());
-        QCOMPARE(r.type, QString("Report"));
-        QCOMPARE(r.selCodeNum, 0);
-        QCOMPARE(r.codeNum, 0); // no report made in this run
         QCOMPARE(s->c->currentReportFile(), target);
         QCOMPARE(layout(h), kReport);
         // The editor's window on the old file was asked to close first.
         QCOMPARE(closeAsked.value(0), QString("plan - Microsoft Word"));
+
+        // Registered in the catalogue as a report of this classifier, in the folder it was saved to.
+        const RowSet rows = h.form->workspace().catalogueDb.query(
+            "SELECT Keyword, Name, Ext, Path, Comment, CodeNum, SelCodeNum, Type FROM Catalogue");
+        QCOMPARE(rows.recordCount(), 1);
+        const QFileInfo info(target);
+        QCOMPARE(rows.valueAt(0, 0).toString(), QString("OKVED"));
+        QCOMPARE(rows.valueAt(0, 1).toString(), info.completeBaseName());
+        QCOMPARE(rows.valueAt(0, 2).toString(), QString("rtf"));
+        QCOMPARE(rows.valueAt(0, 3).toString(), info.absolutePath());
+        QCOMPARE(rows.valueAt(0, 4).toString(), QString("План на год"));
+        QCOMPARE(rows.valueAt(0, 5).toInt(), 0); // no report made in this run
+        QCOMPARE(rows.valueAt(0, 6).toInt(), 0);
+        QCOMPARE(rows.valueAt(0, 7).toString(), QString("Report"));
+    }
+
+    void savedReportCountsTheLastReport()
+    {
+        auto s = start();
+        QVERIFY(s);
+        MainWindowHarness &h = s->h;
+        QList<SavedReport> saved;
+        s->c->services.registerFile = [&saved](Workspace &, const SavedReport &r) { saved << r; };
+        ReportSettings settings;
+        settings.parameters = settings.titles = QStringList{"Код"};
+        QVERIFY(s->c->generator().generate(settings)); // the three codes of the top level
+        QVERIFY(s->c->showReportFile(s->plan));
+        h.ui.fileNames.enqueue(s->env.path("reports/copy.rtf"));
+        h.form->action("MRSave")->trigger();
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.at(0).fileName, s->env.path("reports/copy.rtf"));
+        QCOMPARE(saved.at(0).codeNum, 3);
+        QCOMPARE(saved.at(0).selCodeNum, 0);
     }
 
     void saveCancelledOrFailed()
@@ -266,7 +288,6 @@ private slots:
         QVERIFY(s->c->showReportFile(s->plan));
         h.form->action("MRSave")->trigger(); // cancelled
         QCOMPARE(h.ui.take(), QStringList{"save: Запись списка на диск"});
-        QVERIFY(registered.isEmpty());
         // A folder that is a file: the copy fails, is told, and nothing is registered.
         writeFile(s->env.path("blocked"), "x");
         h.ui.fileNames.enqueue(s->env.path("blocked/copy.rtf"));
@@ -274,7 +295,7 @@ private slots:
         const QStringList shown = h.ui.take();
         QCOMPARE(shown.size(), 2);
         QVERIFY2(shown.at(1).startsWith("error: Не удалось записать файл:"), qPrintable(shown.at(1)));
-        QVERIFY(registered.isEmpty());
+        QVERIFY(!QFile::exists(s->env.path("blocked/copy.rtf")));
         QCOMPARE(s->c->currentReportFile(), s->plan);
     }
 
@@ -287,7 +308,6 @@ private slots:
         QFile::remove(s->plan);
         h.form->action("MRSave")->trigger();
         QCOMPARE(h.ui.take(), QStringList{"error: Файл отчета не найден:\n" + s->plan});
-        QVERIFY(registered.isEmpty());
         QCOMPARE(layout(h), kWorking);
     }
 
