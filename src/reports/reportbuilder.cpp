@@ -10,7 +10,10 @@ const QChar kTab = QLatin1Char('\t');
 const QChar kBlank = QLatin1Char(' ');
 } // namespace
 
-ReportBuilder::ReportBuilder(const Workspace &ws, const ReportSettings &settings) : m_ws(ws), m_settings(settings) {}
+ReportBuilder::ReportBuilder(const Workspace &ws, const ReportSettings &settings)
+    : m_ws(ws), m_settings(settings)
+{
+}
 
 bool ReportBuilder::buildReportQuery()
 {
@@ -40,7 +43,8 @@ bool ReportBuilder::buildReportQuery()
             codes = list.unselectedCodes.codes();
             break;
         }
-        QStringList lines{QStringLiteral("SELECT * FROM ") + m_ws.classifier->sqlTable() + QStringLiteral(" WHERE ")};
+        QStringList lines{QStringLiteral("SELECT * FROM ") + m_ws.classifier->sqlTable() +
+                          QStringLiteral(" WHERE ")};
         QVariantList params;
         if (!codes.isEmpty()) {
             lines << QStringLiteral("(") + inCodeSet(QStringLiteral("K_O_D")) + QStringLiteral(") and ");

@@ -13,9 +13,9 @@ namespace vorn {
 class Workspace;
 
 // The report parameters the dialog offers, and the classifier field each stands for.
-inline const QString kParameterCode = QStringLiteral("Код");                          // K_O_D
+inline const QString kParameterCode = QStringLiteral("Код");                      // K_O_D
 inline const QString kParameterName = QStringLiteral("Наименование группировки"); // INTERPRET
-inline const QString kParameterNote = QStringLiteral("Примечание");                   // PRIM
+inline const QString kParameterNote = QStringLiteral("Примечание");               // PRIM
 
 // Which codes of the working list a report takes.
 enum class ReportCodes { All, Marked, Unmarked };
@@ -24,7 +24,7 @@ enum class ReportCodes { All, Marked, Unmarked };
 struct ReportSettings
 {
     std::array<bool, 6> levels{true, true, true, true, true, true}; // NUM_UR 1 to 6
-    bool noteChecked = true;                                         // the level item "Примечание"
+    bool noteChecked = true;                                        // the level item "Примечание"
     ReportCodes codes = ReportCodes::All;
     QStringList parameters; // one per column, in column order
     QStringList titles;     // the column titles, as edited

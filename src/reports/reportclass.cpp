@@ -40,8 +40,8 @@ QPushButton *button(const QString &name, const QString &caption, QWidget *parent
 }
 
 // A titled group of radio buttons; the buttons are named after the group with their index.
-QGroupBox *radioGroup(const QString &name, const QString &title, const QStringList &items, QButtonGroup *&group,
-                      QWidget *parent)
+QGroupBox *radioGroup(const QString &name, const QString &title, const QStringList &items,
+                      QButtonGroup *&group, QWidget *parent)
 {
     auto *box = new QGroupBox(title, parent);
     box->setObjectName(name);
@@ -87,13 +87,16 @@ TReportClass::TReportClass(QWidget *parent) : QDialog(parent)
     auto *levelsLayout = new QVBoxLayout(levelsBox);
     levelsLayout->addWidget(m_levels);
 
-    m_codesBox = radioGroup(QStringLiteral("RGCodes"), QStringLiteral("Коды, выводимые в отчет"),
-                            {QStringLiteral("   Все"), QStringLiteral("   Отмеченные"), QStringLiteral("   Неотмеченные")},
-                            m_codes, this);
+    m_codesBox = radioGroup(
+        QStringLiteral("RGCodes"), QStringLiteral("Коды, выводимые в отчет"),
+        {QStringLiteral("   Все"), QStringLiteral("   Отмеченные"), QStringLiteral("   Неотмеченные")},
+        m_codes, this);
 
     m_parameters = listBox(QStringLiteral("Parameters"), QStringLiteral("Параметры"), this);
-    m_reportParameters = listBox(QStringLiteral("ReportParameters"), QStringLiteral("Параметры, выводимые в отчет"), this);
-    m_columnsName = listBox(QStringLiteral("ColumnsName"), QStringLiteral("Наименование колонок отчета"), this);
+    m_reportParameters =
+        listBox(QStringLiteral("ReportParameters"), QStringLiteral("Параметры, выводимые в отчет"), this);
+    m_columnsName =
+        listBox(QStringLiteral("ColumnsName"), QStringLiteral("Наименование колонок отчета"), this);
     m_columnsWidth = listBox(QStringLiteral("ColumnsWidth"), QStringLiteral("Ширина колонок"), this);
 
     QFont bold = font();
@@ -113,7 +116,8 @@ TReportClass::TReportClass(QWidget *parent) : QDialog(parent)
     m_titleEditor = new QLineEdit(this);
     m_titleEditor->setObjectName(QStringLiteral("frComboEdit1"));
     m_titleEditor->setAccessibleName(QStringLiteral("Наименование колонки"));
-    QAction *apply = m_titleEditor->addAction(style()->standardIcon(QStyle::SP_DialogApplyButton), QLineEdit::TrailingPosition);
+    QAction *apply = m_titleEditor->addAction(style()->standardIcon(QStyle::SP_DialogApplyButton),
+                                              QLineEdit::TrailingPosition);
     apply->setObjectName(QStringLiteral("frComboEdit1Button"));
     apply->setToolTip(QStringLiteral("Применить наименование и ширину колонки"));
     m_widthEditor = new QSpinBox(this);
@@ -125,13 +129,14 @@ TReportClass::TReportClass(QWidget *parent) : QDialog(parent)
     m_formButton = button(QStringLiteral("FormButton"), QStringLiteral("Сформировать отчет"), this);
     auto *helpButton = button(QStringLiteral("BHelp"), QStringLiteral("Помощь"), this);
 
-    m_typeBox = radioGroup(QStringLiteral("RGType"), QStringLiteral("Вид"), {QStringLiteral("MS Word"), QStringLiteral("MS Excel")},
-                           m_type, this);
+    m_typeBox = radioGroup(QStringLiteral("RGType"), QStringLiteral("Вид"),
+                           {QStringLiteral("MS Word"), QStringLiteral("MS Excel")}, m_type, this);
     m_typeBox->hide();
     QGroupBox *formatBox = radioGroup(QStringLiteral("RGFormat"), QStringLiteral("Формат"),
                                       {QStringLiteral("А3"), QStringLiteral("А4")}, m_format, this);
-    QGroupBox *orientationBox = radioGroup(QStringLiteral("RGOrientation"), QStringLiteral("Ориентация листа"),
-                                           {QStringLiteral(" Portrait"), QStringLiteral(" Landscape")}, m_orientation, this);
+    QGroupBox *orientationBox =
+        radioGroup(QStringLiteral("RGOrientation"), QStringLiteral("Ориентация листа"),
+                   {QStringLiteral(" Portrait"), QStringLiteral(" Landscape")}, m_orientation, this);
     auto *margin = new QSpinBox(this);
     margin->setObjectName(QStringLiteral("RxSpinEdit2"));
     margin->setAccessibleName(QStringLiteral("Отступ (мм)"));
@@ -237,8 +242,10 @@ TReportClass::TReportClass(QWidget *parent) : QDialog(parent)
     userSelection(m_reportParameters, &TReportClass::reportParametersClick);
     userSelection(m_columnsName, &TReportClass::columnsNameClick);
     userSelection(m_columnsWidth, &TReportClass::columnsWidthClick);
-    connect(m_columnsName, &QListWidget::itemDoubleClicked, this, [this]() { loadEditors(m_columnsName->currentRow()); });
-    connect(m_columnsWidth, &QListWidget::itemDoubleClicked, this, [this]() { loadEditors(m_columnsWidth->currentRow()); });
+    connect(m_columnsName, &QListWidget::itemDoubleClicked, this,
+            [this]() { loadEditors(m_columnsName->currentRow()); });
+    connect(m_columnsWidth, &QListWidget::itemDoubleClicked, this,
+            [this]() { loadEditors(m_columnsWidth->currentRow()); });
 
     formActivate(false);
 }

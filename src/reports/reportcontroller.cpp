@@ -65,7 +65,9 @@ ReportController::ReportController(TVornForm &form)
 {
     setObjectName(QStringLiteral("ReportController"));
     services = ReportServices::desktop();
-    m_generator.openFile = [this](const QString &file) { return services.openFile && services.openFile(file); };
+    m_generator.openFile = [this](const QString &file) {
+        return services.openFile && services.openFile(file);
+    };
 
     Workspace &ws = form.workspace();
     m_dialog->generate = [this, &ws](const ReportSettings &settings) {
@@ -262,8 +264,10 @@ void ReportController::mRSaveClick()
             failure = writeFileAtomically(targetFile, in.readAll());
         if (!failure.isEmpty()) {
             // A copy that failed is not registered: the catalogue would point at a file that is not there.
-            ErrorLog::append(QStringLiteral("Копирование %1 в %2: %3").arg(m_currentFile, targetFile, failure));
-            ws.ui.error(QStringLiteral("Не удалось записать файл:\n%1").arg(QDir::toNativeSeparators(targetFile)));
+            ErrorLog::append(
+                QStringLiteral("Копирование %1 в %2: %3").arg(m_currentFile, targetFile, failure));
+            ws.ui.error(
+                QStringLiteral("Не удалось записать файл:\n%1").arg(QDir::toNativeSeparators(targetFile)));
             return;
         }
     }

@@ -20,7 +20,8 @@ ReportGenerator::ReportGenerator(Workspace &ws) : m_ws(ws) {}
 
 QString ReportGenerator::reportsFolder() const
 {
-    const QString work = m_ws.config.upgradeFolder.isEmpty() ? QDir::currentPath() : m_ws.config.upgradeFolder;
+    const QString work =
+        m_ws.config.upgradeFolder.isEmpty() ? QDir::currentPath() : m_ws.config.upgradeFolder;
     return QDir(work).filePath(QStringLiteral("Отчеты"));
 }
 
@@ -47,7 +48,8 @@ bool ReportGenerator::generate(const ReportSettings &settings)
     const QString text = builder.buildText([&busy](int percent) { busy.setProgress(percent); });
 
     QString error;
-    const QString workbook = saveNewReportWorkbook(reportsFolder(), text, int(settings.titles.size()), &error);
+    const QString workbook =
+        saveNewReportWorkbook(reportsFolder(), text, int(settings.titles.size()), &error);
     if (workbook.isEmpty()) {
         ErrorLog::append(QStringLiteral("Отчет не записан: ") + error);
         m_ws.ui.error(kNoSpreadsheet);
@@ -55,7 +57,8 @@ bool ReportGenerator::generate(const ReportSettings &settings)
     }
     m_lastWorkbook = workbook;
     if (!openFile || !openFile(workbook)) {
-        ErrorLog::append(QStringLiteral("Нет программы, которая открыла бы ") + QDir::toNativeSeparators(workbook));
+        ErrorLog::append(QStringLiteral("Нет программы, которая открыла бы ") +
+                         QDir::toNativeSeparators(workbook));
         m_ws.ui.error(kNoSpreadsheet);
         return false;
     }

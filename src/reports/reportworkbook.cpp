@@ -96,7 +96,8 @@ QString saveNewReportWorkbook(const QString &folder, const QString &text, int co
         QTemporaryFile part(dir.filePath(QStringLiteral(".report-XXXXXX.part")));
         part.setAutoRemove(false);
         if (!part.open())
-            return fail(QStringLiteral("не удалось создать файл в папке %1: %2").arg(folder, part.errorString()));
+            return fail(
+                QStringLiteral("не удалось создать файл в папке %1: %2").arg(folder, part.errorString()));
         partName = part.fileName();
     }
     const QString written = writeReportWorkbook(partName, text, columnCount);
@@ -108,14 +109,14 @@ QString saveNewReportWorkbook(const QString &folder, const QString &text, int co
     const QString stem = QStringLiteral("Отчет ") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
     for (int n = 1; n < 10000; ++n) {
-        const QString candidate =
-            dir.filePath(stem + (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n)) + QStringLiteral(".xlsx"));
+        const QString candidate = dir.filePath(stem + (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n)) +
+                                               QStringLiteral(".xlsx"));
         if (QFile::exists(candidate))
             continue;
         if (QFile::rename(partName, candidate)) {
             // Temporary files are private to the user; a report is an ordinary document.
-            QFile::setPermissions(candidate, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                 QFile::ReadOther);
+            QFile::setPermissions(candidate,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
             return candidate;
         }
         if (!QFile::exists(candidate))

@@ -24,7 +24,8 @@ bool looksLikeCompleteRtf(const QByteArray &bytes)
     qsizetype i = 0;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         i = 3;
-    while (i < bytes.size() && (bytes.at(i) == ' ' || bytes.at(i) == '\r' || bytes.at(i) == '\n' || bytes.at(i) == '\t'))
+    while (i < bytes.size() &&
+           (bytes.at(i) == ' ' || bytes.at(i) == '\r' || bytes.at(i) == '\n' || bytes.at(i) == '\t'))
         ++i;
     if (bytes.mid(i, 5) != "{\\rtf")
         return false;
@@ -68,7 +69,8 @@ QString rtfToHtml(const QString &path, QString *error)
     };
     const QFileInfo info(path);
     if (!info.isFile())
-        return fail(QStringLiteral("Файл отчета не найден:\n%1").arg(QDir::toNativeSeparators(path)), QString());
+        return fail(QStringLiteral("Файл отчета не найден:\n%1").arg(QDir::toNativeSeparators(path)),
+                    QString());
     QFile file(info.absoluteFilePath());
     if (!file.open(QIODevice::ReadOnly))
         return fail(cannotShow(path), file.errorString());
@@ -95,7 +97,8 @@ QString rtfToHtml(const QString &path, QString *error)
     }
     const QByteArray html = process.readAllStandardOutput();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || html.isEmpty())
-        return fail(cannotShow(path), QStringLiteral("unrtf: ") + QString::fromLocal8Bit(process.readAllStandardError()));
+        return fail(cannotShow(path),
+                    QStringLiteral("unrtf: ") + QString::fromLocal8Bit(process.readAllStandardError()));
     return QString::fromUtf8(html);
 }
 

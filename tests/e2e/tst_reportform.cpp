@@ -84,7 +84,8 @@ private slots:
             QCOMPARE(dlg->findChild<QListWidget *>("Parameters")->count(), 3);
             click(dlg, "BRightAll");
             auto *names = dlg->findChild<QListWidget *>("ColumnsName");
-            QTest::mouseClick(names->viewport(), Qt::LeftButton, {}, names->visualItemRect(names->item(1)).center());
+            QTest::mouseClick(names->viewport(), Qt::LeftButton, {},
+                              names->visualItemRect(names->item(1)).center());
             dlg->findChild<QLineEdit *>("frComboEdit1")->setText("Наименование");
             dlg->findChild<QAction *>("frComboEdit1Button")->trigger();
             click(dlg, "FormButton");
@@ -92,7 +93,8 @@ private slots:
         QVERIFY(!open);
         QVERIFY(h.ui.take().isEmpty());
         QCOMPARE(opened.size(), 1);
-        QCOMPARE(QFileInfo(opened.at(0)).absolutePath(), QFileInfo(env.workDir() + "/Отчеты").absoluteFilePath());
+        QCOMPARE(QFileInfo(opened.at(0)).absolutePath(),
+                 QFileInfo(env.workDir() + "/Отчеты").absoluteFilePath());
 
         const XlsxSheet sheet = readXlsx(opened.at(0));
         QVERIFY2(sheet.error.isEmpty(), qPrintable(sheet.error));

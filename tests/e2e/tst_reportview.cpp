@@ -2,6 +2,7 @@
 #include "guitestmain.h"
 #include "mainwindowharness.h"
 #include "reports/reportcontroller.h"
+#include "tst_catalog_harness.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -66,7 +67,10 @@ class TestReportView : public QObject
     {
         return h.form->findChild<QWidget *>(QString::fromLatin1(name));
     }
-    static QTextBrowser *view(MainWindowHarness &h) { return h.form->findChild<QTextBrowser *>("OleContainer1"); }
+    static QTextBrowser *view(MainWindowHarness &h)
+    {
+        return h.form->findChild<QTextBrowser *>("OleContainer1");
+    }
     static QTextEdit *names(MainWindowHarness &h) { return h.form->findChild<QTextEdit *>("RichEdit1"); }
 
     // The window's state, one word per part, to compare the two views.
@@ -88,7 +92,8 @@ class TestReportView : public QObject
         return parts.join(' ');
     }
 
-    static inline const QString kWorking = "MAction MReport MList MView MHelp ToolBar1 StatusBar1 Panel1 Panel2";
+    static inline const QString kWorking =
+        "MAction MReport MList MView MHelp ToolBar1 StatusBar1 Panel1 Panel2";
     static inline const QString kReport = "MReturn MWord MRSave MReport MHelp OleContainer1";
 
 private slots:
@@ -120,7 +125,8 @@ private slots:
         QVERIFY(view(h)->toPlainText().isEmpty());
         QVERIFY(QApplication::focusWidget() == h.grid() || !h.form->isActiveWindow());
         // No editor window: the three captions were looked for, nothing else happened.
-        QCOMPARE(closeAsked, (QStringList{"plan - Microsoft Word", "Microsoft Word - plan", "plan.rtf - LibreOffice Writer"}));
+        QCOMPARE(closeAsked, (QStringList{"plan - Microsoft Word", "Microsoft Word - plan",
+                                          "plan.rtf - LibreOffice Writer"}));
         QVERIFY(h.ui.shown.isEmpty());
     }
 
@@ -208,6 +214,31 @@ private slots:
         QVERIFY(!h.form->noteTextView()->isVisible()); // never shown: left alone
     }
 
+    // From "Отчет" → "Каталог отчетов": a double click on a registered report shows it in the window.
+    void reportOfTheCatalogueIsShown()
+    {
+        Environment env;
+        CatalogHarness h(env);
+        QVERIFY(h.start());
+        h.addRow(env.path(""), "plan", "Report", kPlan);
+        h.form->noteTextView()->showText("Примечание", "текст");
+        h.form->action("MReportCatalog")->trigger();
+        const QTableView *grid = h.catalog()->grid();
+        const QPoint cell = grid->visualRect(grid->model()->index(0, 0)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QVERIFY(!h.catalog()->isVisible());
+        QCOMPARE(layout(h), kReport);
+        QVERIFY(view(h)->toPlainText().contains("План закупок"));
+        QVERIFY(!h.form->noteTextView()->isVisible());
+        QVERIFY(h.ui.shown.isEmpty());
+        auto *c = h.form->findChild<ReportController *>(QStringLiteral("ReportController"));
+        c->services.closeWindow = [](const QString &) { return false; };
+        QTest::mouseClick(view(h)->viewport(), Qt::RightButton, {}, QPoint(10, 10));
+        QCOMPARE(layout(h), kWorking);
+        QVERIFY(h.form->noteTextView()->isVisible());
+    }
+
     void wordOpensTheDocument()
     {
         auto s = start();
@@ -221,9 +252,12 @@ private slots:
     {
         QTest::addColumn<QString>("typed");    // relative to the environment
         QTest::addColumn<QString>("expected"); // the file written and registered
-        QTest::newRow("with extension") << "other/копия плана.rtf" << "other/копия плана.rtf";
-        QTest::newRow("without extension") << "other/копия" << "other/копия.rtf";
-        QTest::newRow("over itself") << "reports/plan.rtf" << "reports/plan.rtf";
+        QTest::newRow("with extension") << "other/копия плана.rtf"
+                                        << "other/копия плана.rtf";
+        QTest::newRow("without extension") << "other/копия"
+                                           << "other/копия.rtf";
+        QTest::newRow("over itself") << "reports/plan.rtf"
+                                     << "reports/plan.rtf";
     }
     void savedUnderNewNameInAnotherFolder()
     {

@@ -20,12 +20,14 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("captions");
         QTest::newRow("rtf") << "/home/u/reports/plan.rtf"
-                             << QStringList{"plan - Microsoft Word", "Microsoft Word - plan", "plan.rtf - LibreOffice Writer"};
-        QTest::newRow("windows folder") << "C:\\Отчеты\\план.rtf"
-                                        << QStringList{"план - Microsoft Word", "Microsoft Word - план",
-                                                       "план.rtf - LibreOffice Writer"};
-        QTest::newRow("several dots") << "/r/a.b.rtf"
-                                      << QStringList{"a.b - Microsoft Word", "Microsoft Word - a.b", "a.b.rtf - LibreOffice Writer"};
+                             << QStringList{"plan - Microsoft Word", "Microsoft Word - plan",
+                                            "plan.rtf - LibreOffice Writer"};
+        QTest::newRow("windows folder")
+            << "C:\\Отчеты\\план.rtf"
+            << QStringList{"план - Microsoft Word", "Microsoft Word - план", "план.rtf - LibreOffice Writer"};
+        QTest::newRow("several dots")
+            << "/r/a.b.rtf"
+            << QStringList{"a.b - Microsoft Word", "Microsoft Word - a.b", "a.b.rtf - LibreOffice Writer"};
     }
     void captions()
     {

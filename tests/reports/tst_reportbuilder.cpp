@@ -46,19 +46,20 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<bool>("shared");
         const QStringList everything{"A", "A.01", "A.01.1", "B.05", "B.06", "C"};
-        QTest::newRow("all codes, all levels: the list itself") << int(ReportCodes::All) << "123456" << false
-                                                                << everything << true;
-        QTest::newRow("all codes, level 2") << int(ReportCodes::All) << "2" << false
-                                            << QStringList{"A.01", "B.05", "B.06"} << false;
-        QTest::newRow("all codes, levels 1 and 3") << int(ReportCodes::All) << "13" << false
-                                                   << QStringList{"A", "A.01.1", "C"} << false;
-        QTest::newRow("marked, all levels") << int(ReportCodes::Marked) << "123456" << false
-                                            << QStringList{"A.01", "C"} << false;
-        QTest::newRow("unmarked, level 1") << int(ReportCodes::Unmarked) << "1" << false << QStringList{"A"} << false;
-        QTest::newRow("unmarked, levels 2 and 3") << int(ReportCodes::Unmarked) << "23" << false
-                                                  << QStringList{"A.01.1", "B.05", "B.06"} << false;
-        QTest::newRow("option of all codes overrides the levels") << int(ReportCodes::All) << "" << true
-                                                                  << everything << true;
+        QTest::newRow("all codes, all levels: the list itself")
+            << int(ReportCodes::All) << "123456" << false << everything << true;
+        QTest::newRow("all codes, level 2")
+            << int(ReportCodes::All) << "2" << false << QStringList{"A.01", "B.05", "B.06"} << false;
+        QTest::newRow("all codes, levels 1 and 3")
+            << int(ReportCodes::All) << "13" << false << QStringList{"A", "A.01.1", "C"} << false;
+        QTest::newRow("marked, all levels")
+            << int(ReportCodes::Marked) << "123456" << false << QStringList{"A.01", "C"} << false;
+        QTest::newRow("unmarked, level 1")
+            << int(ReportCodes::Unmarked) << "1" << false << QStringList{"A"} << false;
+        QTest::newRow("unmarked, levels 2 and 3")
+            << int(ReportCodes::Unmarked) << "23" << false << QStringList{"A.01.1", "B.05", "B.06"} << false;
+        QTest::newRow("option of all codes overrides the levels")
+            << int(ReportCodes::All) << "" << true << everything << true;
         QTest::newRow("no level: nothing") << int(ReportCodes::All) << "" << false << QStringList{} << false;
     }
     void reportRows()
@@ -114,7 +115,10 @@ private slots:
 
         ReportGenerator generator(core.ws);
         QStringList opened;
-        generator.openFile = [&opened](const QString &f) { opened << f; return true; };
+        generator.openFile = [&opened](const QString &f) {
+            opened << f;
+            return true;
+        };
         QVERIFY(!generator.generate(s));
         QCOMPARE(core.ui.take(), QStringList{"info: Отчет пустой... Проверьте Ваши установки."});
         QVERIFY(opened.isEmpty());
@@ -142,15 +146,21 @@ private slots:
         QTest::addColumn<QString>("note");
         QTest::addColumn<bool>("noteChecked");
         QTest::addColumn<QString>("line");
-        QTest::newRow("plain") << "Тракторы" << "Прим" << true << "X\tТракторы\tПрим\r\n";
-        QTest::newRow("name beginning with a dash") << "-прочие" << "" << true << "X\t -прочие\t\r\n";
-        QTest::newRow("dash inside") << "а-б" << "" << true << "X\tа-б\t\r\n";
-        QTest::newRow("note with a tab and a line break") << "Имя" << "раз\tдва\r\nтри" << true
-                                                          << "X\tИмя\tраз два три\r\n";
-        QTest::newRow("a lone line feed stays in its field") << "Имя" << "раз\nдва" << true
-                                                             << "X\tИмя\tраз\nдва\r\n";
-        QTest::newRow("tab in a name") << "a\tb" << "" << true << "X\ta b\t\r\n";
-        QTest::newRow("note not offered") << "Имя" << "Прим" << false << "X\tИмя\t\r\n";
+        QTest::newRow("plain") << "Тракторы"
+                               << "Прим" << true << "X\tТракторы\tПрим\r\n";
+        QTest::newRow("name beginning with a dash") << "-прочие"
+                                                    << "" << true << "X\t -прочие\t\r\n";
+        QTest::newRow("dash inside") << "а-б"
+                                     << "" << true << "X\tа-б\t\r\n";
+        QTest::newRow("note with a tab and a line break")
+            << "Имя"
+            << "раз\tдва\r\nтри" << true << "X\tИмя\tраз два три\r\n";
+        QTest::newRow("a lone line feed stays in its field") << "Имя"
+                                                             << "раз\nдва" << true << "X\tИмя\tраз\nдва\r\n";
+        QTest::newRow("tab in a name") << "a\tb"
+                                       << "" << true << "X\ta b\t\r\n";
+        QTest::newRow("note not offered") << "Имя"
+                                          << "Прим" << false << "X\tИмя\t\r\n";
     }
     void reportRow()
     {
@@ -224,7 +234,10 @@ private slots:
         core.feedback.text = "ед. изм.";
         ReportGenerator generator(core.ws);
         QStringList opened;
-        generator.openFile = [&opened](const QString &f) { opened << f; return true; };
+        generator.openFile = [&opened](const QString &f) {
+            opened << f;
+            return true;
+        };
         const ReportSettings s = columns({kParameterCode, kParameterName, kParameterNote});
         QCOMPARE(generator.generate(s), accepted);
         QCOMPARE(generator.reportRowCount(), rows);
@@ -236,7 +249,8 @@ private slots:
             QCOMPARE(core.feedback.progress.value(core.feedback.progress.size() - 2), 100);
             QCOMPARE(core.feedback.progress.last(), 0);
         } else {
-            QCOMPARE(core.ui.take(), QStringList{"error: Excel не может работать с отчетами из более чем 65536 строк."});
+            QCOMPARE(core.ui.take(),
+                     QStringList{"error: Excel не может работать с отчетами из более чем 65536 строк."});
             QVERIFY(opened.isEmpty());
             QVERIFY(reportsIn(generator.reportsFolder()).isEmpty());
         }
@@ -264,7 +278,10 @@ private slots:
         if (!folderWritable)
             writeFile(generator.reportsFolder(), "a file where the folder should be");
         QStringList opened;
-        generator.openFile = [&](const QString &f) { opened << f; return openerWorks; };
+        generator.openFile = [&](const QString &f) {
+            opened << f;
+            return openerWorks;
+        };
         QCOMPARE(generator.generate(columns({kParameterCode})), done);
         QCOMPARE(core.ui.take(), done ? QStringList{} : QStringList{"error: Невозможно запустить MS Excel"});
         QCOMPARE(opened.size(), folderWritable ? 1 : 0);
@@ -281,7 +298,10 @@ private slots:
         CoreWorkspace core(env);
         ReportGenerator generator(core.ws);
         QStringList opened;
-        generator.openFile = [&opened](const QString &f) { opened << f; return true; };
+        generator.openFile = [&opened](const QString &f) {
+            opened << f;
+            return true;
+        };
         const ReportSettings s = columns({kParameterCode});
         for (int i = 0; i < 3; ++i)
             QVERIFY(generator.generate(s));

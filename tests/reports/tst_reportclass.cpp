@@ -92,8 +92,8 @@ private slots:
         QCOMPARE(dlg->windowTitle(), QString("Формирование отчета"));
         QCOMPARE(items(list("Parameters")), (QStringList{"Код", "Наименование группировки", "Примечание"}));
         QCOMPARE(list("Parameters")->currentRow(), 0);
-        QCOMPARE(items(list("Levels")), (QStringList{"Группа НТРУ", "Подраздел", "Группа", "Класс", "Подкласс", "Вид",
-                                                     "Примечание"}));
+        QCOMPARE(items(list("Levels")), (QStringList{"Группа НТРУ", "Подраздел", "Группа", "Класс",
+                                                     "Подкласс", "Вид", "Примечание"}));
         for (int i = 0; i < 7; ++i)
             QCOMPARE(list("Levels")->item(i)->checkState(), Qt::Checked);
         QVERIFY(!button("FormButton")->isEnabled());
@@ -207,7 +207,9 @@ private slots:
         for (const QString &c : columns()) {
             const QStringList f = c.split('|');
             QCOMPARE(f.at(1), f.at(0));
-            QCOMPARE(f.at(2), f.at(0) == "Код" ? QString("20") : f.at(0) == "Примечание" ? QString("90") : QString("30"));
+            QCOMPARE(f.at(2), f.at(0) == "Код"          ? QString("20")
+                              : f.at(0) == "Примечание" ? QString("90")
+                                                        : QString("30"));
         }
         QCOMPARE(selectedColumn(), selected);
     }

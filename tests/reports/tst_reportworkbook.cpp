@@ -1,6 +1,6 @@
+#include "fixture.h"
 #include "reports/reportworkbook.h"
 #include "reports/rtfdocument.h"
-#include "fixture.h"
 #include "xlsxreader.h"
 
 #include <QDir>
@@ -54,7 +54,8 @@ private slots:
             }
         }
         // Only the workbook is left in the folder, readable like any document.
-        QCOMPARE(QDir(dir.filePath("Отчеты")).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
+        QCOMPARE(QDir(dir.filePath("Отчеты")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(path).fileName()});
         QVERIFY(QFileInfo(path).permissions() & QFile::ReadOther);
     }
 
@@ -115,10 +116,12 @@ private slots:
         QTest::addColumn<QByteArray>("bytes"); // null: no file at all
         QTest::addColumn<QString>("expected"); // in the HTML, or the start of the message
         QTest::newRow("cyrillic document")
-            << QByteArray("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Arial;}}\\f0 \\'cf\\'eb\\'e0\\'ed plan\\par}")
+            << QByteArray(
+                   "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Arial;}}\\f0 \\'cf\\'eb\\'e0\\'ed plan\\par}")
             << "&#1055;&#1083;&#1072;&#1085; plan";
         QTest::newRow("missing") << QByteArray() << "Файл отчета не найден:";
-        QTest::newRow("empty") << QByteArray("") << "Файл отчета пуст, поврежден или не является документом RTF:";
+        QTest::newRow("empty") << QByteArray("")
+                               << "Файл отчета пуст, поврежден или не является документом RTF:";
         QTest::newRow("not rtf") << QByteArray("PK\x03\x04 zip") << "Файл отчета пуст, поврежден";
         QTest::newRow("damaged") << QByteArray("{\\rtf1 {\\b cut") << "Файл отчета пуст, поврежден";
     }
