@@ -2,6 +2,7 @@
 
 #include "app/codegrid.h"
 #include "app/errorlog.h"
+#include "app/helpwindow.h"
 #include "app/mainwindow.h"
 #include "app/textview.h"
 #include "lists/catalogue.h"
@@ -79,7 +80,11 @@ ReportController::ReportController(TVornForm &form)
             return false;
         }
     };
-    m_dialog->help = [this, &ws]() { m_form.showHelp(ws.config.helpFile, 4); };
+    // The help window belongs to the dialog: a window of the main window takes no input under it.
+    m_dialog->help = [this, &ws]() {
+        if (!openHelp(ws.config.helpFile, 4, m_dialog))
+            ws.ui.information(QStringLiteral("Файл справки не найден: %1").arg(ws.config.helpFile));
+    };
 
     if (m_view) {
         m_view->setReadOnly(true);

@@ -5,6 +5,7 @@
 #include "reports/reportcontroller.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -167,6 +168,25 @@ private slots:
         QCOMPARE(h.ui.take(), QStringList{message});
         QCOMPARE(columnsAfter.size(), 3);
         QCOMPARE(h.form->findChild<QProgressBar *>("ProgressBar1")->value(), 0);
+    }
+
+    void helpOpensAtTheDialogsPage()
+    {
+        Environment env;
+        QDir().mkpath(env.path("help"));
+        writeFile(env.path("help/index.html"), "<html><body><a name=\"ctx4\"></a>Отчет</body></html>");
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        reports(h);
+        QUrl shown;
+        runDialog(h, [&](TReportClass *dlg) {
+            click(dlg, "BHelp");
+            // The help window belongs to the modal dialog, so that it takes input.
+            if (auto *browser = dlg->findChild<QTextBrowser *>("HelpBrowser"))
+                shown = browser->source();
+        });
+        QCOMPARE(shown.fragment(), QString("ctx4"));
+        QVERIFY(h.ui.shown.isEmpty());
     }
 
     void reportViewIsLeftBeforeTheDialog()
