@@ -1,0 +1,129 @@
+#include "reports/reportbuilder.h"
+
+#include "app/workspace.h"
+
+namespace vorn {
+
+namespace {
+const QString kLineEnd = QStringLiteral("\r\n");
+const QChar kTab = QLatin1Char('\t');
+const QChar kBlank = QLatin1Char(' ');
+} // namespace
+
+ReportBuilder::ReportBuilder(const Workspace &ws, const ReportSettings &settings)
+    : m_ws(ws), m_settings(settings)
+{
+}
+
+bool ReportBuilder::buildReportQuery()
+{
+    m_rows = RowSet();
+    m_statement.clear();
+    m_shared = false;
+    const WorkingList &list = m_ws.list;
+
+    bool allLevels = true;
+    for (bool checked : m_settings.levels)
+        allLevels = allLevels && checked;
+    if ((m_ws.reportAllCodes || allLevels) && m_settings.codes == ReportCodes::All) {
+        m_rows = list.rows().clone();
+        m_rows.first();
+        m_shared = true;
+    } else {
+        // The code sets go in as one bound JSON array; the levels are the program's own numbers.
+        QStringList codes;
+        switch (m_settings.codes) {
+        case ReportCodes::All:
+            codes = list.selectedCodes.codes() + list.unselectedCodes.codes();
+            break;
+        case ReportCodes::Marked:
+            codes = list.selectedCodes.codes();
+            break;
+        case ReportCodes::Unmarked:
+            codes = list.unselectedCodes.codes();
+            break;
+        }
+        QStringList lines{QStringLiteral("SELECT * FROM ") + m_ws.classifier->sqlTable() +
+                          QStringLiteral(" WHERE ")};
+        QVariantList params;
+        if (!codes.isEmpty()) {
+            lines << QStringLiteral("(") + inCodeSet(QStringLiteral("K_O_D")) + QStringLiteral(") and ");
+            params << Database::jsonArray(codes);
+        }
+        lines << QStringLiteral("(");
+        bool anyLevel = false;
+        if (!codes.isEmpty()) {
+            for (size_t i = 0; i < m_settings.levels.size(); ++i) {
+                if (!m_settings.levels[i])
+                    continue;
+                lines << (anyLevel ? QStringLiteral(" or ") : QString()) + QStringLiteral("NUM_UR = ") +
+                             QString::number(i + 1);
+                anyLevel = true;
+            }
+        }
+        if (!anyLevel)
+            lines << QStringLiteral("NUM_UR = 0");
+        lines << QStringLiteral(")") << QStringLiteral(" ORDER BY K_O_D");
+        m_statement = lines.join(QLatin1Char('\n'));
+        m_rows = m_ws.classifier->database().query(m_statement, params);
+    }
+    m_codeField = m_rows.fieldIndex(QStringLiteral("K_O_D"));
+    m_nameField = m_rows.fieldIndex(QStringLiteral("INTERPRET"));
+    m_noteField = m_rows.fieldIndex(QStringLiteral("PRIM"));
+    return !m_rows.isEmpty();
+}
+
+QString ReportBuilder::headerLine() const
+{
+    return m_settings.titles.join(kTab) + kLineEnd;
+}
+
+QString ReportBuilder::noteValue() const
+{
+    if (!m_settings.noteChecked || m_noteField < 0)
+        return {};
+    return m_rows.value(m_noteField).toString();
+}
+
+QString ReportBuilder::buildReportRow() const
+{
+    QString line;
+    for (const QString &parameter : m_settings.parameters) {
+        QString value;
+        if (parameter == kParameterCode) {
+            value = m_rows.value(m_codeField).toString();
+        } else if (parameter == kParameterName) {
+            value = m_rows.value(m_nameField).toString();
+            // A leading "-" would be read as a formula by a spreadsheet.
+            if (value.startsWith(QLatin1Char('-')))
+                value.prepend(kBlank);
+        } else if (parameter == kParameterNote) {
+            value = noteValue();
+        }
+        value.replace(kTab, kBlank);
+        line += value + kTab;
+    }
+    line.chop(1);
+    line.replace(kLineEnd, QString(kBlank));
+    return line + kLineEnd;
+}
+
+QString ReportBuilder::buildText(const std::function<void(int)> &progress)
+{
+    QString text = headerLine();
+    const int count = rowCount();
+    int shown = -1;
+    m_rows.first();
+    for (int i = 1; i <= count && !m_rows.eof(); ++i) {
+        text += buildReportRow();
+        const int percent = int(qint64(i) * 100 / count);
+        if (progress && percent != shown) {
+            shown = percent;
+            progress(percent);
+        }
+        m_rows.next();
+    }
+    return text;
+}
+
+} // namespace vorn

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/rowset.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+
+namespace vorn {
+
+class Workspace;
+
+// The report parameters the dialog offers, and the classifier field each stands for.
+inline const QString kParameterCode = QStringLiteral("Код");                      // K_O_D
+inline const QString kParameterName = QStringLiteral("Наименование группировки"); // INTERPRET
+inline const QString kParameterNote = QStringLiteral("Примечание");               // PRIM
+
+// Which codes of the working list a report takes.
+enum class ReportCodes { All, Marked, Unmarked };
+
+// What the report dialog hands to the builder.
+struct ReportSettings
+{
+    std::array<bool, 6> levels{true, true, true, true, true, true}; // NUM_UR 1 to 6
+    bool noteChecked = true;                                        // the level item "Примечание"
+    ReportCodes codes = ReportCodes::All;
+    QStringList parameters; // one per column, in column order
+    QStringList titles;     // the column titles, as edited
+};
+
+// Selects the rows of a report and turns them into the report text: a header line of the titles, then
+// one line per row, fields separated by tabs, every line ending in CR LF. No field holds a tab or a
+// CR LF pair, so the text splits back into exactly the cells it was made of.
+class ReportBuilder
+{
+public:
+    // 65536 rows of a sheet, less the header and one spare: more data rows are refused.
+    static constexpr int kMaxDataRows = 65534;
+
+    ReportBuilder(const Workspace &ws, const ReportSettings &settings);
+
+    // Opens the report rows. When every level is wanted (or the option to report all codes is on) and
+    // all codes are wanted, the rows are the working list's own, shared without a new query. Otherwise
+    // the statement is built with the code sets bound as parameters. Returns true when there are rows.
+    // Throws DatabaseError when the database refuses the statement.
+    bool buildReportQuery();
+
+    const RowSet &rows() const { return m_rows; }
+    int rowCount() const { return m_rows.recordCount(); }
+    // The statement of the last query; empty when the working list's rows were taken.
+    const QString &statement() const { return m_statement; }
+    bool sharedWorkingList() const { return m_shared; }
+
+    QString headerLine() const;
+    // The report line of the current row, ending in CR LF.
+    QString buildReportRow() const;
+    // The note of the current row while the note item is checked; empty otherwise.
+    QString noteValue() const;
+    // The header and every row from the first; `progress` gets the percentage of rows done whenever it
+    // changes.
+    QString buildText(const std::function<void(int)> &progress = {});
+
+private:
+    const Workspace &m_ws;
+    ReportSettings m_settings;
+    RowSet m_rows;
+    QString m_statement;
+    bool m_shared = false;
+    int m_codeField = -1;
+    int m_nameField = -1;
+    int m_noteField = -1;
+};
+
+} // namespace vorn

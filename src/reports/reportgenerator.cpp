@@ -1,0 +1,68 @@
+#include "reports/reportgenerator.h"
+
+#include "app/errorlog.h"
+#include "app/workspace.h"
+#include "reports/reportworkbook.h"
+
+#include <QDir>
+
+namespace vorn {
+
+namespace {
+const QString kWaitText = QStringLiteral("Формируется отчет. Ждите...");
+const QString kEmptyReport = QStringLiteral("Отчет пустой... Проверьте Ваши установки.");
+const QString kRefused = QStringLiteral("Операции с таким большим списком невозможны...");
+const QString kTooManyRows = QStringLiteral("Excel не может работать с отчетами из более чем 65536 строк.");
+const QString kNoSpreadsheet = QStringLiteral("Невозможно запустить MS Excel");
+} // namespace
+
+ReportGenerator::ReportGenerator(Workspace &ws) : m_ws(ws) {}
+
+QString ReportGenerator::reportsFolder() const
+{
+    const QString work =
+        m_ws.config.upgradeFolder.isEmpty() ? QDir::currentPath() : m_ws.config.upgradeFolder;
+    return QDir(work).filePath(QStringLiteral("Отчеты"));
+}
+
+bool ReportGenerator::generate(const ReportSettings &settings)
+{
+    BusyScope busy(m_ws.feedback, kWaitText);
+    ReportBuilder builder(m_ws, settings);
+    bool hasRows = false;
+    try {
+        hasRows = builder.buildReportQuery();
+    } catch (const DatabaseError &e) {
+        ErrorLog::append(e.message());
+        m_ws.ui.error(kRefused);
+    }
+    if (!hasRows) {
+        m_ws.ui.information(kEmptyReport);
+        return false;
+    }
+    m_rowCount = builder.rowCount();
+    if (m_rowCount > ReportBuilder::kMaxDataRows) {
+        m_ws.ui.error(kTooManyRows);
+        return false;
+    }
+    const QString text = builder.buildText([&busy](int percent) { busy.setProgress(percent); });
+
+    QString error;
+    const QString workbook =
+        saveNewReportWorkbook(reportsFolder(), text, int(settings.titles.size()), &error);
+    if (workbook.isEmpty()) {
+        ErrorLog::append(QStringLiteral("Отчет не записан: ") + error);
+        m_ws.ui.error(kNoSpreadsheet);
+        return false;
+    }
+    m_lastWorkbook = workbook;
+    if (!openFile || !openFile(workbook)) {
+        ErrorLog::append(QStringLiteral("Нет программы, которая открыла бы ") +
+                         QDir::toNativeSeparators(workbook));
+        m_ws.ui.error(kNoSpreadsheet);
+        return false;
+    }
+    return true;
+}
+
+} // namespace vorn

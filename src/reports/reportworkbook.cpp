@@ -1,0 +1,129 @@
+#include "reports/reportworkbook.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+namespace vorn {
+
+namespace {
+// The longest text a cell holds.
+constexpr qsizetype kMaxCellText = 32767;
+
+QString lxwMessage(lxw_error error)
+{
+    return QString::fromUtf8(lxw_strerror(error));
+}
+} // namespace
+
+QString writeReportWorkbook(const QString &path, const QString &text, int columnCount)
+{
+    const QStringView all(text);
+    const QLatin1String lineEnd("\r\n");
+    // Rows are written in order, so the library keeps only one row in memory.
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    const QByteArray fileName = QFile::encodeName(path);
+    lxw_workbook *workbook = workbook_new_opt(fileName.constData(), &options);
+    if (!workbook)
+        return QStringLiteral("не удалось создать книгу %1").arg(path);
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, QByteArray("Отчет").constData());
+    lxw_format *textFormat = workbook_add_format(workbook);
+    format_set_num_format(textFormat, "@");
+
+    QString failure;
+    lxw_row_t row = 0;
+    qsizetype start = 0;
+    while (start < all.size() && failure.isEmpty()) {
+        qsizetype end = all.indexOf(lineEnd, start);
+        if (end < 0)
+            end = all.size();
+        const QStringView line = all.mid(start, end - start);
+        start = end + 2;
+        if (row >= LXW_ROW_MAX) {
+            failure = QStringLiteral("слишком много строк");
+            break;
+        }
+        lxw_col_t col = 0;
+        qsizetype fieldStart = 0;
+        for (;;) {
+            qsizetype tab = line.indexOf(QLatin1Char('\t'), fieldStart);
+            const QStringView field = line.mid(fieldStart, (tab < 0 ? line.size() : tab) - fieldStart);
+            lxw_error rc;
+            if (field.isEmpty())
+                rc = worksheet_write_blank(sheet, row, col, textFormat);
+            else
+                rc = worksheet_write_string(sheet, row, col, field.left(kMaxCellText).toUtf8().constData(),
+                                            textFormat);
+            if (rc != LXW_NO_ERROR) {
+                failure = lxwMessage(rc);
+                break;
+            }
+            ++col;
+            if (tab < 0)
+                break;
+            fieldStart = tab + 1;
+        }
+        for (; failure.isEmpty() && int(col) < columnCount; ++col) {
+            const lxw_error rc = worksheet_write_blank(sheet, row, col, textFormat);
+            if (rc != LXW_NO_ERROR)
+                failure = lxwMessage(rc);
+        }
+        ++row;
+    }
+    const lxw_error closed = workbook_close(workbook);
+    if (failure.isEmpty() && closed != LXW_NO_ERROR)
+        failure = lxwMessage(closed);
+    return failure;
+}
+
+QString saveNewReportWorkbook(const QString &folder, const QString &text, int columnCount, QString *error)
+{
+    const auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return QString();
+    };
+    QDir dir(folder);
+    if (!dir.mkpath(QStringLiteral(".")))
+        return fail(QStringLiteral("не удалось создать папку %1").arg(folder));
+
+    QString partName;
+    {
+        QTemporaryFile part(dir.filePath(QStringLiteral(".report-XXXXXX.part")));
+        part.setAutoRemove(false);
+        if (!part.open())
+            return fail(
+                QStringLiteral("не удалось создать файл в папке %1: %2").arg(folder, part.errorString()));
+        partName = part.fileName();
+    }
+    const QString written = writeReportWorkbook(partName, text, columnCount);
+    if (!written.isEmpty()) {
+        QFile::remove(partName);
+        return fail(written);
+    }
+    // QFile::rename never replaces an existing file, so a name taken meanwhile is skipped too.
+    const QString stem = QStringLiteral("Отчет ") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    for (int n = 1; n < 10000; ++n) {
+        const QString candidate = dir.filePath(stem + (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n)) +
+                                               QStringLiteral(".xlsx"));
+        if (QFile::exists(candidate))
+            continue;
+        if (QFile::rename(partName, candidate)) {
+            // Temporary files are private to the user; a report is an ordinary document.
+            QFile::setPermissions(candidate,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+            return candidate;
+        }
+        if (!QFile::exists(candidate))
+            break;
+    }
+    QFile::remove(partName);
+    return fail(QStringLiteral("не удалось дать имя файлу отчета в папке %1").arg(folder));
+}
+
+} // namespace vorn

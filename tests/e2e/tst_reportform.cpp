@@ -1,0 +1,211 @@
+#include "../reports/xlsxreader.h"
+#include "guitestmain.h"
+#include "mainwindowharness.h"
+#include "reports/reportclass.h"
+#include "reports/reportcontroller.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <functional>
+
+using namespace vorn;
+using namespace vorn::test;
+
+// "Отчет" → "Формировать отчет" on the real main window: the dialog, the workbook, the application.
+class TestReportForm : public QObject
+{
+    Q_OBJECT
+
+    QStringList opened;
+    bool openerWorks = true;
+
+    ReportController *reports(MainWindowHarness &h)
+    {
+        auto *c = h.form->findChild<ReportController *>(QStringLiteral("ReportController"));
+        c->services.openFile = [this](const QString &f) {
+            opened << f;
+            return openerWorks;
+        };
+        c->services.closeWindow = [](const QString &) { return false; };
+        return c;
+    }
+
+    // Opens the dialog by the menu and runs `steps` in it while it is shown modally; a dialog still
+    // open afterwards is closed, so that a failed step cannot hang the test. Returns whether the dialog
+    // was still open after the steps.
+    bool runDialog(MainWindowHarness &h, const std::function<void(TReportClass *)> &steps)
+    {
+        bool stillOpen = false;
+        bool ran = false;
+        QTimer::singleShot(0, h.form.get(), [&]() {
+            auto *dlg = h.form->findChild<TReportClass *>();
+            ran = dlg && dlg->isVisible();
+            if (ran)
+                steps(dlg);
+            stillOpen = dlg && dlg->isVisible();
+            if (stillOpen)
+                dlg->reject();
+        });
+        h.form->action("MReportForm")->trigger();
+        if (!ran)
+            qWarning("the report dialog was not shown");
+        return ran ? stillOpen : true;
+    }
+
+    static void click(TReportClass *dlg, const char *name)
+    {
+        QTest::mouseClick(dlg->findChild<QPushButton *>(QString::fromLatin1(name)), Qt::LeftButton);
+    }
+
+private slots:
+    void init()
+    {
+        opened.clear();
+        openerWorks = true;
+    }
+
+    void reportOfTheWorkingListOpensAsWorkbook()
+    {
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        reports(h);
+        QVERIFY(h.form->action("MReportForm")->isEnabled());
+        h.key(Qt::Key_Return); // A: A.01, A.02
+        QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
+        const bool open = runDialog(h, [](TReportClass *dlg) {
+            QCOMPARE(dlg->findChild<QListWidget *>("Parameters")->count(), 3);
+            click(dlg, "BRightAll");
+            auto *names = dlg->findChild<QListWidget *>("ColumnsName");
+            QTest::mouseClick(names->viewport(), Qt::LeftButton, {},
+                              names->visualItemRect(names->item(1)).center());
+            dlg->findChild<QLineEdit *>("frComboEdit1")->setText("Наименование");
+            dlg->findChild<QAction *>("frComboEdit1Button")->trigger();
+            click(dlg, "FormButton");
+        });
+        QVERIFY(!open);
+        QVERIFY(h.ui.take().isEmpty());
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(QFileInfo(opened.at(0)).absolutePath(),
+                 QFileInfo(env.workDir() + "/Отчеты").absoluteFilePath());
+
+        const XlsxSheet sheet = readXlsx(opened.at(0));
+        QVERIFY2(sheet.error.isEmpty(), qPrintable(sheet.error));
+        QCOMPARE(sheet.rows, 3);
+        QCOMPARE(sheet.columns, 3);
+        const QList<QStringList> expected{{"Код", "Наименование", "Примечание"},
+                                          {"A.01", "Класс А.01", "Примечание к A.01"},
+                                          {"A.02", "Класс А.02", ""}};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                QCOMPARE(sheet.cells.at(r).at(c).value, expected.at(r).at(c));
+                QCOMPARE(sheet.cells.at(r).at(c).format, QString("@"));
+            }
+        // Wait text, progress and cursor given back.
+        QCOMPARE(h.form->findChild<QProgressBar *>("ProgressBar1")->value(), 0);
+        QVERIFY(!h.status(2).contains("Ждите"));
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void markedCodesOfTheGridAreReported()
+    {
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        reports(h);
+        h.list().setMarked(1, true); // B, marked in the grid only: the command gathers the marks
+        const bool open = runDialog(h, [](TReportClass *dlg) {
+            dlg->findChild<QRadioButton *>("RGCodes1")->click();
+            dlg->findChild<QListWidget *>("Levels")->item(3)->setCheckState(Qt::Unchecked);
+            click(dlg, "BRight");
+            click(dlg, "FormButton");
+        });
+        QVERIFY(!open);
+        QCOMPARE(opened.size(), 1);
+        const XlsxSheet sheet = readXlsx(opened.at(0));
+        QCOMPARE(sheet.rows, 2);
+        QCOMPARE(sheet.cells.at(1).at(0).value, QString("B"));
+        QCOMPARE(h.list().selectedCodes.codes(), QStringList{"B"});
+    }
+
+    void refusalsKeepTheDialogOpen_data()
+    {
+        QTest::addColumn<int>("codes");
+        QTest::addColumn<bool>("opener");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no marked codes") << 1 << true << "info: Отчет пустой... Проверьте Ваши установки.";
+        QTest::newRow("no application") << 0 << false << "error: Невозможно запустить MS Excel";
+    }
+    void refusalsKeepTheDialogOpen()
+    {
+        QFETCH(int, codes);
+        QFETCH(bool, opener);
+        QFETCH(QString, message);
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        reports(h);
+        openerWorks = opener;
+        QStringList columnsAfter;
+        const bool open = runDialog(h, [&](TReportClass *dlg) {
+            dlg->findChild<QRadioButton *>(QStringLiteral("RGCodes%1").arg(codes))->click();
+            click(dlg, "BRightAll");
+            click(dlg, "FormButton");
+            // The choices stay for another try.
+            auto *p = dlg->findChild<QListWidget *>("ReportParameters");
+            for (int i = 0; i < p->count(); ++i)
+                columnsAfter << p->item(i)->text();
+        });
+        QVERIFY(open);
+        QCOMPARE(h.ui.take(), QStringList{message});
+        QCOMPARE(columnsAfter.size(), 3);
+        QCOMPARE(h.form->findChild<QProgressBar *>("ProgressBar1")->value(), 0);
+    }
+
+    void helpOpensAtTheDialogsPage()
+    {
+        Environment env;
+        QDir().mkpath(env.path("help"));
+        writeFile(env.path("help/index.html"), "<html><body><a name=\"ctx4\"></a>Отчет</body></html>");
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        reports(h);
+        QUrl shown;
+        runDialog(h, [&](TReportClass *dlg) {
+            click(dlg, "BHelp");
+            // The help window belongs to the modal dialog, so that it takes input.
+            if (auto *browser = dlg->findChild<QTextBrowser *>("HelpBrowser"))
+                shown = browser->source();
+        });
+        QCOMPARE(shown.fragment(), QString("ctx4"));
+        QVERIFY(h.ui.shown.isEmpty());
+    }
+
+    void reportViewIsLeftBeforeTheDialog()
+    {
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        ReportController *c = reports(h);
+        const QString file = env.path("plan.rtf");
+        writeFile(file, "{\\rtf1 plan\\par}");
+        QVERIFY(c->showReportFile(file));
+        QVERIFY(c->reportViewShown());
+        bool viewDuringDialog = true;
+        runDialog(h, [&](TReportClass *) { viewDuringDialog = c->reportViewShown(); });
+        QVERIFY(!viewDuringDialog);
+        QVERIFY(!h.form->findChild<QTextBrowser *>("OleContainer1")->isVisible());
+        QVERIFY(h.grid()->isVisible());
+    }
+};
+
+VORN_GUI_TEST_MAIN(TestReportForm)
+#include "tst_reportform.moc"

@@ -1,0 +1,316 @@
+#include "reports/reportbuilder.h"
+#include "reports/reportgenerator.h"
+#include "reporttestutil.h"
+#include "xlsxreader.h"
+
+#include <QDir>
+#include <QTest>
+
+using namespace vorn;
+using namespace vorn::test;
+
+namespace {
+ReportSettings columns(const QStringList &parameters)
+{
+    ReportSettings s;
+    s.parameters = parameters;
+    s.titles = parameters;
+    return s;
+}
+
+QStringList codesOf(const RowSet &rows)
+{
+    QStringList result;
+    for (int r = 0; r < rows.recordCount(); ++r)
+        result << rows.valueAt(r, 0).toString();
+    return result;
+}
+
+QStringList reportsIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
+} // namespace
+
+class TestReportBuilder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Which rows a report takes, by codes choice and levels, on a list of codes of three levels.
+    void reportRows_data()
+    {
+        QTest::addColumn<int>("codes");
+        QTest::addColumn<QString>("levels"); // the checked levels among 1 to 6
+        QTest::addColumn<bool>("allCodesOption");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("shared");
+        const QStringList everything{"A", "A.01", "A.01.1", "B.05", "B.06", "C"};
+        QTest::newRow("all codes, all levels: the list itself")
+            << int(ReportCodes::All) << "123456" << false << everything << true;
+        QTest::newRow("all codes, level 2")
+            << int(ReportCodes::All) << "2" << false << QStringList{"A.01", "B.05", "B.06"} << false;
+        QTest::newRow("all codes, levels 1 and 3")
+            << int(ReportCodes::All) << "13" << false << QStringList{"A", "A.01.1", "C"} << false;
+        QTest::newRow("marked, all levels")
+            << int(ReportCodes::Marked) << "123456" << false << QStringList{"A.01", "C"} << false;
+        QTest::newRow("unmarked, level 1")
+            << int(ReportCodes::Unmarked) << "1" << false << QStringList{"A"} << false;
+        QTest::newRow("unmarked, levels 2 and 3")
+            << int(ReportCodes::Unmarked) << "23" << false << QStringList{"A.01.1", "B.05", "B.06"} << false;
+        QTest::newRow("option of all codes overrides the levels")
+            << int(ReportCodes::All) << "" << true << everything << true;
+        QTest::newRow("no level: nothing") << int(ReportCodes::All) << "" << false << QStringList{} << false;
+    }
+    void reportRows()
+    {
+        QFETCH(int, codes);
+        QFETCH(QString, levels);
+        QFETCH(bool, allCodesOption);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, shared);
+        Environment env;
+        CoreWorkspace core(env);
+        core.setList({"A", "A.01", "A.01.1", "B.05", "B.06", "C"}, {"A.01", "C"});
+        core.ws.reportAllCodes = allCodesOption;
+        ReportSettings s = columns({kParameterCode});
+        s.codes = ReportCodes(codes);
+        for (int i = 0; i < 6; ++i)
+            s.levels[size_t(i)] = levels.contains(QString::number(i + 1));
+        ReportBuilder builder(core.ws, s);
+        const int before = core.ws.classifierDb.statementCount();
+        QCOMPARE(builder.buildReportQuery(), !expected.isEmpty());
+        QCOMPARE(codesOf(builder.rows()), expected);
+        QCOMPARE(builder.sharedWorkingList(), shared);
+        // The list's own rows are shared, not read again.
+        QCOMPARE(core.ws.classifierDb.statementCount() - before, shared ? 0 : 1);
+        if (shared)
+            QCOMPARE(builder.rows().data(), core.ws.list.rows().data());
+    }
+
+    void noLevelEndsInLevelZero()
+    {
+        Environment env;
+        CoreWorkspace core(env);
+        core.setList({"A", "B", "C"});
+        ReportSettings s = columns({kParameterCode});
+        s.levels.fill(false);
+        ReportBuilder builder(core.ws, s);
+        QVERIFY(!builder.buildReportQuery());
+        QVERIFY2(builder.statement().contains("(\nNUM_UR = 0\n)"), qPrintable(builder.statement()));
+        // The codes are bound, never part of the statement.
+        QVERIFY(!builder.statement().contains("'A'"));
+    }
+
+    void markedWithoutMarksIsEmpty()
+    {
+        Environment env;
+        CoreWorkspace core(env);
+        core.setList({"A", "B", "C"});
+        ReportSettings s = columns({kParameterCode});
+        s.codes = ReportCodes::Marked;
+        ReportBuilder builder(core.ws, s);
+        QVERIFY(!builder.buildReportQuery());
+        QVERIFY(builder.statement().contains("NUM_UR = 0"));
+
+        ReportGenerator generator(core.ws);
+        QStringList opened;
+        generator.openFile = [&opened](const QString &f) {
+            opened << f;
+            return true;
+        };
+        QVERIFY(!generator.generate(s));
+        QCOMPARE(core.ui.take(), QStringList{"info: Отчет пустой... Проверьте Ваши установки."});
+        QVERIFY(opened.isEmpty());
+        QVERIFY(reportsIn(generator.reportsFolder()).isEmpty());
+    }
+
+    void codeWithQuoteIsBound()
+    {
+        QStringList rows = smallClassifierRows();
+        rows << "D'1|Код с кавычкой||1|";
+        Environment env(rows);
+        CoreWorkspace core(env);
+        core.setList({"A", "D'1"}, {"D'1"});
+        ReportSettings s = columns({kParameterCode, kParameterName});
+        s.codes = ReportCodes::Marked;
+        ReportBuilder builder(core.ws, s);
+        QVERIFY(builder.buildReportQuery());
+        QCOMPARE(builder.buildText(), QString("Код\tНаименование группировки\r\nD'1\tКод с кавычкой\r\n"));
+    }
+
+    // The fields of a row as they go into the report line.
+    void reportRow_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<bool>("noteChecked");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("plain") << "Тракторы"
+                               << "Прим" << true << "X\tТракторы\tПрим\r\n";
+        QTest::newRow("name beginning with a dash") << "-прочие"
+                                                    << "" << true << "X\t -прочие\t\r\n";
+        QTest::newRow("dash inside") << "а-б"
+                                     << "" << true << "X\tа-б\t\r\n";
+        QTest::newRow("note with a tab and a line break")
+            << "Имя"
+            << "раз\tдва\r\nтри" << true << "X\tИмя\tраз два три\r\n";
+        QTest::newRow("a lone line feed stays in its field") << "Имя"
+                                                             << "раз\nдва" << true << "X\tИмя\tраз\nдва\r\n";
+        QTest::newRow("tab in a name") << "a\tb"
+                                       << "" << true << "X\ta b\t\r\n";
+        QTest::newRow("note not offered") << "Имя"
+                                          << "Прим" << false << "X\tИмя\t\r\n";
+    }
+    void reportRow()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, note);
+        QFETCH(bool, noteChecked);
+        QFETCH(QString, line);
+        Environment env({"X|" + name + "||1|" + note});
+        CoreWorkspace core(env);
+        ReportSettings s = columns({kParameterCode, kParameterName, kParameterNote});
+        s.noteChecked = noteChecked;
+        ReportBuilder builder(core.ws, s);
+        QVERIFY(builder.buildReportQuery());
+        QCOMPARE(builder.buildReportRow(), line);
+        QVERIFY(builder.buildReportRow().count('\t') == 2);
+    }
+
+    void headerHoldsTheEditedTitles()
+    {
+        Environment env;
+        CoreWorkspace core(env);
+        ReportSettings s;
+        s.parameters = QStringList{kParameterName, kParameterCode};
+        s.titles = QStringList{"Наименование", "Код ОКВЭД"};
+        ReportBuilder builder(core.ws, s);
+        QVERIFY(builder.buildReportQuery());
+        QCOMPARE(builder.buildText(), QString("Наименование\tКод ОКВЭД\r\n"
+                                              "РАЗДЕЛ А ТРАКТОРЫ\tA\r\n"
+                                              "РАЗДЕЛ Б\tB\r\n"
+                                              "РАЗДЕЛ В без подразделов\tC\r\n"));
+    }
+
+    void refusedStatementIsTold()
+    {
+        Environment env;
+        CoreWorkspace core(env);
+        core.setList({"A", "B", "C"});
+        ReportSettings s = columns({kParameterCode});
+        s.levels[0] = false;
+        ReportGenerator generator(core.ws);
+        generator.openFile = [](const QString &) { return true; };
+        core.ws.classifierDb.setFailureInjection(0);
+        QVERIFY(!generator.generate(s));
+        core.ws.classifierDb.setFailureInjection(-1);
+        QCOMPARE(core.ui.take(), (QStringList{"error: Операции с таким большим списком невозможны...",
+                                              "info: Отчет пустой... Проверьте Ваши установки."}));
+        QCOMPARE(core.feedback.busy, 0);
+        QCOMPARE(core.feedback.text, QString());
+    }
+
+    // A sheet holds 65536 rows: the header and 65534 data rows are the most a report may have.
+    void rowLimit_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("65534 rows") << 65534 << true;
+        QTest::newRow("65535 rows") << 65535 << false;
+    }
+    void rowLimit()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, accepted);
+        QStringList lines;
+        lines.reserve(rows);
+        for (int i = 0; i < rows; ++i)
+            lines << QStringLiteral("K%1|Наименование %1||1|").arg(i, 6, 10, QLatin1Char('0'));
+        Environment env(lines);
+        CoreWorkspace core(env);
+        core.ws.list.replaceRows(core.ws.classifierDb.query(
+            "SELECT * FROM " + core.ws.classifier->sqlTable() + " ORDER BY K_O_D"));
+        core.feedback.text = "ед. изм.";
+        ReportGenerator generator(core.ws);
+        QStringList opened;
+        generator.openFile = [&opened](const QString &f) {
+            opened << f;
+            return true;
+        };
+        const ReportSettings s = columns({kParameterCode, kParameterName, kParameterNote});
+        QCOMPARE(generator.generate(s), accepted);
+        QCOMPARE(generator.reportRowCount(), rows);
+        if (accepted) {
+            QVERIFY(core.ui.take().isEmpty());
+            QCOMPARE(opened.size(), 1);
+            QCOMPARE(reportsIn(generator.reportsFolder()), QStringList{QFileInfo(opened.at(0)).fileName()});
+            // The progress runs up to 100 and the bar is cleared at the end.
+            QCOMPARE(core.feedback.progress.value(core.feedback.progress.size() - 2), 100);
+            QCOMPARE(core.feedback.progress.last(), 0);
+        } else {
+            QCOMPARE(core.ui.take(),
+                     QStringList{"error: Excel не может работать с отчетами из более чем 65536 строк."});
+            QVERIFY(opened.isEmpty());
+            QVERIFY(reportsIn(generator.reportsFolder()).isEmpty());
+        }
+        QCOMPARE(core.feedback.busy, 0);
+        QCOMPARE(core.feedback.text, QString("ед. изм."));
+    }
+
+    void workbookIsOpenedOrRefused_data()
+    {
+        QTest::addColumn<bool>("folderWritable");
+        QTest::addColumn<bool>("openerWorks");
+        QTest::addColumn<bool>("done");
+        QTest::newRow("written and opened") << true << true << true;
+        QTest::newRow("no application opens it") << true << false << false;
+        QTest::newRow("folder cannot be made") << false << true << false;
+    }
+    void workbookIsOpenedOrRefused()
+    {
+        QFETCH(bool, folderWritable);
+        QFETCH(bool, openerWorks);
+        QFETCH(bool, done);
+        Environment env;
+        CoreWorkspace core(env);
+        ReportGenerator generator(core.ws);
+        if (!folderWritable)
+            writeFile(generator.reportsFolder(), "a file where the folder should be");
+        QStringList opened;
+        generator.openFile = [&](const QString &f) {
+            opened << f;
+            return openerWorks;
+        };
+        QCOMPARE(generator.generate(columns({kParameterCode})), done);
+        QCOMPARE(core.ui.take(), done ? QStringList{} : QStringList{"error: Невозможно запустить MS Excel"});
+        QCOMPARE(opened.size(), folderWritable ? 1 : 0);
+        if (folderWritable) {
+            const XlsxSheet sheet = readXlsx(opened.at(0));
+            QVERIFY2(sheet.error.isEmpty(), qPrintable(sheet.error));
+            QCOMPARE(sheet.rows, 4);
+        }
+    }
+
+    void reportsNeverOverwriteEachOther()
+    {
+        Environment env;
+        CoreWorkspace core(env);
+        ReportGenerator generator(core.ws);
+        QStringList opened;
+        generator.openFile = [&opened](const QString &f) {
+            opened << f;
+            return true;
+        };
+        const ReportSettings s = columns({kParameterCode});
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(generator.generate(s));
+        QCOMPARE(QSet<QString>(opened.begin(), opened.end()).size(), 3);
+        QCOMPARE(reportsIn(generator.reportsFolder()).size(), 3);
+        for (const QString &f : opened)
+            QVERIFY(f.endsWith(".xlsx"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReportBuilder)
+#include "tst_reportbuilder.moc"
