@@ -43,7 +43,8 @@ public:
 };
 
 // Shows the wait cursor and, when given, a wait text for its lifetime; on leaving, puts back the earlier
-// wait text and clears the progress bar, whichever way the scope is left.
+// wait text (unless something newer, such as the unit of measure of the current code, was written there
+// meanwhile) and clears the progress bar, whichever way the scope is left.
 class BusyScope
 {
 public:
@@ -56,6 +57,7 @@ public:
         m_feedback->pushBusyCursor();
         if (showText || !waitText.isEmpty()) {
             m_textChanged = true;
+            m_shownText = waitText;
             m_feedback->setWaitText(waitText);
         }
     }
@@ -63,7 +65,7 @@ public:
     {
         if (!m_feedback)
             return;
-        if (m_textChanged)
+        if (m_textChanged && m_feedback->waitText() == m_shownText)
             m_feedback->setWaitText(m_previousText);
         if (m_progressUsed)
             m_feedback->setProgress(0);
@@ -82,6 +84,7 @@ public:
 private:
     Feedback *m_feedback;
     QString m_previousText;
+    QString m_shownText;
     bool m_textChanged = false;
     bool m_progressUsed = false;
 };

@@ -30,6 +30,8 @@ struct ListHooks
     // Services one part of the program offers another.
     std::function<void()> showHierarchy;  // hierarchy panel for the current row
     std::function<void()> showGroupNames; // names panel filled again
+    // Takes a deleted code's lines out of the names panel without filling it again.
+    std::function<void(const QString &code)> removeGroupNames;
     // Writes a list file of the two sets (the save dialog, the comment, the catalogue row); false when
     // the user cancelled or it failed. `parent` is the window that asks.
     std::function<bool(const CodeSet &unselected, const CodeSet &selected, QWidget *parent)> saveListToFile;

@@ -136,6 +136,7 @@ TPanels::TPanels(TVornForm &form)
     hooks.currentMoved = [this]() { refreshForCurrentRow(); };
     hooks.showHierarchy = [this]() { showHierarchy(); };
     hooks.showGroupNames = [this]() { showGroupNames(); };
+    hooks.removeGroupNames = [this](const QString &code) { removeGroupNames(code); };
 
     connect(&form, &TVornForm::firstActivationDone, this, [this]() {
         applyOptions();

@@ -118,7 +118,15 @@ void Marking::deleteCurrentCode()
         list.setCurrentRow(list.count() - 1);
     else if (row < list.count())
         list.setCurrentRow(row);
-    m_ws.listReplaced();
+    if (m_ws.hooks.showHierarchy && m_ws.hooks.removeGroupNames) {
+        // The names panel loses two lines instead of being filled again.
+        m_ws.refreshPanels([this, &code]() {
+            m_ws.hooks.showHierarchy();
+            m_ws.hooks.removeGroupNames(code);
+        });
+    } else {
+        m_ws.listReplaced();
+    }
 }
 
 void Marking::deleteMarkedCodes()
