@@ -2,6 +2,8 @@
 #include "app/mainwindow.h"
 #include "app/qtinteraction.h"
 
+#include <QTimer>
+
 int main(int argc, char *argv[])
 {
     vorn::VornApplication app(argc, argv);
@@ -12,5 +14,12 @@ int main(int argc, char *argv[])
     if (!form.formCreate({}))
         return 1;
     form.showMaximized();
+    form.activateWindow();
+    // Without a window manager the window may never be activated; the first activation's set-up (options,
+    // names panel) must not wait for it.
+    QTimer::singleShot(0, &form, [&form]() {
+        if (form.firstActivation())
+            form.formActivate();
+    });
     return app.exec();
 }
