@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -11,29 +12,37 @@ namespace vorn::bench {
 struct Comparison
 {
     QString name;
-    std::function<void()> setup;     // untimed, before every run of both sides
-    std::function<void()> app;       // timed
-    std::function<void()> raw;       // timed
-    int iterations = 1;              // runs of a side per timing, for operations too quick to time once
+    std::function<void()> setup; // untimed, before every timed run of either side
+    std::function<void()> app;   // timed
+    std::function<void()> raw;   // timed
+    int iterations = 1;          // runs of a side per timing, for operations too quick to time once
+    int repeats = 3;             // timings of each side; the best one counts
 };
 
-// Runs both sides several times, keeps the best time of each and prints
+// Runs both sides `c.repeats` times, keeps the best time of each and prints
 // "bench <name> app_ms=<n> sqlite_ms=<n> ratio=<n>".
-void run(const Comparison &c, int repeats = 3);
+void run(const Comparison &c);
 
-// The generated classifier shared by every benchmark.
+// The generated classifiers shared by every benchmark.
 struct Data
 {
     QString folder;
     QString classifierFile;
+    QString wideClassifierFile; // one parent with 1,000 children
     QString table = QStringLiteral("REVO_VI");
     int codeCount = 0;
+    QStringList allCodes; // every code of the large classifier, in code order
 };
 const Data &data();
 
-// A user who never answers: the benchmarks show no dialogs.
-class SilentInteraction;
+// Runs before the application object goes: windows and sessions built by the benchmarks are let go here.
+void atExit(std::function<void()> cleanup);
 
 void registerFoundation(std::vector<Comparison> &out);
+void registerPanels(std::vector<Comparison> &out);
+void registerWorklist(std::vector<Comparison> &out);
+void registerSearch(std::vector<Comparison> &out);
+void registerExpansion(std::vector<Comparison> &out);
+void registerReports(std::vector<Comparison> &out);
 
 } // namespace vorn::bench

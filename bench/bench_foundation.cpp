@@ -55,7 +55,8 @@ void registerFoundation(std::vector<Comparison> &out)
     top.iterations = 200;
     top.app = [&s]() { s.ws.list.replaceRows(s.ws.classifier->topLevel()); };
     top.raw = [&s, table]() {
-        s.raw.readAll(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE NUM_UR = 1\n ORDER BY K_O_D"));
+        s.raw.readAll(QStringLiteral("SELECT * FROM ") + table +
+                      QStringLiteral(" WHERE NUM_UR = 1\n ORDER BY K_O_D"));
     };
     out.push_back(top);
 
@@ -77,7 +78,8 @@ void registerFoundation(std::vector<Comparison> &out)
     };
     const QString firstCode = QStringLiteral("001 0000000");
     down.raw = [&s, table, markedJson, firstCode]() {
-        s.raw.readAll(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE REL_KOD = ?\n ORDER BY K_O_D"),
+        s.raw.readAll(QStringLiteral("SELECT * FROM ") + table +
+                          QStringLiteral(" WHERE REL_KOD = ?\n ORDER BY K_O_D"),
                       {firstCode});
         s.raw.readAll(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE REL_KOD = ?\n or ") +
                           QStringLiteral("K_O_D IN (SELECT value FROM json_each(?))\n ORDER BY K_O_D"),
@@ -86,15 +88,14 @@ void registerFoundation(std::vector<Comparison> &out)
     out.push_back(down);
 
     // The whole classifier rebuilt from its two sets, half of it marked.
-    QStringList all;
-    for (int level = 1; level <= 6; ++level)
-        all += generatedCodes(data().classifierFile, data().table, level);
+    const QStringList &all = data().allCodes;
     QStringList selected, unselected;
     for (int i = 0; i < all.size(); ++i)
         (i % 2 ? selected : unselected) << all.at(i);
     const QString allJson = Database::jsonArray(selected + unselected);
     Comparison rebuild;
     rebuild.name = QStringLiteral("rebuild_200000_apply_marks_100000");
+    rebuild.repeats = 2;
     rebuild.setup = [&s, selected, unselected]() {
         s.ws.list.selectedCodes = setOf(selected);
         s.ws.list.unselectedCodes = setOf(unselected);
@@ -104,9 +105,10 @@ void registerFoundation(std::vector<Comparison> &out)
         s.ws.list.applyMarks();
     };
     rebuild.raw = [&s, table, allJson]() {
-        s.raw.readAll(QStringLiteral("SELECT * FROM ") + table +
-                          QStringLiteral(" WHERE\n K_O_D IN (SELECT value FROM json_each(?))\n ORDER BY K_O_D"),
-                      {allJson});
+        s.raw.readAll(
+            QStringLiteral("SELECT * FROM ") + table +
+                QStringLiteral(" WHERE\n K_O_D IN (SELECT value FROM json_each(?))\n ORDER BY K_O_D"),
+            {allJson});
     };
     out.push_back(rebuild);
 }

@@ -1,3 +1,4 @@
+#include "app/errorlog.h"
 #include "bench.h"
 #include "generator.h"
 
@@ -12,18 +13,34 @@ namespace vorn::bench {
 
 namespace {
 Data g_data;
+std::vector<std::function<void()>> g_cleanups;
 
+// The mean time of one run of `side`, each run after the untimed setup.
 double timeOnce(const Comparison &c, const std::function<void()> &side)
 {
-    double best = 1e300;
-    (void)best;
-    if (c.setup)
-        c.setup();
+    qint64 total = 0;
     QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < c.iterations; ++i)
+    for (int i = 0; i < c.iterations; ++i) {
+        if (c.setup)
+            c.setup();
+        timer.start();
         side();
-    return double(timer.nsecsElapsed()) / 1e6 / c.iterations;
+        total += timer.nsecsElapsed();
+    }
+    return double(total) / 1e6 / c.iterations;
+}
+
+// Generates a classifier once; a later run reuses the file. The name carries the generator's version,
+// so that a file of an older layout is never taken.
+void ensureGenerated(const QString &file, const std::function<void(const QString &)> &generate)
+{
+    if (QFileInfo::exists(file))
+        return;
+    std::fprintf(stderr, "generating %s...\n", qPrintable(QFileInfo(file).fileName()));
+    const QString partial = file + QStringLiteral(".part");
+    generate(partial);
+    QFile::remove(file);
+    QFile::rename(partial, file);
 }
 } // namespace
 
@@ -32,10 +49,15 @@ const Data &data()
     return g_data;
 }
 
-void run(const Comparison &c, int repeats)
+void atExit(std::function<void()> cleanup)
+{
+    g_cleanups.push_back(std::move(cleanup));
+}
+
+void run(const Comparison &c)
 {
     double app = 1e300, raw = 1e300;
-    for (int i = 0; i < repeats; ++i) {
+    for (int i = 0; i < c.repeats; ++i) {
         // Alternate the sides so that neither always finds a warm cache.
         raw = std::min(raw, timeOnce(c, c.raw));
         app = std::min(app, timeOnce(c, c.app));
@@ -53,24 +75,38 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     using namespace vorn::bench;
+    QElapsedTimer wall;
+    wall.start();
     const QStringList args = app.arguments();
     const QString filter = args.size() > 1 ? args.at(1) : QString();
 
     g_data.folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench-data"));
     QDir().mkpath(g_data.folder);
+    // Errors the program logs go beside the data, never into the current folder.
+    vorn::ErrorLog::setFile(g_data.folder + QStringLiteral("/Error.log"));
     g_data.codeCount = 200000;
-    g_data.classifierFile = g_data.folder + QStringLiteral("/classifier-200000.sqlite");
-    if (!QFileInfo::exists(g_data.classifierFile)) {
-        std::fprintf(stderr, "generating a classifier of %d codes...\n", g_data.codeCount);
-        const QString partial = g_data.classifierFile + QStringLiteral(".part");
-        generateClassifier(partial, g_data.table, g_data.codeCount);
-        QFile::rename(partial, g_data.classifierFile);
-    }
+    g_data.classifierFile = g_data.folder + QStringLiteral("/classifier-200000-v2.sqlite");
+    g_data.wideClassifierFile = g_data.folder + QStringLiteral("/classifier-wide-1000-v1.sqlite");
+    ensureGenerated(g_data.classifierFile,
+                    [](const QString &path) { generateClassifier(path, g_data.table, g_data.codeCount); });
+    ensureGenerated(g_data.wideClassifierFile,
+                    [](const QString &path) { generateWideClassifier(path, g_data.table, 1000); });
+    g_data.allCodes = generatedCodes(g_data.classifierFile, g_data.table);
 
     std::vector<Comparison> all;
     registerFoundation(all);
+    registerPanels(all);
+    registerWorklist(all);
+    registerSearch(all);
+    registerExpansion(all);
+    registerReports(all);
     for (const Comparison &c : all)
         if (filter.isEmpty() || c.name.contains(filter))
             run(c);
+    // Windows must go while the application object is still there.
+    for (auto it = g_cleanups.rbegin(); it != g_cleanups.rend(); ++it)
+        (*it)();
+    g_cleanups.clear();
+    std::fprintf(stderr, "benchmark done in %.1f s\n", double(wall.elapsed()) / 1000.0);
     return 0;
 }

@@ -1,0 +1,207 @@
+#include "app/mainwindow.h"
+#include "bench.h"
+#include "browse/panels.h"
+#include "generator.h"
+#include "session.h"
+
+#include <QApplication>
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+namespace vorn::bench {
+
+namespace {
+// The real main window on the large classifier, started as the program starts it (first start, no
+// saved list, default options: quick names mode), with a user who never answers.
+struct FormBench
+{
+    SilentInteraction ui;
+    std::unique_ptr<SettingsStore> store;
+    std::unique_ptr<TVornForm> form;
+    RawSqlite raw{data().classifierFile};
+    int listSize = 0;
+    std::vector<int> moves; // the rows visited, the same for both sides
+    size_t nextMove = 0;
+    int row = 0;
+
+    FormBench()
+    {
+        const QString root = data().folder + QStringLiteral("/form");
+        const QString config = root + QStringLiteral("/config");
+        const QString work = root + QStringLiteral("/work");
+        QDir(root).removeRecursively();
+        QDir().mkpath(config);
+        QDir().mkpath(work);
+        const QString catalogue = root + QStringLiteral("/Catalog.sqlite");
+        createCatalogue(catalogue);
+        const QString settings = root + QStringLiteral("/registry.ini");
+        QFile file(settings);
+        if (!file.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write the settings of the benchmark window");
+        file.write(
+            QStringLiteral(
+                "[SOFTWARE\\VORN\\REVO_VI]\nPath=%1\nUpgrade=%2\n[SOFTWARE\\VORN\\REVO_VI\\%3]\nPath=%4\n")
+                .arg(catalogue, work, data().table, data().classifierFile)
+                .toUtf8());
+        file.close();
+        store = std::make_unique<SettingsStore>(QString(), settings);
+        form = std::make_unique<TVornForm>(ui, *store, config);
+        if (!form->formCreate({false}))
+            throw std::runtime_error("the benchmark window did not start");
+        form->resize(1024, 768);
+        form->show();
+        form->activateWindow();
+        form->formActivate();
+        QApplication::processEvents();
+    }
+
+    static void createCatalogue(const QString &path)
+    {
+        QFile::remove(path);
+        sqlite3 *db = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &db);
+        const int rc = sqlite3_exec(
+            db,
+            "CREATE TABLE Catalogue (Keyword TEXT, Name TEXT, Ext TEXT, Path TEXT, CreateDate "
+            "TEXT, CreateTime TEXT, Comment TEXT, CodeNum INTEGER, SelCodeNum INTEGER, Type TEXT)",
+            nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        if (rc != SQLITE_OK)
+            throw std::runtime_error("cannot create the benchmark catalogue");
+    }
+
+    TPanels &panels() const { return *TPanels::of(*form); }
+    Workspace &ws() const { return form->workspace(); }
+
+    // The working list becomes the first n codes of the classifier, as a list command leaves it.
+    void showList(int n)
+    {
+        if (listSize == n)
+            return;
+        Workspace &w = ws();
+        w.list.selectedCodes.clear();
+        w.list.unselectedCodes = setOf(firstCodes(n));
+        w.rebuildWorkingList();
+        w.list.applyMarks();
+        w.listReplaced();
+        listSize = n;
+        // The same spread of rows at every size: rows from the whole list, in no order.
+        moves.clear();
+        for (int k = 0; k < kMoves; ++k)
+            moves.push_back(int((qint64(k) * 7919 + 13) % n));
+        nextMove = 0;
+        QApplication::processEvents();
+    }
+    void nextRow()
+    {
+        row = moves[nextMove++ % moves.size()];
+        // Whatever the last move left to the event loop (repaints) is done before the next is timed.
+        QApplication::processEvents();
+    }
+
+    // The ancestors of a row read with the statements the hierarchy panel runs, in the same order.
+    void rawWalk(const std::vector<std::string> &start)
+    {
+        const QString four = QStringLiteral("SELECT K_O_D,INTERPRET,REL_KOD,NUM_UR FROM ") + sqlTable() +
+                             QStringLiteral(" WHERE K_O_D = ?");
+        const QString two =
+            QStringLiteral("SELECT K_O_D,INTERPRET FROM ") + sqlTable() + QStringLiteral(" WHERE K_O_D = ?");
+        const int level = std::stoi(start[3]);
+        QString parent = QString::fromStdString(start[2]);
+        if (level == 1 || parent.isEmpty())
+            return;
+        if (level == 2) {
+            raw.readAll(two, {parent});
+            return;
+        }
+        raw.readAll(four, {parent});
+        for (int k = level - 1; k >= 2; --k) {
+            if (raw.rows.empty())
+                return;
+            const std::vector<std::string> fetched = raw.rows.front();
+            if (std::stoi(fetched[3]) == k)
+                raw.readAll(k > 2 ? four : two, {QString::fromStdString(fetched[2])});
+        }
+    }
+
+    static constexpr int kMoves = 100;
+};
+
+std::unique_ptr<FormBench> g_form;
+
+FormBench &formBench()
+{
+    if (!g_form) {
+        g_form = std::make_unique<FormBench>();
+        atExit([]() { g_form.reset(); });
+        std::fprintf(stderr, "names panel: %d codes in quick mode\n", g_form->panels().namesPerPanel());
+    }
+    return *g_form;
+}
+} // namespace
+
+void registerPanels(std::vector<Comparison> &out)
+{
+    // A move of the current row in quick names mode: the names panel written from the current row on,
+    // the hierarchy looked up. Raw: the same rows of the names panel read from the table, and the
+    // ancestors read as the hierarchy reads them.
+    for (const int n : {50000, 200000}) {
+        Comparison move;
+        move.name = QStringLiteral("panels_move_quick_") + QString::number(n);
+        move.iterations = FormBench::kMoves;
+        move.repeats = 2;
+        move.setup = [n]() {
+            FormBench &b = formBench();
+            b.panels().setNamesQuickMode(true);
+            b.showList(n);
+            b.nextRow();
+        };
+        move.app = []() {
+            FormBench &b = formBench();
+            b.ws().list.setCurrentRow(b.row);
+            b.form->refreshForCurrentRow();
+        };
+        move.raw = [n]() {
+            FormBench &b = formBench();
+            const int p = GroupNamesText::quickCount(n, b.row, b.panels().namesPerPanel());
+            b.raw.readAll(QStringLiteral("SELECT * FROM ") + sqlTable() +
+                              QStringLiteral(" WHERE K_O_D >= ? ORDER BY K_O_D LIMIT ?"),
+                          {b.ws().list.codeAt(b.row), p});
+            const std::vector<std::string> current = b.raw.rows.front();
+            b.rawWalk(current);
+        };
+        out.push_back(move);
+    }
+
+    // The names panel filled with every code of a 50,000-code list (full mode). Raw: the same rows
+    // selected from the table.
+    Comparison full;
+    full.name = QStringLiteral("panels_full_fill_50000");
+    full.repeats = 2;
+    full.setup = []() {
+        FormBench &b = formBench();
+        b.showList(kBranch50000.size);
+        // The panel as the quick mode leaves it, so that every run fills it from the same start (and
+        // the text of the run before is not thrown away inside the timing).
+        b.panels().setNamesQuickMode(true);
+        b.ws().list.setCurrentRow(0);
+        b.panels().showGroupNames();
+        b.panels().setNamesQuickMode(false);
+        QApplication::processEvents();
+    };
+    full.app = []() { formBench().panels().showGroupNames(); };
+    full.raw = []() {
+        const QString prefix = QString::fromLatin1(kBranch50000.code).left(4);
+        formBench().raw.readAll(QStringLiteral("SELECT * FROM ") + sqlTable() +
+                                    QStringLiteral(" WHERE K_O_D >= ? AND K_O_D < ? ORDER BY K_O_D"),
+                                {prefix, QString(prefix.left(3) + QLatin1Char('!'))});
+    };
+    out.push_back(full);
+}
+
+} // namespace vorn::bench
