@@ -3,6 +3,6 @@
 # the same work done with raw SQLite statements, and their ratio.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD_TYPE=Release scripts/setup.sh
+scripts/setup.sh
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 exec build/vorn-bench "$@"
