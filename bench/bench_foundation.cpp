@@ -1,4 +1,4 @@
-#include "app/workspace.h"
+#include "workspace/workspace.h"
 #include "bench.h"
 #include "browse/navigator.h"
 #include "generator.h"

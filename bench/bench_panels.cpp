@@ -1,6 +1,6 @@
 #include "app/mainwindow.h"
 #include "bench.h"
-#include "browse/panels.h"
+#include "browse/ui/panels.h"
 #include "generator.h"
 #include "session.h"
 

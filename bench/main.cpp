@@ -1,4 +1,4 @@
-#include "app/errorlog.h"
+#include "data/errorlog.h"
 #include "bench.h"
 #include "generator.h"
 

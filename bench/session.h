@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/workspace.h"
+#include "workspace/workspace.h"
 #include "bench.h"
 #include "rawsqlite.h"
 #include "silentinteraction.h"

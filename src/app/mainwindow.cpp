@@ -2,9 +2,9 @@
 
 #include "app/aboutbox.h"
 #include "app/codegrid.h"
-#include "app/errorlog.h"
+#include "data/errorlog.h"
 #include "app/helpwindow.h"
-#include "app/mdbcache.h"
+#include "data/mdbcache.h"
 #include "app/splash.h"
 #include "app/subsystems.h"
 #include "app/textview.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/interaction.h"
-#include "app/workspace.h"
+#include "data/interaction.h"
+#include "workspace/workspace.h"
 #include "browse/navigator.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "browse/hierarchy.h"
 
-#include "app/errorlog.h"
+#include "data/errorlog.h"
 
 namespace vorn {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/database.h"
+#include "data/database.h"
 
 #include <QString>
 

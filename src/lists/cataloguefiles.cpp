@@ -1,7 +1,7 @@
 #include "lists/cataloguefiles.h"
 
-#include "app/errorlog.h"
-#include "app/interaction.h"
+#include "data/errorlog.h"
+#include "data/interaction.h"
 
 #include <QDir>
 #include <QFile>

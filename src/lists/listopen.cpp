@@ -1,6 +1,6 @@
 #include "lists/listopen.h"
 
-#include "app/workspace.h"
+#include "workspace/workspace.h"
 #include "worklist/operation.h"
 
 namespace vorn {

@@ -1,7 +1,7 @@
 #include "lists/registration.h"
 
-#include "app/errorlog.h"
-#include "app/workspace.h"
+#include "data/errorlog.h"
+#include "workspace/workspace.h"
 #include "lists/listfile.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "reports/reportbuilder.h"
 
-#include "app/workspace.h"
+#include "workspace/workspace.h"
 
 namespace vorn {
 

@@ -1,7 +1,7 @@
 #include "reports/reportgenerator.h"
 
-#include "app/errorlog.h"
-#include "app/workspace.h"
+#include "data/errorlog.h"
+#include "workspace/workspace.h"
 #include "reports/reportworkbook.h"
 
 #include <QDir>

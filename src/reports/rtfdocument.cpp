@@ -1,6 +1,6 @@
 #include "reports/rtfdocument.h"
 
-#include "app/errorlog.h"
+#include "data/errorlog.h"
 
 #include <QDir>
 #include <QFile>

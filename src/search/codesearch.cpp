@@ -1,7 +1,7 @@
 #include "search/codesearch.h"
 
-#include "app/errorlog.h"
-#include "app/workspace.h"
+#include "data/errorlog.h"
+#include "workspace/workspace.h"
 #include "search/levelcodeprefix.h"
 #include "search/likepattern.h"
 

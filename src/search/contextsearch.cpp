@@ -1,7 +1,7 @@
 #include "search/contextsearch.h"
 
-#include "app/errorlog.h"
-#include "app/workspace.h"
+#include "data/errorlog.h"
+#include "workspace/workspace.h"
 #include "search/likepattern.h"
 
 namespace vorn {
@@ -136,13 +136,13 @@ ContextSearch::CombineResult ContextSearch::executeCombine(TOperation::Combine c
     return finishCombine();
 }
 
-bool ContextSearch::saveFound(QWidget *parent)
+bool ContextSearch::saveFound()
 {
     if (!m_ws.hooks.saveListToFile) {
         m_ws.ui.error(kNoListStore);
         return false;
     }
-    m_ws.hooks.saveListToFile(buildFoundSet(), CodeSet(), parent);
+    m_ws.hooks.saveListToFile(buildFoundSet(), CodeSet());
     m_result = true;
     finishCombine();
     return true;

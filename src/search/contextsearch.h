@@ -9,8 +9,6 @@
 
 #include <array>
 
-class QWidget;
-
 namespace vorn {
 
 class Workspace;
@@ -63,7 +61,7 @@ public:
     CombineResult executeCombine(TOperation::Combine combine);
     // Writes the codes found as a list file; the working list is not changed. False when there is no
     // way to save lists (nothing was done).
-    bool saveFound(QWidget *parent);
+    bool saveFound();
 
 private:
     CombineResult finishCombine();

@@ -1,7 +1,7 @@
 #include "worklist/expansion.h"
 
-#include "app/errorlog.h"
-#include "app/workspace.h"
+#include "data/errorlog.h"
+#include "workspace/workspace.h"
 #include "browse/classifier.h"
 #include "search/levelcodeprefix.h"
 

@@ -1,6 +1,6 @@
 #include "worklist/marking.h"
 
-#include "app/workspace.h"
+#include "workspace/workspace.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "worklist/operation.h"
 
-#include "app/workspace.h"
+#include "workspace/workspace.h"
 #include "worklist/workinglist.h"
 
 namespace vorn {

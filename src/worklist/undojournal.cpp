@@ -1,7 +1,7 @@
 #include "worklist/undojournal.h"
 
-#include "app/errorlog.h"
-#include "app/workspace.h"
+#include "data/errorlog.h"
+#include "workspace/workspace.h"
 
 #include <QFile>
 #include <QScopedValueRollback>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/rowset.h"
+#include "data/rowset.h"
 
 #include <QObject>
 

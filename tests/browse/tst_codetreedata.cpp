@@ -1,4 +1,4 @@
-#include "app/database.h"
+#include "data/database.h"
 #include "browse/classifier.h"
 #include "browse/codetreedata.h"
 #include "fixture.h"

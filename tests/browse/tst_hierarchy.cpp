@@ -1,4 +1,4 @@
-#include "app/errorlog.h"
+#include "data/errorlog.h"
 #include "browse/hierarchy.h"
 #include "fixture.h"
 

@@ -2,7 +2,7 @@
 #include "tst_catalog_harness.h"
 
 #include "app/textview.h"
-#include "lists/copyfileform.h"
+#include "lists/ui/copyfileform.h"
 
 #include <QDir>
 #include <QFile>

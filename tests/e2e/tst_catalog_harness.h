@@ -1,7 +1,7 @@
 #pragma once
 
 #include "lists/catalogue.h"
-#include "lists/listcatalog.h"
+#include "lists/ui/listcatalog.h"
 #include "mainwindowharness.h"
 
 #include <QAction>

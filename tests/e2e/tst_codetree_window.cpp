@@ -1,5 +1,5 @@
-#include "browse/codetree.h"
-#include "browse/panels.h"
+#include "browse/ui/codetree.h"
+#include "browse/ui/panels.h"
 #include "guitestmain.h"
 #include "mainwindowharness.h"
 

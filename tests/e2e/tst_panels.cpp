@@ -3,7 +3,7 @@
 
 #include "app/options.h"
 #include "app/textview.h"
-#include "browse/panels.h"
+#include "browse/ui/panels.h"
 
 #include <QAction>
 #include <QApplication>

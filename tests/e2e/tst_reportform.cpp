@@ -1,8 +1,8 @@
 #include "../reports/xlsxreader.h"
 #include "guitestmain.h"
 #include "mainwindowharness.h"
-#include "reports/reportclass.h"
-#include "reports/reportcontroller.h"
+#include "reports/ui/reportclass.h"
+#include "reports/ui/reportcontroller.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "app/textview.h"
 #include "guitestmain.h"
 #include "mainwindowharness.h"
-#include "reports/reportcontroller.h"
+#include "reports/ui/reportcontroller.h"
 #include "tst_catalog_harness.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "../search/searchfixture.h"
 #include "guitestmain.h"
 #include "mainwindowharness.h"
-#include "search/searchcommands.h"
+#include "search/ui/searchcommands.h"
 
 #include <QAction>
 

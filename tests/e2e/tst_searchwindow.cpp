@@ -2,7 +2,7 @@
 #include "../search/typing.h"
 #include "guitestmain.h"
 #include "mainwindowharness.h"
-#include "search/tcontextfinding.h"
+#include "search/ui/tcontextfinding.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -267,10 +267,9 @@ private slots:
             QVERIFY(w->isVisible());
             QCOMPARE(w->foundCodes().size(), 2);
             CodeSet offered;
-            h.form->workspace().hooks.saveListToFile = [&](const CodeSet &u, const CodeSet &s,
-                                                           QWidget *parent) {
+            h.form->workspace().hooks.saveListToFile = [&](const CodeSet &u, const CodeSet &s) {
                 offered = u;
-                return s.isEmpty() && parent == w && false; // the user cancels the save dialog
+                return s.isEmpty() && false; // the user cancels the save dialog
             };
             menu(w, "MFSave");
             QCOMPARE(offered.codes(), (QStringList{"020 0000000", "020 1200000"}));

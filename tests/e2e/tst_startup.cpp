@@ -1,4 +1,4 @@
-#include "app/errorlog.h"
+#include "data/errorlog.h"
 #include "guitestmain.h"
 #include "mainwindowharness.h"
 #include "platform/textcodec.h"

@@ -1,4 +1,4 @@
-#include "app/workspace.h"
+#include "workspace/workspace.h"
 #include "lists/listfile.h"
 #include "lists/registration.h"
 #include "platform/textcodec.h"

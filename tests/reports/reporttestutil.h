@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/interaction.h"
-#include "app/settingsstore.h"
-#include "app/workspace.h"
+#include "data/interaction.h"
+#include "data/settingsstore.h"
+#include "workspace/workspace.h"
 #include "fixture.h"
 #include "scriptedinteraction.h"
 

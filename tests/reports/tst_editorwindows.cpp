@@ -1,5 +1,5 @@
 #include "guitestmain.h"
-#include "reports/editorwindows.h"
+#include "reports/ui/editorwindows.h"
 
 #include <QGuiApplication>
 #include <QWidget>

@@ -1,5 +1,5 @@
 #include "guitestmain.h"
-#include "reports/reportclass.h"
+#include "reports/ui/reportclass.h"
 
 #include <QAction>
 #include <QButtonGroup>

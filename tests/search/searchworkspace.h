@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/errorlog.h"
-#include "app/workspace.h"
+#include "data/errorlog.h"
+#include "workspace/workspace.h"
 #include "fixture.h"
 #include "scriptedinteraction.h"
 

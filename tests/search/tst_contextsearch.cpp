@@ -271,17 +271,17 @@ private slots:
         cs.open(true);
         QCOMPARE(cs.search("трелев"), ContextSearch::SearchResult::Found);
         // No way to save lists: said so, the results stay.
-        QVERIFY(!cs.saveFound(nullptr));
+        QVERIFY(!cs.saveFound());
         QCOMPARE(s.ui.take().size(), 1);
         QCOMPARE(cs.found().size(), 2);
         // The save is offered the codes found as unmarked codes; a cancelled dialog still ends the window.
         CodeSet savedUnselected, savedSelected{"x"};
-        s.ws.hooks.saveListToFile = [&](const CodeSet &u, const CodeSet &sel, QWidget *) {
+        s.ws.hooks.saveListToFile = [&](const CodeSet &u, const CodeSet &sel) {
             savedUnselected = u;
             savedSelected = sel;
             return false;
         };
-        QVERIFY(cs.saveFound(nullptr));
+        QVERIFY(cs.saveFound());
         QCOMPARE(savedUnselected.codes(), (QStringList{"020 0000000", "020 1200000"}));
         QVERIFY(savedSelected.isEmpty());
         QCOMPARE(s.codes(), (QStringList{"010 0000000", "020 0000000", "030 0000000"}));

@@ -1,5 +1,5 @@
 #include "guitestmain.h"
-#include "search/tsearch.h"
+#include "search/ui/tsearch.h"
 #include "typing.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "fixture.h"
 
-#include "app/errorlog.h"
+#include "data/errorlog.h"
 
 #include <QDir>
 #include <QFile>

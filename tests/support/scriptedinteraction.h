@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/interaction.h"
+#include "data/interaction.h"
 
 #include <QQueue>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "worklist/codeset.h"
 #include "worklist/workinglist.h"
-#include "app/database.h"
+#include "data/database.h"
 #include "browse/classifier.h"
 #include "fixture.h"
 

@@ -1,0 +1,190 @@
+#include "browse/ui/codetree.h"
+
+#include "data/errorlog.h"
+#include "app/mainwindow.h"
+#include "browse/codetreedata.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QScopeGuard>
+#include <QSplitter>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace vorn {
+
+namespace {
+const QString kBuilding = QStringLiteral("Построение дерева");
+constexpr int kIndentation = 19;
+constexpr int kTreeWidth = 204;
+
+// The items of one level. A node with codes below it gets an empty child, so that the view offers to
+// expand it before its children are read.
+QList<QTreeWidgetItem *> makeItems(const QVector<CodeTreeNode> &nodes, BusyScope &busy)
+{
+    QList<QTreeWidgetItem *> items;
+    items.reserve(nodes.size());
+    const qsizetype total = nodes.size();
+    int shown = -1;
+    for (qsizetype i = 0; i < total; ++i) {
+        auto *item = new QTreeWidgetItem(QStringList{nodes.at(i).code});
+        if (nodes.at(i).hasChildren)
+            item->addChild(new QTreeWidgetItem);
+        items.append(item);
+        const int percent = int((i + 1) * 100 / total);
+        if (percent != shown) {
+            shown = percent;
+            busy.setProgress(percent);
+        }
+    }
+    return items;
+}
+} // namespace
+
+TCodeTree::TCodeTree(TVornForm &form)
+    : QObject(&form), m_form(form), m_ws(form.workspace()),
+      m_view(form.findChild<QTreeWidget *>(QStringLiteral("TreeView1")))
+{
+    setObjectName(QStringLiteral("TCodeTree"));
+    m_view->setIndentation(kIndentation);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(m_view, &QTreeWidget::itemExpanded, this, &TCodeTree::expanded);
+    connect(m_view, &QTreeWidget::itemCollapsed, this, &TCodeTree::collapsed);
+    connect(m_view, &QTreeWidget::itemClicked, this, &TCodeTree::clicked);
+    connect(m_view, &QTreeWidget::currentItemChanged, this, &TCodeTree::currentChanged);
+}
+
+TCodeTree *TCodeTree::of(const TVornForm &form)
+{
+    return form.findChild<TCodeTree *>(QStringLiteral("TCodeTree"), Qt::FindDirectChildrenOnly);
+}
+
+void TCodeTree::buildCodeTree()
+{
+    m_busy = true;
+    const auto done = qScopeGuard([this]() {
+        m_view->setUpdatesEnabled(true);
+        m_busy = false;
+        m_undoSaved = false;
+    });
+    m_view->setUpdatesEnabled(false);
+    BusyScope busy(m_ws.feedback, kBuilding);
+    m_view->clear();
+    if (!m_ws.classifier)
+        return;
+    QVector<CodeTreeNode> nodes;
+    try {
+        nodes = CodeTreeData(*m_ws.classifier, m_ws.maxLevel).topLevel();
+    } catch (const DatabaseError &e) {
+        // The tree stays empty and keeps working: showing it again tries anew.
+        ErrorLog::append(e.message());
+        return;
+    }
+    m_view->addTopLevelItems(makeItems(nodes, busy));
+}
+
+void TCodeTree::clearCodeTree()
+{
+    m_busy = true;
+    m_view->clear();
+}
+
+void TCodeTree::setTreeShown(bool shown)
+{
+    QAction *item = m_form.action(QStringLiteral("MTreeView"));
+    auto *box = m_form.findChild<QGroupBox *>(QStringLiteral("GBTree"));
+    if (!shown) {
+        clearCodeTree();
+        item->setChecked(false);
+        box->hide();
+        return;
+    }
+    buildCodeTree();
+    item->setChecked(true);
+    box->show();
+    if (auto *splitter = m_form.findChild<QSplitter *>(QStringLiteral("RxSplitterTree"))) {
+        const int rest = splitter->width() - kTreeWidth - splitter->handleWidth();
+        splitter->setSizes({kTreeWidth, std::max(0, rest)});
+    }
+}
+
+void TCodeTree::expanded(QTreeWidgetItem *item)
+{
+    if (m_busy || !item)
+        return;
+    if (!m_undoSaved) {
+        // A snapshot that cannot be written stops the expansion before the list changes.
+        if (!m_ws.saveUndoPoint()) {
+            collapseQuietly(item);
+            return;
+        }
+        m_undoSaved = true;
+    }
+    const int loaded = item->childCount();
+    if (loaded <= 1) {
+        // The view's own selection changes while children are replaced do not reach the list.
+        m_busy = true;
+        const auto done = qScopeGuard([this]() {
+            m_view->setUpdatesEnabled(true);
+            m_busy = false;
+        });
+        m_view->setUpdatesEnabled(false);
+        BusyScope busy(m_ws.feedback, kBuilding);
+        QVector<CodeTreeNode> nodes;
+        try {
+            nodes = CodeTreeData(*m_ws.classifier, m_ws.maxLevel).childrenOf(item->text(0));
+        } catch (const DatabaseError &e) {
+            // The node keeps its placeholder and closes again, so that opening it tries anew.
+            ErrorLog::append(e.message());
+            m_view->collapseItem(item);
+            return;
+        }
+        if (loaded == 1)
+            delete item->takeChild(0);
+        item->addChildren(makeItems(nodes, busy));
+    }
+    if (item->childCount() > 0)
+        m_view->setCurrentItem(item->child(0));
+}
+
+void TCodeTree::collapsed(QTreeWidgetItem *item)
+{
+    if (m_busy || !item)
+        return;
+    m_view->setCurrentItem(item);
+}
+
+void TCodeTree::collapseQuietly(QTreeWidgetItem *item)
+{
+    const bool wasBusy = m_busy;
+    m_busy = true;
+    m_view->collapseItem(item);
+    m_busy = wasBusy;
+}
+
+void TCodeTree::clicked()
+{
+    // A node chosen with the mouse stands alone: the list no longer follows the code sets.
+    m_ws.list.selectedCodes.clear();
+    m_ws.list.unselectedCodes.clear();
+}
+
+void TCodeTree::currentChanged(QTreeWidgetItem *current)
+{
+    if (m_busy || !current || current->text(0).isEmpty())
+        return;
+    m_form.action(QStringLiteral("MUndo"))->setEnabled(true);
+    RowSet rows;
+    try {
+        rows = CodeTreeData(*m_ws.classifier, m_ws.maxLevel).codeRow(current->text(0));
+    } catch (const DatabaseError &e) {
+        ErrorLog::append(e.message());
+        return;
+    }
+    m_ws.list.replaceRows(rows);
+    m_ws.listReplaced();
+}
+
+} // namespace vorn

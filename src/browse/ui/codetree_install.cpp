@@ -1,0 +1,25 @@
+#include "app/mainwindow.h"
+#include "app/subsystems.h"
+#include "browse/ui/codetree.h"
+#include "browse/ui/panels.h"
+
+#include <QAction>
+
+namespace vorn {
+
+void installCodeTree(TVornForm &form)
+{
+    auto *tree = new TCodeTree(form);
+    // The panels switch the tree with the other panels of the "Вид" menu and the options; the tree
+    // builds and empties itself when they do. Without them the tree answers its menu item itself.
+    if (TPanels *panels = TPanels::of(form)) {
+        panels->buildTree = [tree]() { tree->buildCodeTree(); };
+        panels->clearTree = [tree]() { tree->clearCodeTree(); };
+        return;
+    }
+    QAction *item = form.action(QStringLiteral("MTreeView"));
+    QObject::connect(item, &QAction::triggered, tree, &TCodeTree::setTreeShown);
+    item->setEnabled(true);
+}
+
+} // namespace vorn

@@ -1,0 +1,689 @@
+#include "browse/ui/panels.h"
+
+#include "data/errorlog.h"
+#include "app/mainwindow.h"
+#include "app/codegrid.h"
+#include "app/options.h"
+#include "app/subsystems.h"
+#include "app/textview.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace vorn {
+
+namespace {
+constexpr int kVisibleHierarchyRows = 6;
+constexpr int kNameColumn = 2;
+constexpr int kNoteColumn = 1;
+constexpr int kDesignRowHeight = 24;
+constexpr int kTreeWidth = 204;
+
+const QString kLevelNames[kVisibleHierarchyRows] = {
+    QStringLiteral("Группа НТРУ"), QStringLiteral("Подраздел"), QStringLiteral("Группа"),
+    QStringLiteral("Класс"),       QStringLiteral("Подкласс"),  QStringLiteral("Вид"),
+};
+const QString kNoteLabel = QStringLiteral("Примечание");
+
+// The panels' grids draw their text as one line, 2 px in from the cell's corner. The free column (the
+// name, the note) is painted on the window background so that a selected row never shows the selection
+// colour; the fixed columns look like headers.
+class PanelCellDelegate : public QStyledItemDelegate
+{
+public:
+    PanelCellDelegate(int freeColumn, QObject *parent) : QStyledItemDelegate(parent), m_freeColumn(freeColumn) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const bool free = index.column() == m_freeColumn;
+        painter->save();
+        painter->fillRect(option.rect, option.palette.color(free ? QPalette::Base : QPalette::Button));
+        painter->setPen(option.palette.color(free ? QPalette::Text : QPalette::ButtonText));
+        painter->setFont(option.font);
+        painter->setClipRect(option.rect);
+        painter->drawText(option.rect.adjusted(2, 2, -2, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                          index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+
+private:
+    int m_freeColumn;
+};
+
+void setUpPanelGrid(QTableWidget *grid, int rows, int columns, int freeColumn)
+{
+    grid->setRowCount(rows);
+    grid->setColumnCount(columns);
+    grid->setFocusPolicy(Qt::NoFocus);
+    grid->setAutoScroll(false);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid->setWordWrap(false);
+    grid->setItemDelegate(new PanelCellDelegate(freeColumn, grid));
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // The free column takes the rest of the width; a long text runs on in one line, cut at the edge.
+    grid->horizontalHeader()->setStretchLastSection(true);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            auto *item = new QTableWidgetItem;
+            item->setFlags(c == freeColumn ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled);
+            grid->setItem(r, c, item);
+        }
+    }
+}
+
+void setCell(QTableWidget *grid, int row, int column, const QString &text)
+{
+    if (QTableWidgetItem *item = grid->item(row, column); item && item->text() != text)
+        item->setText(text);
+}
+} // namespace
+
+TPanels::TPanels(TVornForm &form)
+    : QObject(&form), m_form(form), m_ws(form.workspace()),
+      m_hierarchy(form.findChild<QTableWidget *>(QStringLiteral("StringGrid1"))),
+      m_description(form.findChild<QTableWidget *>(QStringLiteral("StringGrid2"))),
+      m_namesBox(form.findChild<QGroupBox *>(QStringLiteral("GroupBox2"))),
+      m_names(form.findChild<QTextEdit *>(QStringLiteral("RichEdit1"))),
+      m_treeBox(form.findChild<QGroupBox *>(QStringLiteral("GBTree"))),
+      m_tree(form.findChild<QTreeWidget *>(QStringLiteral("TreeView1"))),
+      m_treeSplitter(form.findChild<QSplitter *>(QStringLiteral("RxSplitterTree"))),
+      m_codesStatus(form.findChild<QLabel *>(QStringLiteral("StatusPanel0"))),
+      m_unitStatus(form.findChild<QLabel *>(QStringLiteral("StatusPanel2")))
+{
+    setObjectName(QStringLiteral("TPanels"));
+    setDefaultLayout();
+    prepareViewMenu();
+    m_font = form.grid()->font();
+
+    connect(act("MVI"), &QAction::triggered, this, [this](bool checked) { setHierarchyShown(checked); });
+    connect(act("MVO"), &QAction::triggered, this, [this](bool checked) { setNamesShown(checked); });
+    connect(act("MVE"), &QAction::triggered, this, [this](bool checked) { setDescriptionShown(checked); });
+    connect(act("MTreeView"), &QAction::triggered, this, [this](bool checked) { setTreeShown(checked); });
+    connect(act("MOptions"), &QAction::triggered, this, &TPanels::showOptionsDialog);
+    connect(act("MFont"), &QAction::triggered, this, &TPanels::chooseFont);
+    for (const char *name : {"MVI", "MVO", "MVE", "MTreeView", "MOptions", "MFont"})
+        act(name)->setEnabled(true);
+
+    connect(m_hierarchy, &QTableWidget::cellClicked, this, &TPanels::hierarchyCellClicked);
+    connect(m_description, &QTableWidget::cellClicked, this, &TPanels::noteCellClicked);
+    m_names->viewport()->installEventFilter(this);
+
+    ListHooks &hooks = m_ws.hooks;
+    hooks.listReplaced = [this]() { listReplaced(); };
+    hooks.currentMoved = [this]() { refreshForCurrentRow(); };
+    hooks.showHierarchy = [this]() { showHierarchy(); };
+    hooks.showGroupNames = [this]() { showGroupNames(); };
+    hooks.removeGroupNames = [this](const QString &code) { removeGroupNames(code); };
+
+    connect(&form, &TVornForm::firstActivationDone, this, [this]() {
+        applyOptions();
+        m_namesReady = true;
+        refillNamesKeepingRow();
+    });
+}
+
+TPanels *TPanels::of(const TVornForm &form)
+{
+    return form.findChild<TPanels *>(QStringLiteral("TPanels"), Qt::FindDirectChildrenOnly);
+}
+
+QAction *TPanels::act(const char *name) const
+{
+    return m_form.action(QString::fromLatin1(name));
+}
+
+// ---------------------------------------------------------------------------------------------- layout
+
+void TPanels::setDefaultLayout()
+{
+    setUpPanelGrid(m_hierarchy, HierarchyPath::kLevels, 3, kNameColumn);
+    // Levels 7 to 9 are kept in rows the panel never shows; the text window can show them.
+    for (int r = kVisibleHierarchyRows; r < HierarchyPath::kLevels; ++r)
+        m_hierarchy->setRowHidden(r, true);
+    setUpPanelGrid(m_description, 1, 2, kNoteColumn);
+    fitGridRows();
+
+    QFont namesFont = m_names->font();
+    namesFont.setPixelSize(12);
+    m_names->setFont(namesFont);
+    m_names->setReadOnly(true);
+    m_names->setUndoRedoEnabled(false);
+    m_names->setFocusPolicy(Qt::ClickFocus);
+    m_names->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_names->setLineWrapMode(QTextEdit::WidgetWidth);
+    setNamesQuickMode(m_ws.namesQuickMode);
+    m_treeBox->resize(kTreeWidth, m_treeBox->height());
+}
+
+// Rows keep their design height of 24 px and the fixed columns their design widths unless the font needs
+// more: the level names and a code of twelve characters stay whole. The grids are exactly as high as their
+// visible rows, so nothing is cut.
+void TPanels::fitGridRows()
+{
+    const QFontMetrics metrics(m_hierarchy->font());
+    int levelNameWidth = 0;
+    for (const QString &name : kLevelNames)
+        levelNameWidth = std::max(levelNameWidth, metrics.horizontalAdvance(name));
+    m_hierarchy->setColumnWidth(0, std::max(74, levelNameWidth + 8));
+    m_hierarchy->setColumnWidth(1, std::max(74, metrics.horizontalAdvance(QStringLiteral("00.00.00.000")) + 8));
+    m_description->setColumnWidth(
+        0, std::max(148, QFontMetrics(m_description->font()).horizontalAdvance(kNoteLabel) + 8));
+    for (auto [grid, rows] : {std::pair{m_hierarchy, kVisibleHierarchyRows}, std::pair{m_description, 1}}) {
+        const int height = std::max(kDesignRowHeight, QFontMetrics(grid->font()).height() + 8);
+        grid->verticalHeader()->setMinimumSectionSize(1);
+        grid->verticalHeader()->setDefaultSectionSize(height);
+        for (int r = 0; r < grid->rowCount(); ++r)
+            grid->setRowHeight(r, height);
+        grid->setFixedHeight(rows * height + 2 * grid->frameWidth());
+    }
+}
+
+void TPanels::prepareViewMenu()
+{
+    act("MVE")->setText(QStringLiteral("Примечания"));
+    act("MVE")->setVisible(true);
+    act("MTreeView")->setVisible(true);
+}
+
+void TPanels::applyOptions()
+{
+    applyOptionBits(m_ws.config.readOptions());
+}
+
+void TPanels::applyOptionBits(int bits)
+{
+    if (bits < 0) {
+        setNamesQuickMode(true);
+        m_ws.undoEnabled = true;
+        m_ws.reportAllCodes = false;
+        return;
+    }
+    const PanelOptions o = PanelOptions::fromBits(bits);
+    setNamesQuickMode(o.namesQuickMode);
+    // Each item is set to the opposite of its bit, then its toggle flips it back: every panel whose bit
+    // is set ends shown (the tree built again), every other hidden.
+    act("MVI")->setChecked(!o.hierarchy);
+    act("MVO")->setChecked(!o.names);
+    act("MVE")->setChecked(!o.description);
+    act("MTreeView")->setChecked(!o.tree);
+    m_ws.undoEnabled = o.undoEnabled;
+    m_ws.reportAllCodes = o.reportAllCodes;
+    treeClick();
+    hierarchyClick();
+    namesClick();
+    descriptionClick();
+}
+
+PanelOptions TPanels::currentOptions() const
+{
+    PanelOptions o;
+    o.namesQuickMode = m_ws.namesQuickMode;
+    o.hierarchy = act("MVI")->isChecked();
+    o.names = act("MVO")->isChecked();
+    o.description = act("MVE")->isChecked();
+    o.tree = act("MTreeView")->isChecked();
+    o.undoEnabled = m_ws.undoEnabled;
+    o.reportAllCodes = m_ws.reportAllCodes;
+    return o;
+}
+
+void TPanels::showOptionsDialog()
+{
+    TOptions dialog(currentOptions(), act("MVE")->text(), &m_form);
+    dialog.storeOptions = [this](int bits) { storeOptions(bits); };
+    dialog.showHelp = [this](int context) { m_form.showHelp(m_ws.config.helpFile, context); };
+    dialog.exec();
+}
+
+void TPanels::storeOptions(int bits)
+{
+    WorkingList &list = m_ws.list;
+    const int row = list.currentRow();
+    setNamesQuickMode(bits & PanelOptions::NamesQuickBit);
+    showGroupNames();
+    const QString error = m_ws.config.writeOptions(bits);
+    if (!error.isEmpty()) {
+        // The choice still holds for this run.
+        ErrorLog::append(QStringLiteral("Настройки не записаны: ") + error);
+        m_ws.ui.error(QStringLiteral("Не удалось сохранить настройки:\n") + error);
+    }
+    applyOptionBits(bits);
+    // A full refill leaves the list on its first row; the user stays where he was.
+    if (row >= 0 && list.currentRow() != row)
+        list.setCurrentRow(row);
+    scrollGroupNamesTo(list.currentCode());
+}
+
+void TPanels::setNamesQuickMode(bool quick)
+{
+    m_ws.namesQuickMode = quick;
+    m_names->setVerticalScrollBarPolicy(quick ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+}
+
+void TPanels::setHierarchyShown(bool on)
+{
+    act("MVI")->setChecked(on);
+    m_hierarchy->setVisible(on);
+}
+
+void TPanels::setNamesShown(bool on)
+{
+    act("MVO")->setChecked(on);
+    m_namesBox->setVisible(on);
+}
+
+void TPanels::setDescriptionShown(bool on)
+{
+    act("MVE")->setChecked(on);
+    // The layout puts it directly below the hierarchy grid when that is shown, else at the top.
+    m_description->setVisible(on);
+    if (on)
+        showDescription();
+}
+
+void TPanels::setTreeShown(bool on)
+{
+    if (!on) {
+        if (clearTree)
+            clearTree();
+        act("MTreeView")->setChecked(false);
+        m_treeBox->hide();
+        m_tree->clear();
+        return;
+    }
+    if (buildTree)
+        buildTree();
+    act("MTreeView")->setChecked(true);
+    m_treeBox->show();
+    const int total = m_treeSplitter->width();
+    m_treeSplitter->setSizes({kTreeWidth, std::max(0, total - kTreeWidth - m_treeSplitter->handleWidth())});
+}
+
+void TPanels::hierarchyClick()
+{
+    setHierarchyShown(!act("MVI")->isChecked());
+}
+
+void TPanels::namesClick()
+{
+    setNamesShown(!act("MVO")->isChecked());
+}
+
+void TPanels::descriptionClick()
+{
+    setDescriptionShown(!act("MVE")->isChecked());
+}
+
+void TPanels::treeClick()
+{
+    setTreeShown(!act("MTreeView")->isChecked());
+}
+
+void TPanels::chooseFont()
+{
+    std::optional<QFont> chosen;
+    if (fontChooser) {
+        chosen = fontChooser(m_font);
+    } else {
+        bool ok = false;
+        const QFont font = QFontDialog::getFont(&ok, m_font, &m_form, QStringLiteral("Шрифт"));
+        if (ok)
+            chosen = font;
+    }
+    if (chosen)
+        applyFont(*chosen);
+}
+
+void TPanels::applyFont(const QFont &font)
+{
+    m_font = font;
+    QList<QWidget *> targets{m_form.grid(),         m_hierarchy, m_description, m_names, m_form.hierarchyTextView(),
+                             m_form.noteTextView()};
+    // The context search window, when that part of the program is there.
+    for (QWidget *w : m_form.findChildren<QWidget *>(QStringLiteral("TContextFinding")))
+        targets << w;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("TContextFinding") && !targets.contains(w))
+            targets << w;
+    for (QWidget *w : targets)
+        w->setFont(font);
+    m_form.grid()->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
+    fitGridRows();
+    refillNamesKeepingRow();
+}
+
+// ---------------------------------------------------------------------------------------------- hierarchy
+
+void TPanels::showLevelNames()
+{
+    for (int r = 0; r < kVisibleHierarchyRows; ++r)
+        setCell(m_hierarchy, r, 0, kLevelNames[r]);
+    setCell(m_description, 0, 0, kNoteLabel);
+}
+
+void TPanels::showHierarchy()
+{
+    showLevelNames();
+    for (int r = 0; r < HierarchyPath::kLevels; ++r) {
+        setCell(m_hierarchy, r, 1, {});
+        setCell(m_hierarchy, r, kNameColumn, {});
+    }
+    const WorkingList &list = m_ws.list;
+    const int row = list.currentRow();
+    const int level = row >= 0 ? list.levelAt(row) : 0;
+    if (level >= 1 && level <= HierarchyPath::kLevels) {
+        m_viewedRow = level - 1;
+        setCell(m_hierarchy, level - 1, 1, list.codeAt(row));
+        setCell(m_hierarchy, level - 1, kNameColumn, list.nameAt(row));
+        if (m_ws.classifier) {
+            const HierarchyPath path =
+                HierarchyWalker(m_ws.classifierDb, m_ws.classifier->table())
+                    .walk(list.codeAt(row), list.nameAt(row),
+                          list.valueAt(row, Classifier::kParentColumn).toString(), level);
+            for (int r = 0; r < HierarchyPath::kLevels; ++r) {
+                setCell(m_hierarchy, r, 1, path.entries[size_t(r)].code);
+                setCell(m_hierarchy, r, kNameColumn, path.entries[size_t(r)].name);
+            }
+        }
+    }
+    updateLevelCommands(level);
+    showDescription();
+    showUnits(level);
+}
+
+void TPanels::updateLevelCommands(int level)
+{
+    act("MGDown")->setEnabled(level != m_ws.maxLevel);
+    act("MGUp")->setEnabled(level != 1);
+}
+
+void TPanels::showUnits(int level)
+{
+    QString text;
+    if (m_ws.classifier) {
+        const QString &table = m_ws.classifier->table();
+        if (!m_units || m_unitsTable != table) {
+            m_units = std::make_unique<UnitLookup>(m_ws.classifierDb, table);
+            m_unitsTable = table;
+        }
+        if (m_units->applies(level)) {
+            // Cleared first, so that a failing look-up leaves no unit of another code.
+            m_unitStatus->clear();
+            text = m_units->text(m_ws.list.currentCode(), level);
+        }
+    }
+    m_unitStatus->setText(text);
+}
+
+QString TPanels::hierarchyCell(int row, int column) const
+{
+    const QTableWidgetItem *item = m_hierarchy->item(row, column);
+    return item ? item->text() : QString();
+}
+
+void TPanels::showHierarchyRow(int row)
+{
+    if (row < 0 || row >= HierarchyPath::kLevels)
+        return;
+    TextView *view = m_form.hierarchyTextView();
+    view->setWindowTitle(hierarchyCell(row, 0) + QStringLiteral("  ") + hierarchyCell(row, 1));
+    view->memo()->setPlainText(hierarchyCell(row, kNameColumn));
+}
+
+void TPanels::hierarchyCellClicked(int row, int column)
+{
+    if (column != kNameColumn)
+        return;
+    m_viewedRow = row;
+    showHierarchyRow(row);
+    TextView *view = m_form.hierarchyTextView();
+    view->shown = true;
+    view->show();
+    focusMainGrid();
+}
+
+void TPanels::focusMainGrid()
+{
+    m_form.activateWindow();
+    m_form.grid()->setFocus();
+}
+
+// ---------------------------------------------------------------------------------------------- description
+
+QString TPanels::noteCell() const
+{
+    const QTableWidgetItem *item = m_description->item(0, kNoteColumn);
+    return item ? item->text() : QString();
+}
+
+void TPanels::showDescription()
+{
+    TextView *noteView = m_form.noteTextView();
+    if (act("MVE")->isChecked() || noteView->isVisible()) {
+        const int row = m_ws.list.currentRow();
+        setCell(m_description, 0, kNoteColumn,
+                row >= 0 ? m_ws.list.valueAt(row, Classifier::kNoteColumn).toString() : QString());
+    }
+    if (m_form.hierarchyTextView()->isVisible())
+        showHierarchyRow(m_viewedRow);
+    if (noteView->isVisible())
+        showNoteText();
+}
+
+void TPanels::showNoteText()
+{
+    const QTableWidgetItem *label = m_description->item(0, 0);
+    TextView *view = m_form.noteTextView();
+    view->setWindowTitle((label ? label->text() : QString()) + QStringLiteral("   ") + m_ws.list.currentCode());
+    view->memo()->setPlainText(noteCell());
+}
+
+void TPanels::noteCellClicked(int row, int column)
+{
+    if (row != 0 || column != kNoteColumn)
+        return;
+    showNoteText();
+    TextView *view = m_form.noteTextView();
+    view->shown = true;
+    view->show();
+    focusMainGrid();
+}
+
+// ---------------------------------------------------------------------------------------------- names
+
+int TPanels::namesPerPanel() const
+{
+    return GroupNamesText::entriesThatFit(m_names->viewport()->height(), QFontInfo(m_names->font()).pixelSize());
+}
+
+void TPanels::setCodesStatus()
+{
+    m_codesStatus->setText(QStringLiteral("Кодов: ") + QString::number(m_ws.list.count()));
+}
+
+void TPanels::showGroupNames()
+{
+    WorkingList &list = m_ws.list;
+    setCodesStatus();
+    const bool quick = m_ws.namesQuickMode;
+    const int rowCount = list.count();
+    int first = 0;
+    int count = rowCount;
+    if (quick) {
+        m_lastFit = namesPerPanel();
+        first = list.currentRow();
+        count = GroupNamesText::quickCount(rowCount, first, m_lastFit);
+    }
+    // Only the full mode walks the whole list; it shows the wait cursor and the progress.
+    std::optional<BusyScope> busy;
+    if (!quick)
+        busy.emplace(m_ws.feedback);
+
+    // The text is built in a document of its own, without a layout, and then takes the old one's place:
+    // a document shown in the panel would be laid out line by line as it grows.
+    // The panel's first document belongs to the widget, which deletes it when replaced; ours are deleted here.
+    const QPointer<QTextDocument> old = m_names->document();
+    auto *doc = new QTextDocument(m_names);
+    doc->setUndoRedoEnabled(false);
+    doc->setDefaultFont(m_names->font());
+    doc->setDocumentMargin(old->documentMargin());
+    m_text.clear();
+    QTextCursor cursor(doc);
+    QTextBlockFormat paragraph;
+    paragraph.setAlignment(Qt::AlignLeft);
+    QTextCharFormat codeFormat;
+    codeFormat.setForeground(QColor(Qt::red));
+    QTextCharFormat nameFormat;
+    nameFormat.setForeground(m_names->palette().color(QPalette::Text));
+
+    const auto done = qScopeGuard([&]() {
+        // Whatever was written, also after a failure.
+        m_names->setDocument(doc);
+        if (old && old->parent() == m_names)
+            delete old.data();
+        if (!quick)
+            list.setCurrentRow(0);
+    });
+    cursor.beginEditBlock();
+    cursor.setBlockFormat(paragraph);
+    int shownPercent = 0;
+    for (int i = 0; i < count; ++i) {
+        const int row = first + i;
+        const QString code = list.codeAt(row);
+        if (i > 0)
+            cursor.insertBlock(paragraph);
+        cursor.insertText(GroupNamesText::codeLine(code), codeFormat);
+        cursor.insertBlock(paragraph);
+        cursor.insertText(GroupNamesText::nameLine(list.nameAt(row)), nameFormat);
+        m_text.append(code);
+        if (busy) {
+            const int percent = int(qint64(i + 1) * 100 / count);
+            if (percent != shownPercent) {
+                shownPercent = percent;
+                busy->setProgress(percent);
+            }
+        }
+    }
+    cursor.endEditBlock();
+}
+
+void TPanels::scrollGroupNamesTo(const QString &code)
+{
+    const int line = m_text.lineOf(code);
+    if (line < 0)
+        return;
+    QTextDocument *doc = m_names->document();
+    const QTextBlock block = doc->findBlockByNumber(line);
+    if (!block.isValid())
+        return;
+    m_names->setTextCursor(QTextCursor(block));
+    const QRectF rect = doc->documentLayout()->blockBoundingRect(block);
+    m_names->verticalScrollBar()->setValue(qRound(rect.top()));
+}
+
+void TPanels::syncGroupNames()
+{
+    if (m_ws.namesQuickMode)
+        showGroupNames();
+    else
+        scrollGroupNamesTo(m_ws.list.currentCode());
+}
+
+void TPanels::removeGroupNames(const QString &removedCode)
+{
+    const GroupNamesText::Cut cut = m_text.remove(removedCode, m_ws.list.currentCode());
+    if (cut.lineCount > 0) {
+        QTextDocument *doc = m_names->document();
+        const QTextBlock first = doc->findBlockByNumber(cut.firstLine);
+        const QTextBlock after = doc->findBlockByNumber(cut.firstLine + cut.lineCount);
+        QTextCursor cursor(doc);
+        if (after.isValid()) {
+            cursor.setPosition(first.position());
+            cursor.setPosition(after.position(), QTextCursor::KeepAnchor);
+        } else {
+            // Up to the end: the line break before the first cut line goes too, leaving no empty line.
+            cursor.setPosition(std::max(0, first.position() - 1));
+            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        }
+        cursor.removeSelectedText();
+    }
+    syncGroupNames();
+    setCodesStatus();
+}
+
+void TPanels::refillNamesKeepingRow()
+{
+    WorkingList &list = m_ws.list;
+    const int row = list.currentRow();
+    showGroupNames();
+    if (row >= 0 && list.currentRow() != row)
+        list.setCurrentRow(row);
+    scrollGroupNamesTo(list.currentCode());
+}
+
+void TPanels::refreshForCurrentRow()
+{
+    syncGroupNames();
+    showHierarchy();
+}
+
+void TPanels::listReplaced()
+{
+    showHierarchy();
+    // Until the first activation the names panel stays empty: the options choose its mode first.
+    if (m_namesReady)
+        showGroupNames();
+}
+
+bool TPanels::eventFilter(QObject *watched, QEvent *event)
+{
+    // A new height changes how many codes the quick mode shows. The refill waits until the resize is
+    // over; a failure there only goes to the log.
+    if (event->type() == QEvent::Resize && watched == m_names->viewport() && m_namesReady && m_ws.namesQuickMode &&
+        !m_resizeRefillQueued) {
+        m_resizeRefillQueued = true;
+        QTimer::singleShot(0, this, [this]() {
+            m_resizeRefillQueued = false;
+            if (!m_ws.namesQuickMode || namesPerPanel() == m_lastFit)
+                return;
+            try {
+                showGroupNames();
+            } catch (const std::exception &e) {
+                ErrorLog::append(QString::fromUtf8(e.what()));
+            }
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------- install
+
+void installPanels(TVornForm &form)
+{
+    new TPanels(form);
+}
+
+} // namespace vorn

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "data/settingsstore.h"
+
+#include <QString>
+
+#include <array>
+
+namespace vorn {
+
+struct KnownClassifier
+{
+    QString key;       // table name and settings subkey
+    QString caption;   // title of the printed names panel
+    QString fullTitle; // main window caption
+};
+
+constexpr int kKnownClassifierCount = 14;
+const std::array<KnownClassifier, kKnownClassifierCount> &knownClassifiers();
+// The row whose key equals `key` exactly (case-sensitive); 0 when none does.
+int findClassifier(const QString &key);
+
+// What the program learns at start-up from the settings store and the work-state file, and the work-state
+// file itself. Window-free: the main window asks, then shows the messages.
+class Configuration
+{
+public:
+    static const QString kProductKey; // SOFTWARE\VORN\REVO_VI
+    static const QString kDefaultDatabasePassword;
+
+    // `workStateFolder` stands in for the Windows directory (VORN_CONFIG_DIR or the per-user folder).
+    Configuration(SettingsStore &store, const QString &workStateFolder);
+    static QString defaultWorkStateFolder();
+
+    // Product key values: help file, catalogue path, work folder.
+    void readRootSettings();
+    void readInstalledClassifiers();
+    // Chooses the classifier and reads the code sets from the work-state file.
+    void readWorkState();
+
+    QString readClassifierValue(const QString &classifierKey, const QString &name) const;
+    // The text after the first "=" of the first line of `path` that contains `keyName`; empty if none.
+    // Throws std::runtime_error when the file cannot be read.
+    static QString readLongValue(const QString &path, const QString &keyName);
+
+    // Writes section Work with Base, List and Select (in that order) into the work-state file, keeping any
+    // other section. Returns an empty string or the reason of failure.
+    QString writeWorkState(const QString &unselectedCodes, const QString &selectedCodes) const;
+
+    // Options of the current classifier: -1 when absent or not a number.
+    int readOptions() const;
+    QString writeOptions(int options);
+    QString databasePassword() const;
+
+    SettingsStore &store() { return m_store; }
+
+    // State read at start-up.
+    QString classifierTable;
+    int classifierIndex = 0;
+    QString classifierDatabasePath;
+    QString helpFile;
+    QString cataloguePath;
+    QString upgradeFolder; // with a trailing "/", or empty (the current folder)
+    QString workStateFile;
+    std::array<bool, kKnownClassifierCount> installedClassifiers{};
+    QString selectedCodes;   // text form, as read
+    QString unselectedCodes; // text form, as read
+
+    QString exitFile() const { return upgradeFolder + QStringLiteral("Exit.db"); }
+    QString undoFile() const { return upgradeFolder + QStringLiteral("Undo.db"); }
+    QString classifierKeyPath(const QString &classifierKey) const;
+
+private:
+    void chooseFirstInstalled();
+
+    SettingsStore &m_store;
+    QString m_workStateFolder;
+};
+
+} // namespace vorn

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "data/databaseerror.h"
+#include "data/rowset.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+struct sqlite3;
+
+namespace vorn {
+
+// One connection to a SQLite database file. Statements take their values only as bound parameters; every
+// failure is thrown as DatabaseError with the engine's message. On open the connection gets a LIKE and a
+// collation that ignore letter case for Cyrillic as well as Latin text.
+class Database
+{
+public:
+    enum class Mode { ReadOnly, ReadWrite };
+
+    Database();
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Opens an existing database file; a missing file or one that is not a database is refused, never
+    // created.
+    void open(const QString &path, Mode mode);
+    void close();
+    bool isOpen() const;
+    QString path() const { return m_path; }
+
+    // Runs a SELECT and reads all its rows.
+    RowSet query(const QString &sql, const QVariantList &params = {}) const;
+    // Runs a statement that changes data; returns the number of rows it changed.
+    int exec(const QString &sql, const QVariantList &params = {}) const;
+    // The first column of the first row, or an invalid value when there is no row.
+    QVariant scalar(const QString &sql, const QVariantList &params = {}) const;
+    bool tableExists(const QString &table) const;
+
+    // Counts statements, so that tests can check how many a step runs.
+    int statementCount() const { return m_statements; }
+    // Tests make the next statements fail to check how callers recover.
+    void setFailureInjection(int failAfter) { m_failAfter = failAfter; }
+
+    static QString quoteIdentifier(const QString &name);
+    // A set of codes as one parameter for "IN (SELECT value FROM json_each(?))".
+    static QString jsonArray(const QStringList &values);
+
+private:
+    struct Statement;
+    void prepare(Statement &st, const QString &sql, const QVariantList &params) const;
+    sqlite3 *handle() const;
+
+    QString m_connectionName;
+    QString m_path;
+    mutable int m_statements = 0;
+    mutable int m_failAfter = -1;
+};
+
+// The SQL fragment that tests a column against a code set bound as one JSON array parameter.
+inline QString inCodeSet(const QString &column)
+{
+    return column + QStringLiteral(" IN (SELECT value FROM json_each(?))");
+}
+
+} // namespace vorn

@@ -1,0 +1,396 @@
+#include "data/mdbcache.h"
+
+#include "data/database.h"
+#include "platform/atomicfile.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace vorn {
+
+namespace {
+
+const QString kCatalogueTable = QStringLiteral("Catalogue");
+// The rows of the catalogue as the last import brought them: what tells the program's own changes of
+// the copy from the changes of the .mdb file at the next import.
+const QString kImportedCatalogueTable = QStringLiteral("ImportedCatalogue");
+// Raised when the record's contents change meaning; older records then no longer match.
+const QString kRecordFormat = QStringLiteral("1");
+
+// What a copy was made from: the file and its size and modification time at the start of the import.
+struct Record
+{
+    QString path;
+    QString kind;
+    QString table;
+    qint64 size = -1;
+    qint64 modified = -1; // ms since the epoch, UTC
+
+    QByteArray toText() const
+    {
+        return (QStringLiteral("format=") + kRecordFormat + u'\n' + QStringLiteral("path=") + path + u'\n' +
+                QStringLiteral("kind=") + kind + u'\n' + QStringLiteral("table=") + table + u'\n' +
+                QStringLiteral("size=") + QString::number(size) + u'\n' + QStringLiteral("modified=") +
+                QString::number(modified) + u'\n')
+            .toUtf8();
+    }
+
+    static Record read(const QString &file)
+    {
+        Record r;
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return r;
+        QString format;
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+        for (const QString &line : lines) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq < 0)
+                continue;
+            const QString key = line.left(eq);
+            const QString value = line.mid(eq + 1);
+            if (key == QLatin1String("format"))
+                format = value;
+            else if (key == QLatin1String("path"))
+                r.path = value;
+            else if (key == QLatin1String("kind"))
+                r.kind = value;
+            else if (key == QLatin1String("table"))
+                r.table = value;
+            else if (key == QLatin1String("size"))
+                r.size = value.toLongLong();
+            else if (key == QLatin1String("modified"))
+                r.modified = value.toLongLong();
+        }
+        if (format != kRecordFormat)
+            return {};
+        return r;
+    }
+
+    bool operator==(const Record &) const = default;
+};
+
+QString kindName(MdbSource::Kind kind)
+{
+    return kind == MdbSource::Kind::Catalogue ? QStringLiteral("catalogue") : QStringLiteral("classifier");
+}
+
+Record recordOf(const MdbSource &source, const QFileInfo &file)
+{
+    Record r;
+    r.path = file.absoluteFilePath();
+    r.kind = kindName(source.kind);
+    r.table = source.kind == MdbSource::Kind::Catalogue ? QString() : source.table;
+    r.size = file.size();
+    r.modified = file.lastModified().toMSecsSinceEpoch();
+    return r;
+}
+
+// One name per file and table: readable, and distinct for two files of the same name elsewhere.
+QString stemOf(const MdbSource &source, const QString &absolutePath)
+{
+    const QString table = source.kind == MdbSource::Kind::Catalogue ? kCatalogueTable : source.table;
+    QString readable;
+    for (const QChar c : table)
+        readable += (c.isLetterOrNumber() && c.unicode() < 128) || c == u'_' ? c : QChar(u'_');
+    const QByteArray key = (kindName(source.kind) + u'\n' + table + u'\n' + absolutePath).toUtf8();
+    const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16);
+    return readable + u'-' + QString::fromLatin1(hash);
+}
+
+// Removes the file under construction and what a stopped vorn-import leaves beside it (its hidden
+// ".<name>.importing-XXXXXX" file).
+void removeUnfinished(const QString &folder, const QString &staging)
+{
+    QFile::remove(staging);
+    QDir dir(folder);
+    const QStringList temps =
+        dir.entryList({u'.' + QFileInfo(staging).fileName() + QStringLiteral(".importing-*")},
+                      QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : temps)
+        dir.remove(name);
+}
+
+bool replaceFile(const QString &from, const QString &to, QString *reason)
+{
+    // rename() puts the new file in place in one step, so the old copy is whole until then.
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        *reason = QStringLiteral("Не удалось заменить %1: %2")
+                      .arg(to, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    return true;
+}
+
+// Gives the fresh catalogue at `fresh` the changes the program made to the previous copy since its
+// import, and keeps in it the rows as imported for the next time. Throws DatabaseError.
+void carryCatalogueOver(const QString &fresh, const QString &previous)
+{
+    Database db;
+    db.open(fresh, Database::Mode::ReadWrite);
+    const RowSet info = db.query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {kCatalogueTable});
+    QStringList columns;
+    for (int row = 0; row < info.recordCount(); ++row)
+        columns << Database::quoteIdentifier(info.valueAt(row, 0).toString());
+    if (columns.isEmpty())
+        throw DatabaseError(QStringLiteral("Нет таблицы Catalogue в %1").arg(fresh));
+    const QString list = columns.join(QStringLiteral(", "));
+    const QString catalogue = Database::quoteIdentifier(kCatalogueTable);
+    const QString imported = Database::quoteIdentifier(kImportedCatalogueTable);
+
+    bool merge = !previous.isEmpty() && QFileInfo::exists(previous);
+    if (merge)
+        db.exec(QStringLiteral("ATTACH DATABASE ? AS previous"), {previous});
+    db.exec(QStringLiteral("BEGIN"));
+    try {
+        if (merge) {
+            const auto has = [&](const QString &table) {
+                return db.scalar(QStringLiteral(
+                                     "SELECT count(*) FROM previous.sqlite_master WHERE type = 'table' "
+                                     "AND name = ?"),
+                                 {table})
+                           .toInt() > 0;
+            };
+            merge = has(kCatalogueTable);
+            if (merge) {
+                // A copy without the imported rows (made by hand) counts as all the program's own.
+                const QString base =
+                    QStringLiteral("SELECT ") + list +
+                    (has(kImportedCatalogueTable)
+                         ? QString(QStringLiteral(" FROM previous.") + imported)
+                         : QString(QStringLiteral(" FROM main.") + catalogue + QStringLiteral(" WHERE 0")));
+                const QString mine =
+                    QStringLiteral("SELECT ") + list + QStringLiteral(" FROM previous.") + catalogue;
+                db.exec(QStringLiteral("CREATE TEMP TABLE added AS ") + mine + QStringLiteral(" EXCEPT ") +
+                        base);
+                db.exec(QStringLiteral("CREATE TEMP TABLE removed AS ") + base + QStringLiteral(" EXCEPT ") +
+                        mine);
+            }
+        }
+        db.exec(QStringLiteral("CREATE TABLE ") + imported + QStringLiteral(" AS SELECT ") + list +
+                QStringLiteral(" FROM ") + catalogue);
+        if (merge) {
+            QStringList same;
+            for (const QString &c : columns)
+                same << QStringLiteral("r.") + c + QStringLiteral(" IS ") + catalogue + u'.' + c;
+            db.exec(QStringLiteral("DELETE FROM ") + catalogue +
+                    QStringLiteral(" WHERE EXISTS (SELECT 1 FROM temp.removed r WHERE ") +
+                    same.join(QStringLiteral(" AND ")) + u')');
+            db.exec(QStringLiteral("INSERT INTO ") + catalogue + QStringLiteral(" (") + list +
+                    QStringLiteral(") SELECT ") + list + QStringLiteral(" FROM temp.added EXCEPT SELECT ") +
+                    list + QStringLiteral(" FROM ") + catalogue);
+        }
+        db.exec(QStringLiteral("COMMIT"));
+    } catch (const DatabaseError &) {
+        try {
+            db.exec(QStringLiteral("ROLLBACK"));
+        } catch (const DatabaseError &) {
+        }
+        throw;
+    }
+    if (merge)
+        db.exec(QStringLiteral("DETACH DATABASE previous"));
+    db.close();
+}
+
+} // namespace
+
+MdbCache::MdbCache(const QString &folder, Importer importer)
+    : m_folder(folder), m_importer(std::move(importer))
+{
+}
+
+bool MdbCache::isMdb(const QString &path)
+{
+    return path.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive);
+}
+
+QString MdbCache::folderFor(const QString &upgradeFolder)
+{
+    return upgradeFolder + QStringLiteral("imported");
+}
+
+QString MdbCache::importExecutable()
+{
+    const QString named = qEnvironmentVariable("VORN_IMPORT");
+    if (!named.isEmpty())
+        return named;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/vorn-import");
+}
+
+QString MdbCache::copyFor(const MdbSource &source, const Progress &progress, QString *reason)
+{
+    m_imported = false;
+    const QFileInfo file(source.path);
+    if (!file.isFile()) {
+        *reason = QStringLiteral("Нет файла %1").arg(source.path);
+        return {};
+    }
+    if (source.kind == MdbSource::Kind::Classifier && source.table.isEmpty()) {
+        *reason = QStringLiteral("Не задана таблица классификатора для %1").arg(source.path);
+        return {};
+    }
+    if (!QDir().mkpath(m_folder)) {
+        *reason = QStringLiteral("Не удалось создать папку %1").arg(m_folder);
+        return {};
+    }
+    const QString stem = QDir(m_folder).filePath(stemOf(source, file.absoluteFilePath()));
+    const QString copy = stem + QStringLiteral(".sqlite");
+    const QString recordFile = stem + QStringLiteral(".source");
+    const QString staging = stem + QStringLiteral(".sqlite.new");
+
+    // Two programs started together import one file once: the second waits and then finds the copy.
+    QLockFile lock(stem + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0); // an import may take minutes; only a lock whose program is gone is stale
+    if (!lock.tryLock(10 * 60 * 1000)) {
+        *reason = QStringLiteral("Файл %1 занят другой копией программы").arg(lock.fileName());
+        return {};
+    }
+
+    const Record now = recordOf(source, file);
+    if (QFileInfo(copy).isFile() && Record::read(recordFile) == now)
+        return copy;
+
+    // From here on the copy is not taken as it is until the new record is written.
+    m_imported = true;
+    QFile::remove(recordFile);
+    removeUnfinished(m_folder, staging);
+    if (!m_importer(source, staging, progress, reason)) {
+        removeUnfinished(m_folder, staging);
+        if (reason->isEmpty())
+            *reason = QStringLiteral("Не удалось импортировать %1").arg(source.path);
+        return {};
+    }
+    if (!QFileInfo(staging).isFile()) {
+        *reason = QStringLiteral("Импорт %1 не создал базу данных").arg(source.path);
+        removeUnfinished(m_folder, staging);
+        return {};
+    }
+    if (source.kind == MdbSource::Kind::Catalogue) {
+        try {
+            carryCatalogueOver(staging, copy);
+        } catch (const DatabaseError &e) {
+            *reason = e.message();
+            removeUnfinished(m_folder, staging);
+            return {};
+        }
+    }
+    if (!replaceFile(staging, copy, reason)) {
+        removeUnfinished(m_folder, staging);
+        return {};
+    }
+    // The size and time from before the import: a file changed meanwhile is imported again next time.
+    const QString error = writeFileAtomically(recordFile, now.toText());
+    if (!error.isEmpty()) {
+        // The copy is whole and can be used now; without its record the next start imports again.
+        QFile::remove(recordFile);
+    }
+    if (progress)
+        progress(100);
+    return copy;
+}
+
+MdbCache::Importer MdbCache::processImporter(const QString &executable, std::chrono::milliseconds stall)
+{
+    return [executable, stall](const MdbSource &source, const QString &output, const Progress &progress,
+                               QString *reason) {
+        QStringList args;
+        if (source.kind == MdbSource::Kind::Catalogue)
+            args << QStringLiteral("--catalogue");
+        else
+            args << QStringLiteral("--table") << source.table;
+        // "--": a file name that begins with "-" is still a file name.
+        args << QStringLiteral("--") << source.path << output;
+
+        QProcess child;
+        child.setProgram(executable);
+        child.setArguments(args);
+        // The database library writes its diagnostics to the standard output; the tool's own messages
+        // and progress come on the error output.
+        child.setStandardOutputFile(QProcess::nullDevice());
+        child.setReadChannel(QProcess::StandardError);
+        child.start(QIODevice::ReadOnly);
+        if (!child.waitForStarted()) {
+            *reason = QStringLiteral("Не удалось запустить %1: %2").arg(executable, child.errorString());
+            return false;
+        }
+
+        // Its error output: "\r<n>%" as it advances, lines "vorn-import: <file>: <reason>" when it fails.
+        static const QRegularExpression percent(QStringLiteral("^\\s*(\\d{1,3})%\\s*$"));
+        QString pending;
+        QStringList messages;
+        const auto take = [&](bool all) {
+            pending += QString::fromLocal8Bit(child.readAllStandardError());
+            const QStringList parts = pending.split(QRegularExpression(QStringLiteral("[\\r\\n]")));
+            for (qsizetype i = 0; i < parts.size(); ++i) {
+                if (i == parts.size() - 1 && !all) {
+                    pending = parts.at(i);
+                    break;
+                }
+                const QString part = parts.at(i).trimmed();
+                const QRegularExpressionMatch m = percent.match(part);
+                if (m.hasMatch()) {
+                    if (progress)
+                        progress(qBound(0, m.captured(1).toInt(), 100));
+                } else if (!part.isEmpty()) {
+                    messages << part;
+                }
+            }
+            if (all)
+                pending.clear();
+        };
+
+        QElapsedTimer quiet;
+        quiet.start();
+        bool stalled = false;
+        while (child.state() != QProcess::NotRunning) {
+            if (child.waitForReadyRead(250)) {
+                take(false);
+                quiet.restart();
+            } else if (quiet.hasExpired(stall.count())) {
+                stalled = true;
+                child.kill();
+                child.waitForFinished();
+                break;
+            }
+        }
+        take(true);
+
+        if (stalled) {
+            *reason = QStringLiteral("%1 не отвечает %2 с; импорт %3 остановлен")
+                          .arg(executable)
+                          .arg(stall.count() / 1000)
+                          .arg(source.path);
+            return false;
+        }
+        if (child.exitStatus() != QProcess::NormalExit) {
+            *reason = QStringLiteral("%1 аварийно завершился при импорте %2").arg(executable, source.path);
+            if (!messages.isEmpty())
+                *reason += QStringLiteral(": ") + messages.join(u' ');
+            return false;
+        }
+        if (child.exitCode() != 0) {
+            *reason = messages.isEmpty() ? QStringLiteral("%1 завершился с кодом %2 при импорте %3")
+                                               .arg(executable)
+                                               .arg(child.exitCode())
+                                               .arg(source.path)
+                                         : messages.join(u'\n');
+            return false;
+        }
+        return true;
+    };
+}
+
+} // namespace vorn

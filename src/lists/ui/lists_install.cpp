@@ -1,0 +1,67 @@
+#include "app/helpwindow.h"
+#include "app/mainwindow.h"
+#include "app/subsystems.h"
+#include "app/textview.h"
+#include "lists/ui/listcatalog.h"
+#include "lists/registration.h"
+
+#include <QAction>
+
+#include <memory>
+
+namespace vorn {
+
+void installLists(TVornForm &form)
+{
+    Workspace &ws = form.workspace();
+    auto dialog = std::make_shared<LSave>();
+
+    auto *catalog = new TListCatalog(ws, &form);
+    catalog->hide();
+    // The help window belongs to the catalogue window while it is open: a window of the main window
+    // would not take input under the modal catalogue.
+    catalog->showHelp = [&ws, catalog](int context) {
+        if (!openHelp(ws.config.helpFile, context, catalog))
+            ws.ui.information(QStringLiteral("Файл справки не найден: %1").arg(ws.config.helpFile));
+    };
+    catalog->hideTextViewers = [&form]() {
+        form.hierarchyTextView()->hide();
+        form.noteTextView()->hide();
+    };
+
+    ws.hooks.saveListToFile = [&ws, dialog](const CodeSet &unselected, const CodeSet &selected) {
+        return saveListToFile(ws, *dialog, unselected, selected, unselected.size() + selected.size(),
+                              selected.size());
+    };
+
+    const auto catalogueOpen = [&ws]() {
+        if (ws.catalogueAvailable && ws.catalogueDb.isOpen())
+            return true;
+        ws.ui.error(QStringLiteral("База данных Catalog.mdb не найдена"));
+        return false;
+    };
+
+    QAction *save = form.action(QStringLiteral("MLSave"));
+    QObject::connect(save, &QAction::triggered, &form, [&ws, dialog]() {
+        WorkingList &list = ws.list;
+        list.captureCodeSets();
+        saveListToFile(ws, *dialog, list.unselectedCodes, list.selectedCodes, list.count(),
+                       list.markedCount());
+    });
+    QAction *load = form.action(QStringLiteral("MLLoad"));
+    QObject::connect(load, &QAction::triggered, catalog, [&ws, catalog, catalogueOpen]() {
+        if (!catalogueOpen())
+            return;
+        ws.list.captureCodeSets();
+        catalog->openLists();
+    });
+    QAction *reports = form.action(QStringLiteral("MReportCatalog"));
+    QObject::connect(reports, &QAction::triggered, catalog, [catalog, catalogueOpen]() {
+        if (catalogueOpen())
+            catalog->openReports();
+    });
+    for (QAction *a : {save, load, reports})
+        a->setEnabled(true);
+}
+
+} // namespace vorn

@@ -1,0 +1,321 @@
+#include "reports/ui/reportcontroller.h"
+
+#include "app/codegrid.h"
+#include "data/errorlog.h"
+#include "app/helpwindow.h"
+#include "app/mainwindow.h"
+#include "app/textview.h"
+#include "lists/catalogue.h"
+#include "lists/registration.h"
+#include "platform/atomicfile.h"
+#include "reports/ui/editorwindows.h"
+#include "reports/ui/reportclass.h"
+#include "reports/rtfdocument.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStatusBar>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QUrl>
+
+namespace vorn {
+
+namespace {
+const QString kCannotReport = QStringLiteral("Невозможно сформировать отчет");
+const QString kPrinterError = QStringLiteral("Ошибка принтера");
+const QString kSaveTitle = QStringLiteral("Запись списка на диск");
+} // namespace
+
+ReportServices ReportServices::desktop()
+{
+    ReportServices s;
+    s.openFile = [](const QString &file) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
+    };
+    s.closeWindow = &closeWindowByCaption;
+    s.registerFile = [](Workspace &ws, const SavedReport &report) {
+        TComment comment(ws, report.fileName, Catalogue::kReport);
+        comment.codeNum = report.codeNum;
+        comment.selCodeNum = report.selCodeNum;
+        comment.exec();
+    };
+    s.defaultPrinter = []() -> std::unique_ptr<QPrinter> {
+        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+        if (info.isNull())
+            return nullptr;
+        return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    };
+    return s;
+}
+
+ReportController::ReportController(TVornForm &form)
+    : QObject(&form), m_form(form), m_generator(form.workspace()), m_dialog(new TReportClass(&form)),
+      m_view(form.findChild<QTextBrowser *>(QStringLiteral("OleContainer1")))
+{
+    setObjectName(QStringLiteral("ReportController"));
+    services = ReportServices::desktop();
+    m_generator.openFile = [this](const QString &file) {
+        return services.openFile && services.openFile(file);
+    };
+
+    Workspace &ws = form.workspace();
+    m_dialog->generate = [this, &ws](const ReportSettings &settings) {
+        try {
+            return m_generator.generate(settings);
+        } catch (const std::exception &e) {
+            ErrorLog::append(QString::fromLocal8Bit(e.what()));
+            ws.ui.error(kCannotReport);
+            return false;
+        }
+    };
+    // The help window belongs to the dialog: a window of the main window takes no input under it.
+    m_dialog->help = [this, &ws]() {
+        if (!openHelp(ws.config.helpFile, 4, m_dialog))
+            ws.ui.information(QStringLiteral("Файл справки не найден: %1").arg(ws.config.helpFile));
+    };
+
+    if (m_view) {
+        m_view->setReadOnly(true);
+        m_view->setOpenLinks(false);
+        m_view->setFocusPolicy(Qt::ClickFocus);
+        m_view->setContextMenuPolicy(Qt::NoContextMenu);
+        m_view->viewport()->installEventFilter(this);
+    }
+}
+
+ReportController::~ReportController() = default;
+
+// ---------------------------------------------------------------------------------------------- report
+
+void ReportController::mReportFormClick()
+{
+    Workspace &ws = m_form.workspace();
+    try {
+        if (!ws.reportAllCodes)
+            ws.list.captureCodeSets();
+        if (m_viewShown)
+            mReturnClick();
+        m_dialog->formActivate(ws.reportAllCodes);
+        m_dialog->exec();
+    } catch (const std::exception &e) {
+        ErrorLog::append(QString::fromLocal8Bit(e.what()));
+        ws.ui.error(kCannotReport);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------- report view
+
+QTextEdit *ReportController::namesPanel() const
+{
+    return m_form.findChild<QTextEdit *>(QStringLiteral("RichEdit1"));
+}
+
+bool ReportController::loadDocument(const QString &file)
+{
+    QString error;
+    const QString html = rtfToHtml(file, &error);
+    if (html.isEmpty()) {
+        m_form.workspace().ui.error(error);
+        return false;
+    }
+    m_view->setHtml(html);
+    return true;
+}
+
+bool ReportController::showReportFile(const QString &file)
+{
+    if (!m_view)
+        return false;
+    if (!loadDocument(file)) {
+        if (m_viewShown)
+            mReturnClick();
+        return false;
+    }
+    if (!m_viewShown)
+        showReportView();
+    m_currentFile = file;
+    return true;
+}
+
+void ReportController::showReportView()
+{
+    if (m_viewShown || !m_view)
+        return;
+    for (const char *name : {"MReturn", "MWord", "MRSave"})
+        m_form.action(QString::fromLatin1(name))->setVisible(true);
+    m_hidden.clear();
+    const auto hide = [this](QObject *object) {
+        if (auto *action = qobject_cast<QAction *>(object)) {
+            m_hidden.emplace_back(action, action->isVisible());
+            action->setVisible(false);
+        } else if (auto *widget = qobject_cast<QWidget *>(object)) {
+            m_hidden.emplace_back(widget, !widget->isHidden());
+            widget->hide();
+        }
+    };
+    for (const char *name : {"MView", "MAction", "MList"})
+        if (QMenu *menu = m_form.menu(QString::fromLatin1(name)))
+            hide(menu->menuAction());
+    hide(m_form.findChild<QToolBar *>(QStringLiteral("ToolBar1")));
+    hide(m_form.findChild<QWidget *>(QStringLiteral("Panel2")));
+    hide(m_form.findChild<QWidget *>(QStringLiteral("Panel1")));
+    hide(m_form.statusBar());
+    m_view->show();
+    m_viewShown = true;
+}
+
+void ReportController::mReturnClick()
+{
+    if (!m_viewShown)
+        return;
+    for (const char *name : {"MReturn", "MWord", "MRSave"})
+        m_form.action(QString::fromLatin1(name))->setVisible(false);
+    for (const auto &[object, visible] : m_hidden) {
+        if (auto *action = qobject_cast<QAction *>(object.data()))
+            action->setVisible(visible);
+        else if (auto *widget = qobject_cast<QWidget *>(object.data()))
+            widget->setVisible(visible);
+    }
+    m_hidden.clear();
+    m_viewShown = false;
+    sendToWordWindow();
+    m_view->hide();
+    m_view->clear();
+    if (QTextEdit *names = namesPanel())
+        names->viewport()->update();
+    setTextViewersVisible(true);
+    m_form.grid()->setFocus();
+}
+
+bool ReportController::eventFilter(QObject *watched, QEvent *event)
+{
+    // A right-button press on the document leaves the view; a left one does nothing special.
+    if (m_view && watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
+        mReturnClick();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ReportController::setTextViewersVisible(bool visible)
+{
+    for (TextView *view : {m_form.hierarchyTextView(), m_form.noteTextView()})
+        if (view && view->shown)
+            view->setVisible(visible);
+}
+
+bool ReportController::sendToWordWindow()
+{
+    if (m_currentFile.isEmpty() || !services.closeWindow)
+        return false;
+    for (const QString &caption : editorWindowCaptions(m_currentFile))
+        if (services.closeWindow(caption))
+            return true;
+    return false;
+}
+
+void ReportController::mWordClick()
+{
+    if (m_currentFile.isEmpty())
+        return;
+    if (!services.openFile || !services.openFile(m_currentFile))
+        m_form.workspace().ui.error(
+            QStringLiteral("Не удалось открыть отчет:\n%1").arg(QDir::toNativeSeparators(m_currentFile)));
+}
+
+void ReportController::mRSaveClick()
+{
+    if (m_currentFile.isEmpty())
+        return;
+    Workspace &ws = m_form.workspace();
+    // An editor that has the file open closes first (it asks about its own unsaved changes), and the
+    // view then shows the file as it is now on disk.
+    sendToWordWindow();
+    if (!loadDocument(m_currentFile)) {
+        mReturnClick();
+        return;
+    }
+    // The save dialog of the lists, set up for a report document; it keeps the title of the list save.
+    LSave save;
+    LSave::Settings settings = LSave::reportSettings(ws.config, QFileInfo(m_currentFile).fileName());
+    settings.title = kSaveTitle;
+    save.setUp(settings);
+    const QString chosen = save.execute(ws.ui);
+    if (chosen.isEmpty())
+        return;
+    const QFileInfo target(chosen);
+    const QString targetFile = target.absoluteFilePath();
+
+    const QFileInfo source(m_currentFile);
+    if (source.canonicalFilePath() != target.canonicalFilePath()) {
+        QFile in(source.absoluteFilePath());
+        QString failure;
+        if (!in.open(QIODevice::ReadOnly))
+            failure = in.errorString();
+        else
+            failure = writeFileAtomically(targetFile, in.readAll());
+        if (!failure.isEmpty()) {
+            // A copy that failed is not registered: the catalogue would point at a file that is not there.
+            ErrorLog::append(
+                QStringLiteral("Копирование %1 в %2: %3").arg(m_currentFile, targetFile, failure));
+            ws.ui.error(
+                QStringLiteral("Не удалось записать файл:\n%1").arg(QDir::toNativeSeparators(targetFile)));
+            return;
+        }
+    }
+    m_currentFile = targetFile;
+
+    SavedReport report;
+    report.fileName = targetFile;
+    report.codeNum = m_generator.reportRowCount();
+    if (services.registerFile)
+        services.registerFile(ws, report);
+}
+
+// ---------------------------------------------------------------------------------------------- names panel
+
+void ReportController::copyTextToClipboard(const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void ReportController::tbClipClick()
+{
+    QTextEdit *names = namesPanel();
+    QGuiApplication::clipboard()->clear();
+    copyTextToClipboard(names ? names->toPlainText() : QString());
+}
+
+void ReportController::tbPrintClick()
+{
+    Workspace &ws = m_form.workspace();
+    QTextEdit *names = namesPanel();
+    std::unique_ptr<QPrinter> printer = services.defaultPrinter ? services.defaultPrinter() : nullptr;
+    if (!names || !printer || !printer->isValid()) {
+        ws.ui.error(kPrinterError);
+        return;
+    }
+    const int index = ws.config.classifierIndex;
+    if (index >= 0 && index < kKnownClassifierCount)
+        printer->setDocName(knownClassifiers()[size_t(index)].caption);
+    // The panel's own document is printed page by page; a copy keeps the panel untouched.
+    std::unique_ptr<QTextDocument> document(names->document()->clone());
+    document->print(printer.get());
+    if (printer->printerState() == QPrinter::Error || printer->printerState() == QPrinter::Aborted)
+        ws.ui.error(kPrinterError);
+}
+
+} // namespace vorn

@@ -1,0 +1,37 @@
+#include "workspace/workspace.h"
+
+#include "data/errorlog.h"
+
+namespace vorn {
+
+bool Workspace::rebuildWorkingList()
+{
+    try {
+        list.replaceRows(classifier->rowsOf(list.selectedCodes, list.unselectedCodes));
+        return true;
+    } catch (const DatabaseError &e) {
+        ErrorLog::append(e.message());
+        refuse(QStringLiteral("Операции с таким большим списком невозможны..."));
+        return false;
+    }
+}
+
+void Workspace::refreshPanels(const std::function<void()> &refresh)
+{
+    if (!refresh)
+        return;
+    try {
+        refresh();
+    } catch (const DatabaseError &e) {
+        ErrorLog::append(e.message());
+    }
+}
+
+void Workspace::refuse(const QString &message)
+{
+    ui.error(message);
+    if (hooks.rollback)
+        hooks.rollback();
+}
+
+} // namespace vorn

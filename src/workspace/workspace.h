@@ -1,0 +1,83 @@
+#pragma once
+
+#include "data/configuration.h"
+#include "data/database.h"
+#include "data/interaction.h"
+#include "browse/classifier.h"
+#include "worklist/workinglist.h"
+
+#include <functional>
+#include <memory>
+
+namespace vorn {
+
+// Calls that a command makes into parts of the program that may or may not be there: the panels, the
+// undo journal. Empty ones are skipped.
+struct ListHooks
+{
+    // After the working list was replaced: the hierarchy panel, then the names panel.
+    std::function<void()> listReplaced;
+    // After the current row moved within the same list.
+    std::function<void()> currentMoved;
+    // The undo snapshot; the conditional form is taken only when the undo option is on. False when the
+    // snapshot could not be written: the command must stop before it changes the list.
+    std::function<bool()> saveUndoPoint;
+    std::function<bool()> saveUndo;
+    // Puts back the list of the last snapshot.
+    std::function<void()> rollback;
+    // Services one part of the program offers another.
+    std::function<void()> showHierarchy;  // hierarchy panel for the current row
+    std::function<void()> showGroupNames; // names panel filled again
+    // Takes a deleted code's lines out of the names panel without filling it again.
+    std::function<void(const QString &code)> removeGroupNames;
+    // Writes a list file of the two sets (the save dialog, the comment, the catalogue row); false when
+    // the user cancelled or it failed.
+    std::function<bool(const CodeSet &unselected, const CodeSet &selected)> saveListToFile;
+    // Shows a registered report document in the main window.
+    std::function<void(const QString &file)> showReportFile;
+    // Ends the continuation of the last search, so that F3 then finds nothing.
+    std::function<void()> endSearch;
+};
+
+// What the main window owns and the commands of every subsystem share: the configuration, the two
+// connections, the classifier, the working list, the option flags and the way to the user.
+class Workspace
+{
+public:
+    Workspace(Interaction &ui, SettingsStore &store, const QString &workStateFolder)
+        : config(store, workStateFolder), ui(ui)
+    {
+    }
+
+    Configuration config;
+    Database classifierDb;
+    Database catalogueDb;
+    std::unique_ptr<Classifier> classifier;
+    WorkingList list;
+    Interaction &ui;
+    Feedback *feedback = nullptr;
+    ListHooks hooks;
+
+    int maxLevel = 0;
+    bool catalogueAvailable = false;
+    // Option flags
+    bool namesQuickMode = true;
+    bool undoEnabled = true;
+    bool reportAllCodes = false;
+
+    // The panel refreshes run after a command has changed the list; a statement they cannot run is logged
+    // and leaves the panel as it is, and never undoes the command.
+    void listReplaced() { refreshPanels(hooks.listReplaced); }
+    void currentMoved() { refreshPanels(hooks.currentMoved); }
+    bool saveUndoPoint() { return hooks.saveUndoPoint ? hooks.saveUndoPoint() : true; }
+    bool saveUndo() { return hooks.saveUndo ? hooks.saveUndo() : true; }
+
+    // Re-queries the list from the two code sets. When the database refuses, says so and rolls back to
+    // the last snapshot; returns false then.
+    bool rebuildWorkingList();
+    void refreshPanels(const std::function<void()> &refresh);
+    // Replaces the list's rows after a refused statement: the error box with `message`, then the rollback.
+    void refuse(const QString &message);
+};
+
+} // namespace vorn

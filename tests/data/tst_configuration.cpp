@@ -1,0 +1,187 @@
+#include "data/configuration.h"
+#include "fixture.h"
+#include "platform/textcodec.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vorn;
+using namespace vorn::test;
+
+namespace {
+const char *const kRoot = "[SOFTWARE\\VORN\\REVO_VI]\nHelp=/help/index.html\nPath=/data/Catalog.sqlite\nUpgrade=/data/work\n";
+
+QString longSelect(int length)
+{
+    QString text = "(";
+    int i = 0;
+    while (text.size() < length - 20)
+        text += QString("'%1',").arg(i++, 11, 10, QChar('0'));
+    text.chop(1);
+    return text + ")";
+}
+} // namespace
+
+class TestConfiguration : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void knownClassifiers()
+    {
+        QCOMPARE(int(vorn::knownClassifiers().size()), 14);
+        QCOMPARE(vorn::knownClassifiers()[1].key, QString("REVO_VI"));
+        QCOMPARE(vorn::knownClassifiers()[8].fullTitle, vorn::knownClassifiers()[7].fullTitle);
+        QCOMPARE(findClassifier("OKPD"), 13);
+        QCOMPARE(findClassifier("okpd"), 0); // case-sensitive
+        QCOMPARE(findClassifier("NOPE"), 0);
+    }
+
+    void chooseClassifier_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("state"); // empty: no work-state file
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("stateKept");
+        QTest::addColumn<QString>("selected");
+
+        const QString root = kRoot;
+        QTest::newRow("no work state, one installed")
+            << root + "[SOFTWARE\\VORN\\REVO_VI\\REVO_VI]\nPath=/db/revo.sqlite\n" << QString() << "REVO_VI"
+            << "/db/revo.sqlite" << false << QString();
+        QTest::newRow("first installed without path")
+            << root + "[SOFTWARE\\VORN\\REVO_VI\\OKDP_VD]\nHelp=x\n[SOFTWARE\\VORN\\REVO_VI\\OKVED]\nPath=/db/okved.sqlite\n"
+            << QString() << "OKVED" << "/db/okved.sqlite" << false << QString();
+        QTest::newRow("work state of an installed classifier")
+            << root + "[SOFTWARE\\VORN\\REVO_VI\\REVO_VI]\nPath=/db/revo.sqlite\n[SOFTWARE\\VORN\\REVO_VI\\OKVED]\nPath=/db/okved.sqlite\n"
+            << "[Work]\r\nBase=OKVED\r\nList=('A')\r\nSelect=('B')\r\n" << "OKVED" << "/db/okved.sqlite" << true
+            << "('B')";
+        QTest::newRow("base not installed")
+            << root + "[SOFTWARE\\VORN\\REVO_VI\\REVO_VI]\nPath=/db/revo.sqlite\n"
+            << "[Work]\r\nBase=OKP\r\nList=\r\nSelect=('1')\r\n" << "REVO_VI" << "/db/revo.sqlite" << false
+            << "('1')";
+        QTest::newRow("base outside the table")
+            << root + "[SOFTWARE\\VORN\\REVO_VI\\REVO_VI]\nPath=/db/revo.sqlite\n"
+            << "[Work]\r\nBase=SOMETHING\r\nList=\r\nSelect=\r\n" << "REVO_VI" << "/db/revo.sqlite" << false
+            << QString();
+        QTest::newRow("base outside the table with its own key while row 0 is installed")
+            << root + "[SOFTWARE\\VORN\\REVO_VI\\OKDP_VD]\nPath=/db/okdp.sqlite\n[SOFTWARE\\VORN\\REVO_VI\\SOMETHING]\nPath=/db/some.sqlite\n"
+            << "[Work]\r\nBase=SOMETHING\r\nList=\r\nSelect=\r\n" << "SOMETHING" << "/db/some.sqlite" << true
+            << QString();
+        QTest::newRow("installed classifier without path")
+            << root + "[SOFTWARE\\VORN\\REVO_VI\\OKVED]\n[SOFTWARE\\VORN\\REVO_VI\\REVO_VI]\nPath=/db/revo.sqlite\n"
+            << "[Work]\r\nBase=OKVED\r\n" << "REVO_VI" << "/db/revo.sqlite" << false << QString();
+        QTest::newRow("nothing installed") << root << QString() << QString() << QString() << false << QString();
+        const QString big = longSelect(3000);
+        QTest::newRow("3000-character Select")
+            << root + "[SOFTWARE\\VORN\\REVO_VI\\REVO_VI]\nPath=/db/revo.sqlite\n"
+            << "[Work]\r\nBase=REVO_VI\r\nList=\r\nSelect=" + big + "\r\n" << "REVO_VI" << "/db/revo.sqlite" << true
+            << big;
+    }
+    void chooseClassifier()
+    {
+        QFETCH(QString, settings);
+        QFETCH(QString, state);
+        QFETCH(QString, table);
+        QFETCH(QString, path);
+        QFETCH(bool, stateKept);
+        QFETCH(QString, selected);
+        QTemporaryDir dir;
+        writeFile(dir.filePath("registry.ini"), settings.toUtf8());
+        const QString stateFile = dir.filePath("Revo_vi.ini");
+        if (!state.isEmpty())
+            writeFile(stateFile, encodeAnsi(state));
+        SettingsStore store(QString(), dir.filePath("registry.ini"));
+        Configuration config(store, dir.path());
+        config.readRootSettings();
+        config.readInstalledClassifiers();
+        config.readWorkState();
+        QCOMPARE(config.classifierTable, table);
+        QCOMPARE(config.classifierDatabasePath, path);
+        QCOMPARE(config.workStateFile, stateFile);
+        QCOMPARE(QFile::exists(stateFile), stateKept);
+        QCOMPARE(config.selectedCodes, selected);
+        QCOMPARE(config.cataloguePath, QString("/data/Catalog.sqlite"));
+        QCOMPARE(config.helpFile, QString("/help/index.html"));
+        QCOMPARE(config.exitFile(), QString("/data/work/Exit.db"));
+    }
+
+    void workFolder_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("product key missing") << "[SOFTWARE\\OTHER]\nX=1\n" << QString();
+        QTest::newRow("given") << "[SOFTWARE\\VORN\\REVO_VI]\nUpgrade=/w/\n" << "/w/";
+        QTest::newRow("upgrade missing") << "[SOFTWARE\\VORN\\REVO_VI]\nPath=/c\n" << "per-user";
+    }
+    void workFolder()
+    {
+        QFETCH(QString, settings);
+        QFETCH(QString, folder);
+        QTemporaryDir dir;
+        writeFile(dir.filePath("registry.ini"), settings.toUtf8());
+        SettingsStore store(QString(), dir.filePath("registry.ini"));
+        Configuration config(store, dir.path());
+        config.readRootSettings();
+        if (folder == "per-user") {
+            // Never the root of the file system.
+            QVERIFY(config.upgradeFolder.size() > 1);
+            QVERIFY(config.upgradeFolder.endsWith('/'));
+            QVERIFY(config.exitFile() != "/Exit.db");
+        } else {
+            QCOMPARE(config.upgradeFolder, folder);
+        }
+    }
+
+    void workStateIsWrittenInItsForm()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("registry.ini"), QByteArray(kRoot) + "[SOFTWARE\\VORN\\REVO_VI\\REVO_VI]\nPath=/db\n");
+        const QString stateFile = dir.filePath("Revo_vi.ini");
+        writeFile(stateFile, encodeAnsi("[Other]\r\nKeep=да\r\n[Work]\r\nBase=OKP\r\nOld=1\r\n"));
+        SettingsStore store(QString(), dir.filePath("registry.ini"));
+        Configuration config(store, dir.path());
+        config.readRootSettings();
+        config.readInstalledClassifiers();
+        config.readWorkState(); // OKP is not installed: the file goes
+        QVERIFY(!QFile::exists(stateFile));
+        writeFile(stateFile, encodeAnsi("[Other]\r\nKeep=да\r\n[Work]\r\nBase=OKP\r\nOld=1\r\n"));
+        QCOMPARE(config.writeWorkState("('Ж''1','b')", ""), QString());
+        QFile f(stateFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), encodeAnsi("[Other]\r\nKeep=да\r\n[Work]\r\nBase=REVO_VI\r\nList=('Ж''1','b')\r\nSelect=\r\n"));
+    }
+
+    void readLongValueTakesTheRawLine()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("x.ini");
+        writeFile(file, "[Work]\r\nBase=A\r\nSelect=('1','2'\r\nList=x=y\r\n");
+        QCOMPARE(Configuration::readLongValue(file, "Select"), QString("('1','2'"));
+        QCOMPARE(Configuration::readLongValue(file, "List"), QString("x=y"));
+        QCOMPARE(Configuration::readLongValue(file, "None"), QString());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, Configuration::readLongValue(dir.filePath("missing"), "A"));
+    }
+
+    void optionsAreStoredPerClassifier()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("registry.ini"), QByteArray(kRoot) + "[SOFTWARE\\VORN\\REVO_VI\\OKVED]\nPath=/db\nOptions=abc\n");
+        SettingsStore store(QString(), dir.filePath("registry.ini"));
+        Configuration config(store, dir.path());
+        config.classifierTable = "OKVED";
+        QCOMPARE(config.readOptions(), -1); // not a number: absent
+        QCOMPARE(config.writeOptions(39), QString());
+        SettingsStore again(QString(), dir.filePath("registry.ini"));
+        Configuration reread(again, dir.path());
+        reread.classifierTable = "OKVED";
+        QCOMPARE(reread.readOptions(), 39);
+        QCOMPARE(reread.readClassifierValue("OKVED", "Path"), QString("/db"));
+        QCOMPARE(reread.databasePassword(), Configuration::kDefaultDatabasePassword);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConfiguration)
+#include "tst_configuration.moc"

@@ -1,0 +1,228 @@
+#include "data/database.h"
+#include "data/sqlitetext.h"
+#include "fixture.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vorn;
+using namespace vorn::test;
+
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    Database m_db;
+
+private slots:
+    void initTestCase()
+    {
+        m_path = m_dir.filePath("c.sqlite");
+        createClassifier(m_path, "REVO_VI",
+                         {"001 0000001|ТРАКТОРЫ КОЛЕСНЫЕ||1|", "001 0000002|Тракторы гусеничные|001 0000001|2|",
+                          "002 0000001|Ёлки и ЁЖИКИ||1|", "003 0000001|Tractors 100%_done||1|",
+                          "O'BRIEN|Код с кавычкой||1|"});
+        m_db.open(m_path, Database::Mode::ReadOnly);
+    }
+
+    void likeIgnoresCaseForCyrillic_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("lower finds upper") << "%трактор%" << QStringList{"001 0000001", "001 0000002"};
+        QTest::newRow("upper finds lower") << "%ГУСЕНИЧ%" << QStringList{"001 0000002"};
+        QTest::newRow("yo") << "%ёжики%" << QStringList{"002 0000001"};
+        QTest::newRow("latin") << "%TRACTORS%" << QStringList{"003 0000001"};
+        QTest::newRow("prefix") << "трак%" << QStringList{"001 0000001", "001 0000002"};
+        QTest::newRow("one char") << "ёлки_и%" << QStringList{"002 0000001"};
+        QTest::newRow("no match") << "%комбайн%" << QStringList{};
+    }
+    void likeIgnoresCaseForCyrillic()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QStringList, codes);
+        RowSet rows = m_db.query("SELECT K_O_D FROM REVO_VI WHERE INTERPRET LIKE ? ORDER BY K_O_D", {pattern});
+        QStringList found;
+        for (rows.first(); !rows.eof(); rows.next())
+            found << rows.value(0).toString();
+        QCOMPARE(found, codes);
+    }
+
+    void likeEscapesWildcards()
+    {
+        // A typed % is searched as itself when escaped.
+        RowSet rows = m_db.query("SELECT K_O_D FROM REVO_VI WHERE INTERPRET LIKE ? ESCAPE '\\'", {"%100\\%\\_%"});
+        QCOMPARE(rows.recordCount(), 1);
+        rows = m_db.query("SELECT K_O_D FROM REVO_VI WHERE INTERPRET LIKE ? ESCAPE '\\'", {"%1000\\%%"});
+        QCOMPARE(rows.recordCount(), 0);
+        QVERIFY(unicodeLike("a%b", 3, "AxxB", 4, 0));
+        QVERIFY(!unicodeLike("a%b", 3, "AxxC", 4, 0));
+    }
+
+    void equalityCollationIgnoresCase()
+    {
+        QCOMPARE(m_db.scalar("SELECT count(*) FROM REVO_VI WHERE INTERPRET = ? COLLATE UNICODE_NOCASE",
+                             {"тракторы колесные"})
+                     .toInt(),
+                 1);
+    }
+
+    void codeWithQuoteIsBound()
+    {
+        RowSet rows = m_db.query("SELECT INTERPRET FROM REVO_VI WHERE K_O_D = ?", {"O'BRIEN"});
+        QCOMPARE(rows.recordCount(), 1);
+        rows = m_db.query("SELECT K_O_D FROM REVO_VI WHERE " + inCodeSet("K_O_D") + " ORDER BY K_O_D",
+                          {Database::jsonArray({"O'BRIEN", "002 0000001", "missing\"\\"})});
+        QCOMPARE(rows.recordCount(), 2);
+        QCOMPARE(rows.value(0).toString(), QString("002 0000001"));
+    }
+
+    void refusedStatementThrows()
+    {
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, m_db.query("SELECT nonsense FROM nowhere"));
+        // A read-only connection refuses writes.
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, m_db.exec("DELETE FROM REVO_VI"));
+        QCOMPARE(m_db.scalar("SELECT count(*) FROM REVO_VI").toInt(), 5);
+    }
+
+    void openRefusesWhatIsNotADatabase_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("create");
+        QTest::newRow("missing") << QByteArray() << false;
+        QTest::newRow("text file") << QByteArray("this is not a database at all, just some text\n").repeated(100)
+                                   << true;
+        QTest::newRow("empty header") << QByteArray(4096, '\0') << true;
+    }
+    void openRefusesWhatIsNotADatabase()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, create);
+        const QString path = m_dir.filePath(QString("bad-%1.sqlite").arg(QTest::currentDataTag()));
+        if (create)
+            writeFile(path, content);
+        Database db;
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db.open(path, Database::Mode::ReadOnly));
+        QVERIFY(!db.isOpen());
+        QCOMPARE(QFileInfo::exists(path), create); // never created
+    }
+
+    void cursorWalks()
+    {
+        RowSet rows = m_db.query("SELECT K_O_D, INTERPRET FROM REVO_VI ORDER BY K_O_D");
+        QCOMPARE(rows.recordCount(), 5);
+        QCOMPARE(rows.recNo(), 1);
+        int n = 0;
+        for (rows.first(); !rows.eof(); rows.next())
+            ++n;
+        QCOMPARE(n, 5);
+        rows.last();
+        QCOMPARE(rows.text("K_O_D"), QString("O'BRIEN"));
+        rows.moveBy(-2);
+        QCOMPARE(rows.recNo(), 3);
+        rows.moveBy(100);
+        QCOMPARE(rows.recNo(), 5);
+        const QString mark = rows.bookmark();
+        rows.first();
+        QVERIFY(rows.gotoBookmark(mark));
+        QCOMPARE(rows.recNo(), 5);
+        QVERIFY(!rows.gotoBookmark("x"));
+        RowSet empty = m_db.query("SELECT * FROM REVO_VI WHERE 0");
+        QVERIFY(empty.isEmpty());
+        QVERIFY(empty.eof());
+        QCOMPARE(empty.recNo(), 0);
+    }
+
+    void locateOptions_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("options");
+        QTest::addColumn<int>("recNo"); // 0: not found, cursor stays
+        QTest::newRow("exact") << "K_O_D" << "002 0000001" << int(RowSet::NoOptions) << 3;
+        QTest::newRow("exact needs whole key") << "K_O_D" << "002" << int(RowSet::NoOptions) << 0;
+        QTest::newRow("partial") << "K_O_D" << "002" << int(RowSet::PartialKey) << 3;
+        QTest::newRow("case sensitive") << "INTERPRET" << "тракторы колесные" << int(RowSet::NoOptions) << 0;
+        QTest::newRow("case insensitive")
+            << "INTERPRET" << "тракторы колесные" << int(RowSet::CaseInsensitive) << 1;
+        QTest::newRow("both") << "INTERPRET" << "tractors" << int(RowSet::CaseInsensitive | RowSet::PartialKey) << 4;
+    }
+    void locateOptions()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(int, options);
+        QFETCH(int, recNo);
+        RowSet rows = m_db.query("SELECT * FROM REVO_VI ORDER BY K_O_D");
+        rows.setRecNo(2);
+        QCOMPARE(rows.locate(field, value, options), recNo != 0);
+        QCOMPARE(rows.recNo(), recNo != 0 ? recNo : 2);
+    }
+
+    void persistedRowsRoundTrip()
+    {
+        RowSet rows = m_db.query("SELECT * FROM REVO_VI ORDER BY K_O_D DESC");
+        rows.setRecNo(4);
+        const QString file = m_dir.filePath("Exit.db");
+        rows.saveToFile(file);
+        RowSet loaded = RowSet::loadFromFile(file);
+        QCOMPARE(loaded.columns(), rows.columns());
+        QCOMPARE(loaded.recordCount(), rows.recordCount());
+        for (int r = 0; r < rows.recordCount(); ++r)
+            for (int c = 0; c < rows.columns().size(); ++c)
+                QCOMPARE(loaded.valueAt(r, c), rows.valueAt(r, c));
+        QCOMPARE(loaded.recNo(), 4);
+        // A clone shares the rows and has a cursor of its own.
+        RowSet clone = loaded.clone();
+        QCOMPARE(clone.data().get(), loaded.data().get());
+        clone.last();
+        QCOMPARE(loaded.recNo(), 4);
+    }
+
+    void damagedPersistedFileIsRefused_data()
+    {
+        QTest::addColumn<int>("cut");     // bytes cut from the end, or -1
+        QTest::addColumn<int>("flipAt");  // a byte changed, or -1
+        QTest::newRow("truncated") << 10 << -1;
+        QTest::newRow("bit flip in a row") << -1 << 60;
+        QTest::newRow("not ours") << -2 << -1;
+    }
+    void damagedPersistedFileIsRefused()
+    {
+        QFETCH(int, cut);
+        QFETCH(int, flipAt);
+        const QString file = m_dir.filePath("damaged.db");
+        m_db.query("SELECT * FROM REVO_VI").saveToFile(file);
+        QByteArray bytes = readFile(file).toLatin1();
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        bytes = f.readAll();
+        f.close();
+        if (cut > 0)
+            bytes.chop(cut);
+        if (cut == -2)
+            bytes = "SQLite format 3";
+        if (flipAt >= 0)
+            bytes[flipAt] = char(bytes[flipAt] ^ 0x5a);
+        writeFile(file, bytes);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, RowSet::loadFromFile(file));
+    }
+
+    void catalogueConnectionWrites()
+    {
+        const QString path = m_dir.filePath("Catalog.sqlite");
+        createCatalogue(path);
+        Database cat;
+        cat.open(path, Database::Mode::ReadWrite);
+        QCOMPARE(cat.exec("INSERT INTO Catalogue (Keyword, Name, Path) VALUES (?, ?, ?)",
+                          {"OKVED", "спис'ок", "/tmp/it's here"}),
+                 1);
+        QCOMPARE(cat.scalar("SELECT Path FROM Catalogue WHERE Name = ?", {"спис'ок"}).toString(),
+                 QString("/tmp/it's here"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"
