@@ -18,7 +18,8 @@ const QString kMail = QStringLiteral("mailto:support@vorn.example.org");
 QLabel *link(const QString &url, const QString &text, QWidget *parent)
 {
     // Underlined blue text; the desktop opens the browser or the mail program.
-    auto *label = new QLabel(QStringLiteral("<a href=\"%1\" style=\"color:#0000ff\">%2</a>").arg(url, text), parent);
+    auto *label =
+        new QLabel(QStringLiteral("<a href=\"%1\" style=\"color:#0000ff\">%2</a>").arg(url, text), parent);
     label->setTextFormat(Qt::RichText);
     label->setTextInteractionFlags(Qt::TextBrowserInteraction);
     label->setOpenExternalLinks(true);

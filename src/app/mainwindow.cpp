@@ -2,12 +2,12 @@
 
 #include "app/aboutbox.h"
 #include "app/codegrid.h"
-#include "data/errorlog.h"
 #include "app/helpwindow.h"
-#include "data/mdbcache.h"
 #include "app/splash.h"
 #include "app/subsystems.h"
 #include "app/textview.h"
+#include "data/errorlog.h"
+#include "data/mdbcache.h"
 #include "worklist/workinglistmodel.h"
 
 #include <QAction>
@@ -41,8 +41,9 @@ namespace vorn {
 
 namespace {
 const QString kCatalogueMissing = QStringLiteral("База данных Catalog.mdb не найдена");
-const QString kClassifierBroken = QStringLiteral("Завершение работы.\nКлассификатор отсутствует или поврежден!\n"
-                                                 "Целесообразно восстановить БД с дистрибутивного диска.");
+const QString kClassifierBroken =
+    QStringLiteral("Завершение работы.\nКлассификатор отсутствует или поврежден!\n"
+                   "Целесообразно восстановить БД с дистрибутивного диска.");
 const QString kSaveList = QStringLiteral("Сохранить текущий список?");
 
 QWidget *named(QWidget *w, const QString &name, const QString &accessible = {})
@@ -158,7 +159,8 @@ void TVornForm::buildLayout()
                 if (current.isValid())
                     m_ws.list.setCurrentRow(current.row());
             });
-    connect(&m_ws.list, &WorkingList::currentRowChanged, this, [this](int row) { m_grid->setCurrentRow(row); });
+    connect(&m_ws.list, &WorkingList::currentRowChanged, this,
+            [this](int row) { m_grid->setCurrentRow(row); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this]() {
         m_grid->setCurrentRow(m_ws.list.currentRow());
         m_statusCodes->setText(QStringLiteral("Кодов: %1").arg(m_ws.list.count()));
@@ -171,7 +173,8 @@ void TVornForm::buildLayout()
         view->onClosed = [this]() { m_grid->setFocus(); };
 }
 
-QAction *TVornForm::addAction(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut)
+QAction *TVornForm::addAction(QMenu *menu, const QString &name, const QString &caption,
+                              const QKeySequence &shortcut)
 {
     auto *action = new QAction(caption, this);
     action->setObjectName(name);
@@ -205,18 +208,23 @@ void TVornForm::buildMenus()
     }
 
     QMenu *actionMenu = topMenu(QStringLiteral("MAction"), QStringLiteral("Выполнить"));
-    addAction(actionMenu, QStringLiteral("MFind"), QStringLiteral("Найти код"), QKeySequence(Qt::ALT | Qt::Key_F7));
-    addAction(actionMenu, QStringLiteral("MContext"), QStringLiteral("Найти часть кода"), QKeySequence(Qt::CTRL | Qt::Key_F7));
-    addAction(actionMenu, QStringLiteral("MGNFind"), QStringLiteral("Найти контекст в наименованиях группировок"),
+    addAction(actionMenu, QStringLiteral("MFind"), QStringLiteral("Найти код"),
+              QKeySequence(Qt::ALT | Qt::Key_F7));
+    addAction(actionMenu, QStringLiteral("MContext"), QStringLiteral("Найти часть кода"),
+              QKeySequence(Qt::CTRL | Qt::Key_F7));
+    addAction(actionMenu, QStringLiteral("MGNFind"),
+              QStringLiteral("Найти контекст в наименованиях группировок"),
               QKeySequence(Qt::CTRL | Qt::Key_F8));
     addAction(actionMenu, QStringLiteral("MGNIFind"), QStringLiteral("Найти контекст вниз от текущего кода"),
               QKeySequence(Qt::CTRL | Qt::Key_F9));
-    addAction(actionMenu, QStringLiteral("MFCont"), QStringLiteral("Продолжить поиск по контексту"), QKeySequence(Qt::Key_F3));
+    addAction(actionMenu, QStringLiteral("MFCont"), QStringLiteral("Продолжить поиск по контексту"),
+              QKeySequence(Qt::Key_F3));
     actionMenu->addSeparator();
     addAction(actionMenu, QStringLiteral("MSearch"), QStringLiteral("Контекстный поиск"));
     addAction(actionMenu, QStringLiteral("MSearchC"), QStringLiteral("Поиск в найденном"));
     actionMenu->addSeparator();
-    addAction(actionMenu, QStringLiteral("MDel"), QStringLiteral("Удалить код"), QKeySequence(Qt::Key_Delete));
+    addAction(actionMenu, QStringLiteral("MDel"), QStringLiteral("Удалить код"),
+              QKeySequence(Qt::Key_Delete));
     addAction(actionMenu, QStringLiteral("MSDel"), QStringLiteral("Удалить отмеченные коды"),
               QKeySequence(Qt::CTRL | Qt::Key_Delete));
     addAction(actionMenu, QStringLiteral("MUDel"), QStringLiteral("Удалить неотмеченные коды"),
@@ -230,14 +238,19 @@ void TVornForm::buildMenus()
     addAction(actionMenu, QStringLiteral("MGUp"), QStringLiteral("Перейти на предыдущий уровень"));
     addAction(actionMenu, QStringLiteral("MGTop"), QStringLiteral("Перейти на верхний уровень"));
     actionMenu->addSeparator();
-    addAction(actionMenu, QStringLiteral("MAllDownSel"), QStringLiteral("Показать и отметить все коды ниже по иерархии"));
-    addAction(actionMenu, QStringLiteral("MAllDownUn"), QStringLiteral("Снять отметки со всех кодов ниже по иерархии"));
-    addAction(actionMenu, QStringLiteral("MAllDownCodes"), QStringLiteral("Вывести все коды ниже по иерахии"));
+    addAction(actionMenu, QStringLiteral("MAllDownSel"),
+              QStringLiteral("Показать и отметить все коды ниже по иерархии"));
+    addAction(actionMenu, QStringLiteral("MAllDownUn"),
+              QStringLiteral("Снять отметки со всех кодов ниже по иерархии"));
+    addAction(actionMenu, QStringLiteral("MAllDownCodes"),
+              QStringLiteral("Вывести все коды ниже по иерахии"));
     actionMenu->addSeparator();
-    addAction(actionMenu, QStringLiteral("MUndo"), QStringLiteral("Откат списка"), QKeySequence(Qt::CTRL | Qt::Key_Z))
+    addAction(actionMenu, QStringLiteral("MUndo"), QStringLiteral("Откат списка"),
+              QKeySequence(Qt::CTRL | Qt::Key_Z))
         ->setEnabled(false);
     actionMenu->addSeparator();
-    addAction(actionMenu, QStringLiteral("MExit"), QStringLiteral("Выход"), QKeySequence(Qt::ALT | Qt::Key_F4));
+    addAction(actionMenu, QStringLiteral("MExit"), QStringLiteral("Выход"),
+              QKeySequence(Qt::ALT | Qt::Key_F4));
 
     QMenu *report = topMenu(QStringLiteral("MReport"), QStringLiteral("Отчет"));
     addAction(report, QStringLiteral("MReportForm"), QStringLiteral("Формировать отчет"));
@@ -266,13 +279,16 @@ void TVornForm::buildMenus()
     addAction(help, QStringLiteral("MAbout"), QStringLiteral("О программе"));
 
     // Commands that later parts of the program bring stay disabled until they are wired.
-    for (const char *name : {"MFind", "MContext", "MGNFind", "MGNIFind", "MFCont", "MSearch", "MSearchC", "MDel",
-                             "MSDel", "MUDel", "MASel", "MNSel", "MISel", "MAllDownSel", "MAllDownUn",
-                             "MAllDownCodes", "MReportForm", "MReportCatalog", "MLSave", "MLLoad", "MOptions",
-                             "MFont", "MVI", "MVO", "MVE", "MTreeView"})
+    for (const char *name :
+         {"MFind",    "MContext",    "MGNFind",    "MGNIFind",      "MFCont",      "MSearch",
+          "MSearchC", "MDel",        "MSDel",      "MUDel",         "MASel",       "MNSel",
+          "MISel",    "MAllDownSel", "MAllDownUn", "MAllDownCodes", "MReportForm", "MReportCatalog",
+          "MLSave",   "MLLoad",      "MOptions",   "MFont",         "MVI",         "MVO",
+          "MVE",      "MTreeView"})
         m_actions.value(QString::fromLatin1(name))->setEnabled(false);
 
-    connect(action(QStringLiteral("MGDown")), &QAction::triggered, this, [this]() { m_navigator.goLevelDown(); });
+    connect(action(QStringLiteral("MGDown")), &QAction::triggered, this,
+            [this]() { m_navigator.goLevelDown(); });
     connect(action(QStringLiteral("MGUp")), &QAction::triggered, this, [this]() { m_navigator.goLevelUp(); });
     connect(action(QStringLiteral("MGTop")), &QAction::triggered, this, [this]() { m_navigator.goTop(); });
     connect(action(QStringLiteral("MExit")), &QAction::triggered, this, &QWidget::close);
@@ -306,8 +322,10 @@ void TVornForm::buildToolBar()
     const Button buttons[] = {
         {"TBOpen", "Загрузить список", "MLLoad", "document-open", QStyle::SP_DialogOpenButton},
         {"TBSave", "Сохранить список", "MLSave", "document-save", QStyle::SP_DialogSaveButton},
-        {"TBPrint", "Печать наименований\nгруппировок", nullptr, "document-print", QStyle::SP_FileDialogDetailedView},
-        {"TBClip", "Забрать в буфер обмена\nнаименования группировок", nullptr, "edit-copy", QStyle::SP_FileIcon},
+        {"TBPrint", "Печать наименований\nгруппировок", nullptr, "document-print",
+         QStyle::SP_FileDialogDetailedView},
+        {"TBClip", "Забрать в буфер обмена\nнаименования группировок", nullptr, "edit-copy",
+         QStyle::SP_FileIcon},
         {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
         {"TBTop", "Верхний уровень", "MGTop", "go-top", QStyle::SP_MediaSkipBackward},
         {"TBPrior", "Предыдущий уровень", "MGUp", "go-up", QStyle::SP_ArrowUp},
@@ -321,7 +339,8 @@ void TVornForm::buildToolBar()
         {"TBFind", "Поиск кода", "MFind", "edit-find", QStyle::SP_FileDialogContentsView},
         {"TBContext", "Найти часть кода", "MContext", "edit-find-replace", QStyle::SP_FileDialogListView},
         {"TBF3", "Найти далее", "MFCont", "go-next", QStyle::SP_MediaSeekForward},
-        {"TBCSearch", "Контекстный поиск", "MSearch", "preferences-system-search", QStyle::SP_FileDialogInfoView},
+        {"TBCSearch", "Контекстный поиск", "MSearch", "preferences-system-search",
+         QStyle::SP_FileDialogInfoView},
         {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
         {"TBSelect", "Отметить все коды", "MASel", "edit-select-all", QStyle::SP_DialogYesButton},
         {"TBUnselect", "Снять отметки", "MNSel", "edit-clear", QStyle::SP_DialogNoButton},
@@ -337,8 +356,9 @@ void TVornForm::buildToolBar()
     // symbolic variants look alike at toolbar size. Qt's own icons only where neither has the icon.
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {
         QStringList paths = QIcon::themeSearchPaths();
-        for (const QString &dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
-                                                            QStandardPaths::LocateDirectory))
+        for (const QString &dir :
+             QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                       QStandardPaths::LocateDirectory))
             if (!paths.contains(dir))
                 paths << dir;
         QIcon::setThemeSearchPaths(paths);
@@ -413,7 +433,9 @@ void TVornForm::buildStatusBar()
     m_clock->setAlignment(Qt::AlignCenter);
     bar->addWidget(m_clock);
     auto *tick = new QTimer(this);
-    const auto showTime = [this]() { m_clock->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))); };
+    const auto showTime = [this]() {
+        m_clock->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    };
     connect(tick, &QTimer::timeout, this, showTime);
     tick->start(1000);
     showTime();
@@ -507,12 +529,12 @@ bool TVornForm::openClassifierDatabase()
 {
     Configuration &config = m_ws.config;
     try {
-        m_ws.classifierDb.open(
-            databaseFile({MdbSource::Kind::Classifier, config.classifierDatabasePath, config.classifierTable}),
-            Database::Mode::ReadOnly);
+        m_ws.classifierDb.open(databaseFile({MdbSource::Kind::Classifier, config.classifierDatabasePath,
+                                             config.classifierTable}),
+                               Database::Mode::ReadOnly);
         if (config.classifierTable.isEmpty() || !m_ws.classifierDb.tableExists(config.classifierTable))
-            throw DatabaseError(QStringLiteral("Нет таблицы %1 в %2").arg(config.classifierTable,
-                                                                            config.classifierDatabasePath));
+            throw DatabaseError(QStringLiteral("Нет таблицы %1 в %2")
+                                    .arg(config.classifierTable, config.classifierDatabasePath));
     } catch (const DatabaseError &e) {
         ErrorLog::append(e.message());
         m_ws.classifierDb.close();
@@ -560,7 +582,8 @@ void TVornForm::restoreWorkingList()
     bool ok = true;
     list.selectedCodes = CodeSet::fromText(config.selectedCodes, &ok);
     if (!ok)
-        ErrorLog::append(QStringLiteral("Список отмеченных кодов в %1 не читается").arg(config.workStateFile));
+        ErrorLog::append(
+            QStringLiteral("Список отмеченных кодов в %1 не читается").arg(config.workStateFile));
     list.unselectedCodes = CodeSet::fromText(config.unselectedCodes, &ok);
     if (!ok)
         ErrorLog::append(QStringLiteral("Список кодов в %1 не читается").arg(config.workStateFile));
@@ -622,7 +645,8 @@ bool TVornForm::formClose()
             ErrorLog::append(e.message());
             return false;
         }
-        const QString error = config.writeWorkState(m_ws.list.unselectedCodes.toText(), m_ws.list.selectedCodes.toText());
+        const QString error =
+            config.writeWorkState(m_ws.list.unselectedCodes.toText(), m_ws.list.selectedCodes.toText());
         if (!error.isEmpty()) {
             ErrorLog::append(QStringLiteral("Не удалось записать %1: %2").arg(config.workStateFile, error));
             return false;
@@ -728,7 +752,8 @@ void TVornForm::gridKeyUp(QKeyEvent *event)
 
 void TVornForm::gridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
-    const Qt::KeyboardModifiers state = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const Qt::KeyboardModifiers state =
+        modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (button == Qt::RightButton) {
         if (state == Qt::ControlModifier)
             runCommand(QStringLiteral("ToggleMark"));

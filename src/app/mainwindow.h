@@ -1,8 +1,8 @@
 #pragma once
 
+#include "browse/navigator.h"
 #include "data/interaction.h"
 #include "workspace/workspace.h"
-#include "browse/navigator.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -41,7 +41,8 @@ public:
         bool showSplash = true;
     };
 
-    TVornForm(Interaction &ui, SettingsStore &store, const QString &workStateFolder, QWidget *parent = nullptr);
+    TVornForm(Interaction &ui, SettingsStore &store, const QString &workStateFolder,
+              QWidget *parent = nullptr);
     ~TVornForm() override;
 
     // Start-up: configuration, databases, the working list of the last run. False when the program must
@@ -92,7 +93,8 @@ private:
     void buildMenus();
     void buildToolBar();
     void buildStatusBar();
-    QAction *addAction(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut = {});
+    QAction *addAction(QMenu *menu, const QString &name, const QString &caption,
+                       const QKeySequence &shortcut = {});
 
     void readRootSettings();
     bool openClassifierDatabase();

@@ -10,8 +10,7 @@
 namespace vorn {
 
 namespace {
-template <typename W>
-W *named(W *widget, const char *name)
+template <typename W> W *named(W *widget, const char *name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
@@ -34,7 +33,8 @@ TOptions::TOptions(const PanelOptions &current, const QString &descriptionCaptio
 {
     setObjectName(QStringLiteral("TOptions"));
     setWindowTitle(QStringLiteral("Настройки"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
 
     m_quick = named(new QRadioButton(QStringLiteral("В панель 'Наименования группировок'\n"
                                                     "помещается информация всего о\n"

@@ -70,7 +70,8 @@ void QtInteraction::beep()
     QApplication::beep();
 }
 
-std::optional<QString> QtInteraction::askText(const QString &title, const QString &prompt, const QString &initial)
+std::optional<QString> QtInteraction::askText(const QString &title, const QString &prompt,
+                                              const QString &initial)
 {
     bool ok = false;
     const QString text = QInputDialog::getText(m_parent, title, prompt, QLineEdit::Normal, initial, &ok);

@@ -18,7 +18,8 @@ public:
     Answer askYesNoCancel(const QString &text) override;
     bool askYesNo(const QString &text) override;
     void beep() override;
-    std::optional<QString> askText(const QString &title, const QString &prompt, const QString &initial) override;
+    std::optional<QString> askText(const QString &title, const QString &prompt,
+                                   const QString &initial) override;
     QString saveFileName(const QString &title, const QString &folder, const QString &filter) override;
     QString openFileName(const QString &title, const QString &folder, const QString &filter) override;
 

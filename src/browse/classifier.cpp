@@ -28,8 +28,8 @@ RowSet Classifier::children(const QVariant &parent) const
 
 QVariant Classifier::parentOf(const QString &code) const
 {
-    return m_db.scalar(QStringLiteral("SELECT REL_KOD FROM ") + m_sqlTable + QStringLiteral(" WHERE K_O_D = ?"),
-                       {code});
+    return m_db.scalar(
+        QStringLiteral("SELECT REL_KOD FROM ") + m_sqlTable + QStringLiteral(" WHERE K_O_D = ?"), {code});
 }
 
 RowSet Classifier::childrenWith(const QVariant &parent, const CodeSet &extra) const
@@ -37,10 +37,11 @@ RowSet Classifier::childrenWith(const QVariant &parent, const CodeSet &extra) co
     if (extra.isEmpty())
         return children(parent);
     // Two indexed lookups joined, instead of an OR that could scan the table.
-    return m_db.query(QStringLiteral("SELECT * FROM ") + m_sqlTable + QStringLiteral(" WHERE K_O_D IN (\n SELECT K_O_D FROM ") +
-                          m_sqlTable +
-                          QStringLiteral(" WHERE REL_KOD IS ?\n UNION SELECT value FROM json_each(?))\n ORDER BY K_O_D"),
-                      {parent, Database::jsonArray(extra.codes())});
+    return m_db.query(
+        QStringLiteral("SELECT * FROM ") + m_sqlTable +
+            QStringLiteral(" WHERE K_O_D IN (\n SELECT K_O_D FROM ") + m_sqlTable +
+            QStringLiteral(" WHERE REL_KOD IS ?\n UNION SELECT value FROM json_each(?))\n ORDER BY K_O_D"),
+        {parent, Database::jsonArray(extra.codes())});
 }
 
 RowSet Classifier::rowsOf(const CodeSet &selected, const CodeSet &unselected) const

@@ -11,8 +11,8 @@ QVector<CodeTreeNode> CodeTreeData::nodes(const QString &where, const QVariant &
     const RowSet rows = m_classifier.database().query(
         QStringLiteral("SELECT p.K_O_D, CASE WHEN p.NUM_UR >= ? THEN 0\n"
                        " ELSE EXISTS (SELECT 1 FROM ") +
-            t + QStringLiteral(" c WHERE c.REL_KOD = p.K_O_D) END\n FROM ") + t + QStringLiteral(" p WHERE ") + where +
-            QStringLiteral("\n ORDER BY p.K_O_D"),
+            t + QStringLiteral(" c WHERE c.REL_KOD = p.K_O_D) END\n FROM ") + t +
+            QStringLiteral(" p WHERE ") + where + QStringLiteral("\n ORDER BY p.K_O_D"),
         {m_maxLevel, value});
     QVector<CodeTreeNode> result;
     const int n = rows.recordCount();
@@ -34,8 +34,9 @@ QVector<CodeTreeNode> CodeTreeData::childrenOf(const QString &code) const
 
 RowSet CodeTreeData::codeRow(const QString &code) const
 {
-    return m_classifier.database().query(
-        QStringLiteral("SELECT * FROM ") + m_classifier.sqlTable() + QStringLiteral(" WHERE K_O_D = ?"), {code});
+    return m_classifier.database().query(QStringLiteral("SELECT * FROM ") + m_classifier.sqlTable() +
+                                             QStringLiteral(" WHERE K_O_D = ?"),
+                                         {code});
 }
 
 } // namespace vorn

@@ -23,7 +23,9 @@ struct CodeTreeNode
 class CodeTreeData
 {
 public:
-    CodeTreeData(const Classifier &classifier, int maxLevel) : m_classifier(classifier), m_maxLevel(maxLevel) {}
+    CodeTreeData(const Classifier &classifier, int maxLevel) : m_classifier(classifier), m_maxLevel(maxLevel)
+    {
+    }
 
     QVector<CodeTreeNode> topLevel() const;
     QVector<CodeTreeNode> childrenOf(const QString &code) const;

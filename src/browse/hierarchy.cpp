@@ -5,15 +5,15 @@
 namespace vorn {
 
 HierarchyWalker::HierarchyWalker(const Database &db, const QString &table)
-    : m_db(db),
-      m_fourColumnSql(QStringLiteral("SELECT K_O_D,INTERPRET,REL_KOD,NUM_UR FROM ") + Database::quoteIdentifier(table) +
-                      QStringLiteral(" WHERE K_O_D = ?")),
+    : m_db(db), m_fourColumnSql(QStringLiteral("SELECT K_O_D,INTERPRET,REL_KOD,NUM_UR FROM ") +
+                                Database::quoteIdentifier(table) + QStringLiteral(" WHERE K_O_D = ?")),
       m_twoColumnSql(QStringLiteral("SELECT K_O_D,INTERPRET FROM ") + Database::quoteIdentifier(table) +
                      QStringLiteral(" WHERE K_O_D = ?"))
 {
 }
 
-HierarchyWalker::Fetched HierarchyWalker::fetch(const QString &code, bool fourColumns, HierarchyPath &path) const
+HierarchyWalker::Fetched HierarchyWalker::fetch(const QString &code, bool fourColumns,
+                                                HierarchyPath &path) const
 {
     path.lookups.push_back({fourColumns, code});
     const RowSet rows = m_db.query(fourColumns ? m_fourColumnSql : m_twoColumnSql, {code});
@@ -30,7 +30,8 @@ HierarchyWalker::Fetched HierarchyWalker::fetch(const QString &code, bool fourCo
     return row;
 }
 
-HierarchyPath HierarchyWalker::walk(const QString &code, const QString &name, const QString &parent, int level) const
+HierarchyPath HierarchyWalker::walk(const QString &code, const QString &name, const QString &parent,
+                                    int level) const
 {
     HierarchyPath path;
     path.level = level;
@@ -63,7 +64,8 @@ UnitLookup::UnitLookup(const Database &db, const QString &table) : m_db(db), m_t
 
 bool UnitLookup::applies(int level) const
 {
-    return (m_table == QLatin1String("TNVD") && level == 4) || (m_table == QLatin1String("TNVDR") && level == 6);
+    return (m_table == QLatin1String("TNVD") && level == 4) ||
+           (m_table == QLatin1String("TNVDR") && level == 6);
 }
 
 QString UnitLookup::text(const QString &code, int level)

@@ -10,7 +10,8 @@ namespace vorn {
 namespace {
 const QString kNoLevelBelow = QStringLiteral("Ниже уровней нет");
 const QString kNoLevelAbove = QStringLiteral("Выше уровней нет");
-const QString kTooManyMarked = QStringLiteral("Операции с таким большим числом отмеченных кодов невозможны...");
+const QString kTooManyMarked =
+    QStringLiteral("Операции с таким большим числом отмеченных кодов невозможны...");
 } // namespace
 
 void Navigator::showTopLevel()

@@ -18,8 +18,8 @@ PanelOptions PanelOptions::fromBits(int bits)
 int PanelOptions::toBits() const
 {
     return (namesQuickMode ? NamesQuickBit : 0) | (hierarchy ? HierarchyBit : 0) | (names ? NamesBit : 0) |
-           (description ? DescriptionBit : 0) | (undoEnabled ? UndoBit : 0) | (reportAllCodes ? ReportAllBit : 0) |
-           (tree ? TreeBit : 0);
+           (description ? DescriptionBit : 0) | (undoEnabled ? UndoBit : 0) |
+           (reportAllCodes ? ReportAllBit : 0) | (tree ? TreeBit : 0);
 }
 
 } // namespace vorn

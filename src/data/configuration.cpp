@@ -33,7 +33,8 @@ const std::array<KnownClassifier, kKnownClassifierCount> &knownClassifiers()
 {
     static const std::array<KnownClassifier, kKnownClassifierCount> table = {{
         {QStringLiteral("OKDP_VD"), QStringLiteral("ОКДП виды деятельности"),
-         QStringLiteral("ОБЩЕРОССИЙСКИЙ КЛАССИФИКАТОР ВИДОВ ЭКОНОМИЧЕСКОЙ ДЕЯТЕЛЬНОСТИ, ПРОДУКЦИИ И УСЛУГ. Часть 1")},
+         QStringLiteral(
+             "ОБЩЕРОССИЙСКИЙ КЛАССИФИКАТОР ВИДОВ ЭКОНОМИЧЕСКОЙ ДЕЯТЕЛЬНОСТИ, ПРОДУКЦИИ И УСЛУГ. Часть 1")},
         {QStringLiteral("REVO_VI"), QStringLiteral("Номенклатура ТРУ НЗ"),
          QStringLiteral("НОМЕНКЛАТУРА ТОВАРОВ, РАБОТ, УСЛУГ ДЛЯ НУЖД ЗАКАЗЧИКОВ")},
         {QStringLiteral("OKP"), QStringLiteral("ОКП"),
@@ -42,15 +43,17 @@ const std::array<KnownClassifier, kKnownClassifierCount> &knownClassifiers()
          QStringLiteral("ОБЩЕСОЮЗНЫЙ КЛАССИФИКАТОР ОТРАСЛЕЙ НАРОДНОГО ХОЗЯЙСТВА")},
         {QStringLiteral("OKVED"), QStringLiteral("ОКВЭД"),
          QStringLiteral("ОБЩЕРОССИЙСКИЙ КЛАССИФИКАТОР ВИДОВ ЭКОНОМИЧЕСКОЙ ДЕЯТЕЛЬНОСТИ")},
-        {QStringLiteral("OKOF"), QStringLiteral("ОКОФ"), QStringLiteral("ОБЩЕРОССИЙСКИЙ КЛАССИФИКАТОР ОСНОВНЫХ ФОНДОВ")},
-        {QStringLiteral("OKZ"), QStringLiteral("ОКЗ"), QStringLiteral("ОБЩЕРОССИЙСКИЙ КЛАССИФИКАТОР ЗАНЯТИЙ")},
+        {QStringLiteral("OKOF"), QStringLiteral("ОКОФ"),
+         QStringLiteral("ОБЩЕРОССИЙСКИЙ КЛАССИФИКАТОР ОСНОВНЫХ ФОНДОВ")},
+        {QStringLiteral("OKZ"), QStringLiteral("ОКЗ"),
+         QStringLiteral("ОБЩЕРОССИЙСКИЙ КЛАССИФИКАТОР ЗАНЯТИЙ")},
         {QStringLiteral("OK_P"), QStringLiteral("ОКПДТР рабочие"), kTitle7},
         {QStringLiteral("OK_D"), QStringLiteral("ОКПДТР служащие"), kTitle7},
         {QStringLiteral("TNVD"), QStringLiteral("ТН ВЭД СНГ"),
-         QStringLiteral("ТОВАРНАЯ НОМЕНКЛАТУРА ВНЕШНЕЭКОНОМИЧЕСКОЙ ДЕЯТЕЛЬНОСТИ СОДРУЖЕСТВА НЕЗАВИСИМЫХ ГОСУДАРСТВ")},
-        {QStringLiteral("ENAO"), QStringLiteral("ЕНАО"),
          QStringLiteral(
-             "ЕДИНЫЕ НОРМЫ АМОРТИЗАЦИОННЫХ ОТЧИСЛЕНИЙ НА ПОЛНОЕ ВОССТАНОВЛЕНИЕ ОСНОВНЫХ ФОНДОВ")},
+             "ТОВАРНАЯ НОМЕНКЛАТУРА ВНЕШНЕЭКОНОМИЧЕСКОЙ ДЕЯТЕЛЬНОСТИ СОДРУЖЕСТВА НЕЗАВИСИМЫХ ГОСУДАРСТВ")},
+        {QStringLiteral("ENAO"), QStringLiteral("ЕНАО"),
+         QStringLiteral("ЕДИНЫЕ НОРМЫ АМОРТИЗАЦИОННЫХ ОТЧИСЛЕНИЙ НА ПОЛНОЕ ВОССТАНОВЛЕНИЕ ОСНОВНЫХ ФОНДОВ")},
         {QStringLiteral("TNVDR"), QStringLiteral("ТН ВЭД РФ"),
          QStringLiteral("ТОВАРНАЯ НОМЕНКЛАТУРА ВНЕШНЕЭКОНОМИЧЕСКОЙ ДЕЯТЕЛЬНОСТИ РОССИЙСКОЙ ФЕДЕРАЦИИ")},
         {QStringLiteral("EKPS"), QStringLiteral("ЕКПС"),

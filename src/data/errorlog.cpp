@@ -36,8 +36,8 @@ void ErrorLog::append(const QString &message)
         return; // nowhere left to report to; the program goes on
     const QLocale locale;
     const QDateTime now = QDateTime::currentDateTime();
-    const QString stamp =
-        locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(now.time(), QLocale::LongFormat);
+    const QString stamp = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                          locale.toString(now.time(), QLocale::LongFormat);
     QString oneLine = message;
     oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
     log.write((stamp + QLatin1Char('\n') + oneLine + QLatin1Char('\n')).toUtf8());

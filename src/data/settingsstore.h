@@ -30,7 +30,6 @@ public:
     QString userFile() const { return m_userFile; }
 
 private:
-
     QString m_systemFile;
     QString m_userFile;
     IniDocument m_system;

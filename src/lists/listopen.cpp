@@ -1,7 +1,7 @@
 #include "lists/listopen.h"
 
-#include "workspace/workspace.h"
 #include "worklist/operation.h"
+#include "workspace/workspace.h"
 
 namespace vorn {
 

@@ -1,8 +1,8 @@
 #include "lists/registration.h"
 
 #include "data/errorlog.h"
-#include "workspace/workspace.h"
 #include "lists/listfile.h"
+#include "workspace/workspace.h"
 
 #include <QFileInfo>
 

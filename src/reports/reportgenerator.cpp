@@ -1,8 +1,8 @@
 #include "reports/reportgenerator.h"
 
 #include "data/errorlog.h"
-#include "workspace/workspace.h"
 #include "reports/reportworkbook.h"
+#include "workspace/workspace.h"
 
 #include <QDir>
 

@@ -1,9 +1,9 @@
 #include "search/codesearch.h"
 
 #include "data/errorlog.h"
-#include "workspace/workspace.h"
 #include "search/levelcodeprefix.h"
 #include "search/likepattern.h"
+#include "workspace/workspace.h"
 
 namespace vorn {
 

@@ -1,8 +1,8 @@
 #include "search/contextsearch.h"
 
 #include "data/errorlog.h"
-#include "workspace/workspace.h"
 #include "search/likepattern.h"
+#include "workspace/workspace.h"
 
 namespace vorn {
 

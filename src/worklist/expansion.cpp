@@ -1,9 +1,9 @@
 #include "worklist/expansion.h"
 
-#include "data/errorlog.h"
-#include "workspace/workspace.h"
 #include "browse/classifier.h"
+#include "data/errorlog.h"
 #include "search/levelcodeprefix.h"
+#include "workspace/workspace.h"
 
 #include <algorithm>
 
@@ -66,16 +66,17 @@ RowSet DescendantExpansion::subtree(const Classifier &classifier, const QString 
 {
     const QString select = QStringLiteral("SELECT * FROM ") + classifier.sqlTable();
     if (level == kParentLinkLevel)
-        return classifier.database().query(select + QStringLiteral("\n WHERE REL_KOD = ? OR K_O_D = ?\n ORDER BY K_O_D"),
-                                           {code, code});
+        return classifier.database().query(
+            select + QStringLiteral("\n WHERE REL_KOD = ? OR K_O_D = ?\n ORDER BY K_O_D"), {code, code});
     // Every code that begins with the prefix, as an index range rather than a pattern: no character of
     // the code can act as a wildcard, and the engine reads only the rows of the subtree.
     const QString prefix = subtreePrefix(code, level);
     const QString end = prefixEnd(prefix);
     if (end.isEmpty())
-        return classifier.database().query(select + QStringLiteral("\n WHERE K_O_D >= ?\n ORDER BY K_O_D"), {prefix});
-    return classifier.database().query(select + QStringLiteral("\n WHERE K_O_D >= ? AND K_O_D < ?\n ORDER BY K_O_D"),
-                                       {prefix, end});
+        return classifier.database().query(select + QStringLiteral("\n WHERE K_O_D >= ?\n ORDER BY K_O_D"),
+                                           {prefix});
+    return classifier.database().query(
+        select + QStringLiteral("\n WHERE K_O_D >= ? AND K_O_D < ?\n ORDER BY K_O_D"), {prefix, end});
 }
 
 DescendantExpansion::Result DescendantExpansion::run(ExpansionMode mode)

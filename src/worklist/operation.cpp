@@ -1,7 +1,7 @@
 #include "worklist/operation.h"
 
-#include "workspace/workspace.h"
 #include "worklist/workinglist.h"
+#include "workspace/workspace.h"
 
 namespace vorn {
 

@@ -4,7 +4,8 @@
 
 namespace vorn {
 
-WorkingListModel::WorkingListModel(WorkingList &list, QObject *parent) : QAbstractTableModel(parent), m_list(list)
+WorkingListModel::WorkingListModel(WorkingList &list, QObject *parent)
+    : QAbstractTableModel(parent), m_list(list)
 {
     connect(&m_list, &WorkingList::rowsReplaced, this, [this]() {
         beginResetModel();

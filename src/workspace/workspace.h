@@ -1,9 +1,9 @@
 #pragma once
 
+#include "browse/classifier.h"
 #include "data/configuration.h"
 #include "data/database.h"
 #include "data/interaction.h"
-#include "browse/classifier.h"
 #include "worklist/workinglist.h"
 
 #include <functional>

@@ -1,8 +1,8 @@
 #include "browse/ui/codetree.h"
 
-#include "data/errorlog.h"
 #include "app/mainwindow.h"
 #include "browse/codetreedata.h"
+#include "data/errorlog.h"
 
 #include <QAction>
 #include <QGroupBox>

@@ -1,11 +1,11 @@
 #include "browse/ui/panels.h"
 
-#include "data/errorlog.h"
-#include "app/mainwindow.h"
 #include "app/codegrid.h"
+#include "app/mainwindow.h"
 #include "app/options.h"
 #include "app/subsystems.h"
 #include "app/textview.h"
+#include "data/errorlog.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -51,7 +51,9 @@ const QString kNoteLabel = QStringLiteral("Примечание");
 class PanelCellDelegate : public QStyledItemDelegate
 {
 public:
-    PanelCellDelegate(int freeColumn, QObject *parent) : QStyledItemDelegate(parent), m_freeColumn(freeColumn) {}
+    PanelCellDelegate(int freeColumn, QObject *parent) : QStyledItemDelegate(parent), m_freeColumn(freeColumn)
+    {
+    }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -61,7 +63,8 @@ public:
         painter->setPen(option.palette.color(free ? QPalette::Text : QPalette::ButtonText));
         painter->setFont(option.font);
         painter->setClipRect(option.rect);
-        painter->drawText(option.rect.adjusted(2, 2, -2, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+        painter->drawText(option.rect.adjusted(2, 2, -2, 0),
+                          Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                           index.data(Qt::DisplayRole).toString());
         painter->restore();
     }
@@ -188,7 +191,8 @@ void TPanels::fitGridRows()
     for (const QString &name : kLevelNames)
         levelNameWidth = std::max(levelNameWidth, metrics.horizontalAdvance(name));
     m_hierarchy->setColumnWidth(0, std::max(74, levelNameWidth + 8));
-    m_hierarchy->setColumnWidth(1, std::max(74, metrics.horizontalAdvance(QStringLiteral("00.00.00.000")) + 8));
+    m_hierarchy->setColumnWidth(1,
+                                std::max(74, metrics.horizontalAdvance(QStringLiteral("00.00.00.000")) + 8));
     m_description->setColumnWidth(
         0, std::max(148, QFontMetrics(m_description->font()).horizontalAdvance(kNoteLabel) + 8));
     for (auto [grid, rows] : {std::pair{m_hierarchy, kVisibleHierarchyRows}, std::pair{m_description, 1}}) {
@@ -360,8 +364,9 @@ void TPanels::chooseFont()
 void TPanels::applyFont(const QFont &font)
 {
     m_font = font;
-    QList<QWidget *> targets{m_form.grid(),         m_hierarchy, m_description, m_names, m_form.hierarchyTextView(),
-                             m_form.noteTextView()};
+    QList<QWidget *> targets{
+        m_form.grid(),        m_hierarchy, m_description, m_names, m_form.hierarchyTextView(),
+        m_form.noteTextView()};
     // The context search window, when that part of the program is there.
     for (QWidget *w : m_form.findChildren<QWidget *>(QStringLiteral("TContextFinding")))
         targets << w;
@@ -497,7 +502,8 @@ void TPanels::showNoteText()
 {
     const QTableWidgetItem *label = m_description->item(0, 0);
     TextView *view = m_form.noteTextView();
-    view->setWindowTitle((label ? label->text() : QString()) + QStringLiteral("   ") + m_ws.list.currentCode());
+    view->setWindowTitle((label ? label->text() : QString()) + QStringLiteral("   ") +
+                         m_ws.list.currentCode());
     view->memo()->setPlainText(noteCell());
 }
 
@@ -516,7 +522,8 @@ void TPanels::noteCellClicked(int row, int column)
 
 int TPanels::namesPerPanel() const
 {
-    return GroupNamesText::entriesThatFit(m_names->viewport()->height(), QFontInfo(m_names->font()).pixelSize());
+    return GroupNamesText::entriesThatFit(m_names->viewport()->height(),
+                                          QFontInfo(m_names->font()).pixelSize());
 }
 
 void TPanels::setCodesStatus()
@@ -544,7 +551,8 @@ void TPanels::showGroupNames()
 
     // The text is built in a document of its own, without a layout, and then takes the old one's place:
     // a document shown in the panel would be laid out line by line as it grows.
-    // The panel's first document belongs to the widget, which deletes it when replaced; ours are deleted here.
+    // The panel's first document belongs to the widget, which deletes it when replaced; ours are deleted
+    // here.
     const QPointer<QTextDocument> old = m_names->document();
     auto *doc = new QTextDocument(m_names);
     doc->setUndoRedoEnabled(false);
@@ -662,8 +670,8 @@ bool TPanels::eventFilter(QObject *watched, QEvent *event)
 {
     // A new height changes how many codes the quick mode shows. The refill waits until the resize is
     // over; a failure there only goes to the log.
-    if (event->type() == QEvent::Resize && watched == m_names->viewport() && m_namesReady && m_ws.namesQuickMode &&
-        !m_resizeRefillQueued) {
+    if (event->type() == QEvent::Resize && watched == m_names->viewport() && m_namesReady &&
+        m_ws.namesQuickMode && !m_resizeRefillQueued) {
         m_resizeRefillQueued = true;
         QTimer::singleShot(0, this, [this]() {
             m_resizeRefillQueued = false;

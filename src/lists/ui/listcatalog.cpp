@@ -1,9 +1,9 @@
 #include "lists/ui/listcatalog.h"
 
 #include "data/errorlog.h"
-#include "workspace/workspace.h"
 #include "lists/cataloguefiles.h"
 #include "lists/ui/copyfileform.h"
+#include "workspace/workspace.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -2,8 +2,8 @@
 #include "app/mainwindow.h"
 #include "app/subsystems.h"
 #include "app/textview.h"
-#include "lists/ui/listcatalog.h"
 #include "lists/registration.h"
+#include "lists/ui/listcatalog.h"
 
 #include <QAction>
 

@@ -1,16 +1,16 @@
 #include "reports/ui/reportcontroller.h"
 
 #include "app/codegrid.h"
-#include "data/errorlog.h"
 #include "app/helpwindow.h"
 #include "app/mainwindow.h"
 #include "app/textview.h"
+#include "data/errorlog.h"
 #include "lists/catalogue.h"
 #include "lists/registration.h"
 #include "platform/atomicfile.h"
+#include "reports/rtfdocument.h"
 #include "reports/ui/editorwindows.h"
 #include "reports/ui/reportclass.h"
-#include "reports/rtfdocument.h"
 
 #include <QAction>
 #include <QClipboard>
