@@ -1,9 +1,9 @@
-#include "workspace/workspace.h"
 #include "bench.h"
 #include "browse/navigator.h"
 #include "generator.h"
 #include "rawsqlite.h"
 #include "silentinteraction.h"
+#include "workspace/workspace.h"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
-#include "data/errorlog.h"
 #include "bench.h"
+#include "data/errorlog.h"
 #include "generator.h"
 
 #include <QApplication>

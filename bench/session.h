@@ -1,10 +1,10 @@
 #pragma once
 
-#include "workspace/workspace.h"
 #include "bench.h"
 #include "rawsqlite.h"
 #include "silentinteraction.h"
 #include "worklist/undojournal.h"
+#include "workspace/workspace.h"
 
 #include <QDir>
 

@@ -92,10 +92,12 @@ private slots:
         QTest::addColumn<QString>("reason");
         QFile sample(kSamples + "/nwind.mdb");
         QVERIFY(sample.open(QIODevice::ReadOnly));
+        // clang-format off
         QTest::newRow("truncated") << sample.read(489 * 2048) << "truncated";
         QTest::newRow("not a database")
             << QByteArray("K_O_D,INTERPRET\n01,Зерно\n") << "not an Access database";
         QTest::newRow("no classifier table") << QByteArray() << "no table OKVED"; // the whole sample
+        // clang-format on
     }
     void brokenClassifierFile()
     {

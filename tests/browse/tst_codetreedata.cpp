@@ -1,6 +1,6 @@
-#include "data/database.h"
 #include "browse/classifier.h"
 #include "browse/codetreedata.h"
+#include "data/database.h"
 #include "fixture.h"
 
 #include <QTest>
@@ -41,6 +41,7 @@ private slots:
         QTest::addColumn<QString>("parent"); // empty: the top level
         QTest::addColumn<int>("maxLevel");
         QTest::addColumn<QStringList>("nodes");
+        // clang-format off
         QTest::newRow("top level") << "" << 3 << QStringList{"A:1", "B:1", "C", "D:1"};
         QTest::newRow("children of A") << "A" << 3 << QStringList{"A.01:1", "A.02"};
         QTest::newRow("last level") << "A.01" << 3 << QStringList{"A.01.1", "A.01.2"};
@@ -48,6 +49,7 @@ private slots:
         // The last level is never looked below, even where a row claims a parent there.
         QTest::newRow("nothing below the last level") << "D'1" << 3 << QStringList{"D'1.1"};
         QTest::newRow("quote in a code") << "D" << 3 << QStringList{"D'1:1"};
+        // clang-format on
     }
     void levels()
     {
@@ -55,7 +57,9 @@ private slots:
         QFETCH(int, maxLevel);
         QFETCH(QStringList, nodes);
         QStringList rows = smallClassifierRows();
-        rows << "D|Раздел с кавычкой||1|" << "D'1|Код с кавычкой|D|2|" << "D'1.1|Вложенный|D'1|3|"
+        rows << "D|Раздел с кавычкой||1|"
+             << "D'1|Код с кавычкой|D|2|"
+             << "D'1.1|Вложенный|D'1|3|"
              << "D'1.1.1|Строка ниже последнего уровня|D'1.1|4|";
         Fixture f(rows);
         const CodeTreeData data(*f.classifier, maxLevel);

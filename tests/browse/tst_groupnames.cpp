@@ -20,6 +20,7 @@ private slots:
         QTest::addColumn<int>("height");
         QTest::addColumn<int>("font");
         QTest::addColumn<int>("entries");
+        // clang-format off
         QTest::newRow("221 px, 12 px font") << 221 << 12 << 9;   // 18.4 lines -> 18
         QTest::newRow("half to even, down") << 222 << 12 << 9;   // 18.5 -> 18
         QTest::newRow("half to even, up") << 234 << 12 << 10;    // 19.5 -> 20
@@ -28,6 +29,7 @@ private slots:
         QTest::newRow("less than one entry") << 17 << 12 << 0;   // 1.4 -> 1
         QTest::newRow("no height") << 0 << 12 << 0;
         QTest::newRow("no font height") << 221 << 0 << 0;
+        // clang-format on
     }
     void entriesThatFit()
     {
@@ -43,12 +45,14 @@ private slots:
         QTest::addColumn<int>("current");
         QTest::addColumn<int>("fit");
         QTest::addColumn<int>("count");
+        // clang-format off
         QTest::newRow("row 40 of 45") << 45 << 39 << 9 << 6;
         QTest::newRow("first of a short list") << 5 << 0 << 9 << 5;
         QTest::newRow("first of a long list") << 45 << 0 << 9 << 9;
         QTest::newRow("last row") << 45 << 44 << 9 << 1;
         QTest::newRow("empty list") << 0 << -1 << 9 << 0;
         QTest::newRow("nothing fits") << 45 << 3 << 0 << 0;
+        // clang-format on
     }
     void quickCount()
     {
@@ -67,6 +71,7 @@ private slots:
         QTest::addColumn<int>("firstLine");
         QTest::addColumn<int>("lineCount");
         QTest::addColumn<QString>("left");
+        // clang-format off
         // The next code took the removed one's place: exactly its two lines go.
         QTest::newRow("middle code") << "a b c d" << "b" << "c" << 2 << 2 << "a c d";
         // The last code went and the previous one is current: from its line to the end.
@@ -78,6 +83,7 @@ private slots:
         QTest::newRow("current is the removed code") << "a b c" << "b" << "b" << -1 << 0 << "a b c";
         // Codes that begin like others are told apart whole.
         QTest::newRow("prefix code") << "01 01.1 01.11" << "01.1" << "01.11" << 2 << 2 << "01 01.11";
+        // clang-format on
     }
     void remove()
     {

@@ -1,5 +1,5 @@
-#include "data/errorlog.h"
 #include "browse/hierarchy.h"
+#include "data/errorlog.h"
 #include "fixture.h"
 
 #include <QTemporaryDir>
@@ -14,11 +14,10 @@ namespace {
 QStringList pathRows()
 {
     return {
-        "A1|Имя A1||1|",        "A2|Имя A2|A1|2|",     "A3|Имя A3|A2|3|",     "A4|Имя A4|A3|4|",
-        "A5|Имя A5|A4|5|",      "B1|Имя B1||1|",       "B2|Имя B2|B1|2|",     "B4|Имя B4|B2|4|",
-        "C3|Имя C3|NOSUCH|3|",  "D2|Имя D2||2|",       "H1|Имя H1||1|",       "H2|Имя H2|H1|2|",
-        "H3|Имя H3|H2|3|",      "H4|Имя H4|H3|4|",     "H5|Имя H5|H4|5|",     "H6|Имя H6|H5|6|",
-        "H7|Имя H7|H6|7|",      "H8|Имя H8|H7|8|",     "Q'2|Имя Q'2|Q'1|2|",  "Q'1|Имя Q'1||1|",
+        "A1|Имя A1||1|",   "A2|Имя A2|A1|2|", "A3|Имя A3|A2|3|", "A4|Имя A4|A3|4|",     "A5|Имя A5|A4|5|",
+        "B1|Имя B1||1|",   "B2|Имя B2|B1|2|", "B4|Имя B4|B2|4|", "C3|Имя C3|NOSUCH|3|", "D2|Имя D2||2|",
+        "H1|Имя H1||1|",   "H2|Имя H2|H1|2|", "H3|Имя H3|H2|3|", "H4|Имя H4|H3|4|",     "H5|Имя H5|H4|5|",
+        "H6|Имя H6|H5|6|", "H7|Имя H7|H6|7|", "H8|Имя H8|H7|8|", "Q'2|Имя Q'2|Q'1|2|",  "Q'1|Имя Q'1||1|",
     };
 }
 
@@ -61,6 +60,7 @@ private slots:
         QTest::addColumn<int>("level");
         QTest::addColumn<QString>("expectedCodes");
         QTest::addColumn<QString>("expectedLookups");
+        // clang-format off
         QTest::newRow("full path at level 5") << "A5" << "A4" << 5 << "A1 A2 A3 A4 A5" << "4:A4 4:A3 4:A2 2:A1";
         QTest::newRow("level 4 below level 2") << "B4" << "B2" << 4 << "B1 B2 - B4" << "4:B2 2:B1";
         QTest::newRow("parent missing") << "C3" << "NOSUCH" << 3 << "- - C3" << "4:NOSUCH";
@@ -72,6 +72,7 @@ private slots:
         QTest::newRow("level 0") << "A1" << "" << 0 << "" << "";
         QTest::newRow("level 10") << "A1" << "A0" << 10 << "" << "";
         QTest::newRow("quote in a code") << "Q'2" << "Q'1" << 2 << "Q'1 Q'2" << "2:Q'1";
+        // clang-format on
     }
     void walk()
     {
@@ -104,12 +105,14 @@ private slots:
         QTest::addColumn<int>("level");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("statements");
+        // clang-format off
         QTest::newRow("TNVD level 4 with unit") << "TNVD" << "0101 21" << 4 << "Доп. ед. изм.: шт" << 1;
         QTest::newRow("TNVD level 4 without unit") << "TNVD" << "0101 29" << 4 << "" << 1;
         QTest::newRow("TNVD level 3") << "TNVD" << "0101 21" << 3 << "" << 0;
         QTest::newRow("TNVDR level 6") << "TNVDR" << "0101 21" << 6 << "Доп. ед. изм.: шт" << 1;
         QTest::newRow("TNVDR level 4") << "TNVDR" << "0101 21" << 4 << "" << 0;
         QTest::newRow("other classifier") << "OKVED" << "0101 21" << 4 << "" << 0;
+        // clang-format on
     }
     void units()
     {

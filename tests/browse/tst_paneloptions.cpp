@@ -7,7 +7,8 @@ using namespace vorn;
 Q_DECLARE_METATYPE(PanelOptions)
 
 namespace {
-PanelOptions options(bool quick, bool hierarchy, bool names, bool description, bool tree, bool undo, bool report)
+PanelOptions options(bool quick, bool hierarchy, bool names, bool description, bool tree, bool undo,
+                     bool report)
 {
     PanelOptions o;
     o.namesQuickMode = quick;
@@ -30,6 +31,7 @@ private slots:
     {
         QTest::addColumn<int>("bits");
         QTest::addColumn<PanelOptions>("expected");
+        // clang-format off
         QTest::newRow("6") << 6 << options(false, true, true, false, false, false, false);
         QTest::newRow("255") << 255 << options(true, true, true, true, true, true, true);
         QTest::newRow("247: 255 without bit 3") << 247 << options(true, true, true, true, true, true, true);
@@ -38,6 +40,7 @@ private slots:
         QTest::newRow("16: description") << 16 << options(false, false, false, true, false, false, false);
         QTest::newRow("64: report") << 64 << options(false, false, false, false, false, false, true);
         QTest::newRow("128: tree") << 128 << options(false, false, false, false, true, false, false);
+        // clang-format on
     }
     void fromBits()
     {
@@ -49,10 +52,7 @@ private slots:
         QCOMPARE(o.toBits(), bits & ~8);
     }
 
-    void defaultsWriteAs39()
-    {
-        QCOMPARE(PanelOptions().toBits(), 39);
-    }
+    void defaultsWriteAs39() { QCOMPARE(PanelOptions().toBits(), 39); }
 };
 
 QTEST_GUILESS_MAIN(TestPanelOptions)

@@ -10,7 +10,8 @@ using namespace vorn;
 using namespace vorn::test;
 
 namespace {
-const char *const kRoot = "[SOFTWARE\\VORN\\REVO_VI]\nHelp=/help/index.html\nPath=/data/Catalog.sqlite\nUpgrade=/data/work\n";
+const char *const kRoot =
+    "[SOFTWARE\\VORN\\REVO_VI]\nHelp=/help/index.html\nPath=/data/Catalog.sqlite\nUpgrade=/data/work\n";
 
 QString longSelect(int length)
 {
@@ -48,6 +49,7 @@ private slots:
         QTest::addColumn<QString>("selected");
 
         const QString root = kRoot;
+        // clang-format off
         QTest::newRow("no work state, one installed")
             << root + "[SOFTWARE\\VORN\\REVO_VI\\REVO_VI]\nPath=/db/revo.sqlite\n" << QString() << "REVO_VI"
             << "/db/revo.sqlite" << false << QString();
@@ -79,6 +81,7 @@ private slots:
             << root + "[SOFTWARE\\VORN\\REVO_VI\\REVO_VI]\nPath=/db/revo.sqlite\n"
             << "[Work]\r\nBase=REVO_VI\r\nList=\r\nSelect=" + big + "\r\n" << "REVO_VI" << "/db/revo.sqlite" << true
             << big;
+        // clang-format on
     }
     void chooseClassifier()
     {
@@ -112,9 +115,11 @@ private slots:
     {
         QTest::addColumn<QString>("settings");
         QTest::addColumn<QString>("folder");
+        // clang-format off
         QTest::newRow("product key missing") << "[SOFTWARE\\OTHER]\nX=1\n" << QString();
         QTest::newRow("given") << "[SOFTWARE\\VORN\\REVO_VI]\nUpgrade=/w/\n" << "/w/";
         QTest::newRow("upgrade missing") << "[SOFTWARE\\VORN\\REVO_VI]\nPath=/c\n" << "per-user";
+        // clang-format on
     }
     void workFolder()
     {
@@ -138,7 +143,8 @@ private slots:
     void workStateIsWrittenInItsForm()
     {
         QTemporaryDir dir;
-        writeFile(dir.filePath("registry.ini"), QByteArray(kRoot) + "[SOFTWARE\\VORN\\REVO_VI\\REVO_VI]\nPath=/db\n");
+        writeFile(dir.filePath("registry.ini"),
+                  QByteArray(kRoot) + "[SOFTWARE\\VORN\\REVO_VI\\REVO_VI]\nPath=/db\n");
         const QString stateFile = dir.filePath("Revo_vi.ini");
         writeFile(stateFile, encodeAnsi("[Other]\r\nKeep=да\r\n[Work]\r\nBase=OKP\r\nOld=1\r\n"));
         SettingsStore store(QString(), dir.filePath("registry.ini"));
@@ -151,7 +157,9 @@ private slots:
         QCOMPARE(config.writeWorkState("('Ж''1','b')", ""), QString());
         QFile f(stateFile);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), encodeAnsi("[Other]\r\nKeep=да\r\n[Work]\r\nBase=REVO_VI\r\nList=('Ж''1','b')\r\nSelect=\r\n"));
+        QCOMPARE(
+            f.readAll(),
+            encodeAnsi("[Other]\r\nKeep=да\r\n[Work]\r\nBase=REVO_VI\r\nList=('Ж''1','b')\r\nSelect=\r\n"));
     }
 
     void readLongValueTakesTheRawLine()
@@ -162,13 +170,15 @@ private slots:
         QCOMPARE(Configuration::readLongValue(file, "Select"), QString("('1','2'"));
         QCOMPARE(Configuration::readLongValue(file, "List"), QString("x=y"));
         QCOMPARE(Configuration::readLongValue(file, "None"), QString());
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, Configuration::readLongValue(dir.filePath("missing"), "A"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 Configuration::readLongValue(dir.filePath("missing"), "A"));
     }
 
     void optionsAreStoredPerClassifier()
     {
         QTemporaryDir dir;
-        writeFile(dir.filePath("registry.ini"), QByteArray(kRoot) + "[SOFTWARE\\VORN\\REVO_VI\\OKVED]\nPath=/db\nOptions=abc\n");
+        writeFile(dir.filePath("registry.ini"),
+                  QByteArray(kRoot) + "[SOFTWARE\\VORN\\REVO_VI\\OKVED]\nPath=/db\nOptions=abc\n");
         SettingsStore store(QString(), dir.filePath("registry.ini"));
         Configuration config(store, dir.path());
         config.classifierTable = "OKVED";

@@ -21,9 +21,9 @@ private slots:
     {
         m_path = m_dir.filePath("c.sqlite");
         createClassifier(m_path, "REVO_VI",
-                         {"001 0000001|ТРАКТОРЫ КОЛЕСНЫЕ||1|", "001 0000002|Тракторы гусеничные|001 0000001|2|",
-                          "002 0000001|Ёлки и ЁЖИКИ||1|", "003 0000001|Tractors 100%_done||1|",
-                          "O'BRIEN|Код с кавычкой||1|"});
+                         {"001 0000001|ТРАКТОРЫ КОЛЕСНЫЕ||1|",
+                          "001 0000002|Тракторы гусеничные|001 0000001|2|", "002 0000001|Ёлки и ЁЖИКИ||1|",
+                          "003 0000001|Tractors 100%_done||1|", "O'BRIEN|Код с кавычкой||1|"});
         m_db.open(m_path, Database::Mode::ReadOnly);
     }
 
@@ -31,6 +31,7 @@ private slots:
     {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QStringList>("codes");
+        // clang-format off
         QTest::newRow("lower finds upper") << "%трактор%" << QStringList{"001 0000001", "001 0000002"};
         QTest::newRow("upper finds lower") << "%ГУСЕНИЧ%" << QStringList{"001 0000002"};
         QTest::newRow("yo") << "%ёжики%" << QStringList{"002 0000001"};
@@ -38,12 +39,14 @@ private slots:
         QTest::newRow("prefix") << "трак%" << QStringList{"001 0000001", "001 0000002"};
         QTest::newRow("one char") << "ёлки_и%" << QStringList{"002 0000001"};
         QTest::newRow("no match") << "%комбайн%" << QStringList{};
+        // clang-format on
     }
     void likeIgnoresCaseForCyrillic()
     {
         QFETCH(QString, pattern);
         QFETCH(QStringList, codes);
-        RowSet rows = m_db.query("SELECT K_O_D FROM REVO_VI WHERE INTERPRET LIKE ? ORDER BY K_O_D", {pattern});
+        RowSet rows =
+            m_db.query("SELECT K_O_D FROM REVO_VI WHERE INTERPRET LIKE ? ORDER BY K_O_D", {pattern});
         QStringList found;
         for (rows.first(); !rows.eof(); rows.next())
             found << rows.value(0).toString();
@@ -53,7 +56,8 @@ private slots:
     void likeEscapesWildcards()
     {
         // A typed % is searched as itself when escaped.
-        RowSet rows = m_db.query("SELECT K_O_D FROM REVO_VI WHERE INTERPRET LIKE ? ESCAPE '\\'", {"%100\\%\\_%"});
+        RowSet rows =
+            m_db.query("SELECT K_O_D FROM REVO_VI WHERE INTERPRET LIKE ? ESCAPE '\\'", {"%100\\%\\_%"});
         QCOMPARE(rows.recordCount(), 1);
         rows = m_db.query("SELECT K_O_D FROM REVO_VI WHERE INTERPRET LIKE ? ESCAPE '\\'", {"%1000\\%%"});
         QCOMPARE(rows.recordCount(), 0);
@@ -91,10 +95,12 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("create");
+        // clang-format off
         QTest::newRow("missing") << QByteArray() << false;
         QTest::newRow("text file") << QByteArray("this is not a database at all, just some text\n").repeated(100)
                                    << true;
         QTest::newRow("empty header") << QByteArray(4096, '\0') << true;
+        // clang-format on
     }
     void openRefusesWhatIsNotADatabase()
     {
@@ -141,6 +147,7 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<int>("options");
         QTest::addColumn<int>("recNo"); // 0: not found, cursor stays
+        // clang-format off
         QTest::newRow("exact") << "K_O_D" << "002 0000001" << int(RowSet::NoOptions) << 3;
         QTest::newRow("exact needs whole key") << "K_O_D" << "002" << int(RowSet::NoOptions) << 0;
         QTest::newRow("partial") << "K_O_D" << "002" << int(RowSet::PartialKey) << 3;
@@ -148,6 +155,7 @@ private slots:
         QTest::newRow("case insensitive")
             << "INTERPRET" << "тракторы колесные" << int(RowSet::CaseInsensitive) << 1;
         QTest::newRow("both") << "INTERPRET" << "tractors" << int(RowSet::CaseInsensitive | RowSet::PartialKey) << 4;
+        // clang-format on
     }
     void locateOptions()
     {
@@ -183,11 +191,13 @@ private slots:
 
     void damagedPersistedFileIsRefused_data()
     {
-        QTest::addColumn<int>("cut");     // bytes cut from the end, or -1
-        QTest::addColumn<int>("flipAt");  // a byte changed, or -1
+        QTest::addColumn<int>("cut");    // bytes cut from the end, or -1
+        QTest::addColumn<int>("flipAt"); // a byte changed, or -1
+        // clang-format off
         QTest::newRow("truncated") << 10 << -1;
         QTest::newRow("bit flip in a row") << -1 << 60;
         QTest::newRow("not ours") << -2 << -1;
+        // clang-format on
     }
     void damagedPersistedFileIsRefused()
     {

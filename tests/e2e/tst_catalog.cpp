@@ -105,6 +105,7 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("found"); // empty: not found
+        // clang-format off
         QTest::newRow("other case") << "ТРАКТОРЫ"
                                     << "Тракторы";
         QTest::newRow("latin case") << "BETA"
@@ -113,6 +114,7 @@ private slots:
                                         << "";
         QTest::newRow("longer") << "beta2"
                                 << "";
+        // clang-format on
     }
     void findMatchesWholeNamesInAnyCase()
     {
@@ -140,11 +142,13 @@ private slots:
     {
         QTest::addColumn<QString>("command"); // how the file is reached
         QTest::addColumn<bool>("remove");
+        // clang-format off
         QTest::newRow("open, yes") << "Enter" << true;
         QTest::newRow("open, no") << "Enter" << false;
         QTest::newRow("view, yes") << "MSView" << true;
         QTest::newRow("copy, yes") << "MSCopy" << true;
         QTest::newRow("move, no") << "MSMove" << false;
+        // clang-format on
     }
     void staleRowCanBeRemoved()
     {
@@ -259,8 +263,10 @@ private slots:
     void deleteAsksThenRemovesRowAndFile_data()
     {
         QTest::addColumn<bool>("confirm");
+        // clang-format off
         QTest::newRow("yes") << true;
         QTest::newRow("no") << false;
+        // clang-format on
     }
     void deleteAsksThenRemovesRowAndFile()
     {

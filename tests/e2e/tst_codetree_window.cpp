@@ -48,7 +48,8 @@ struct Tree
         QTreeWidgetItem *it = item(code);
         QVERIFY2(it, qPrintable(code));
         view()->scrollToItem(it);
-        QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, view()->visualItemRect(it).center());
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view()->visualItemRect(it).center());
     }
     bool anyExpanded() const
     {

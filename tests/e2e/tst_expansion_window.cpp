@@ -85,12 +85,13 @@ private slots:
     // Each command on a list, then "Откат списка" brings that list back.
     void commandThenRollback_data()
     {
-        QTest::addColumn<QStringList>("path");    // Enter through all but the last; the last is current
-        QTest::addColumn<QStringList>("marks");   // marked with Ctrl+click before the command
+        QTest::addColumn<QStringList>("path");  // Enter through all but the last; the last is current
+        QTest::addColumn<QStringList>("marks"); // marked with Ctrl+click before the command
         QTest::addColumn<QString>("command");
-        QTest::addColumn<QStringList>("codes");   // the list after the command
-        QTest::addColumn<QStringList>("marked");  // the marks after it
-        QTest::addColumn<QString>("current");     // the current code after it
+        QTest::addColumn<QStringList>("codes");  // the list after the command
+        QTest::addColumn<QStringList>("marked"); // the marks after it
+        QTest::addColumn<QString>("current");    // the current code after it
+        // clang-format off
         QTest::newRow("level 1 of 11 characters: first 4")
             << QStringList{"010 0000000"} << QStringList{"020 0000000"} << "MAllDownCodes"
             << QStringList{"010 0000000", "010 0100000", "010 0110000", "010 0111000", "010 0111100", "010 0111101",
@@ -117,6 +118,7 @@ private slots:
         QTest::newRow("unmark from the menu: the code's own mark goes")
             << QStringList{"010 0000000"} << QStringList{"010 0000000", "030 0000000"} << "MAllDownUn" << kTop
             << QStringList{"030 0000000"} << "010 0000000";
+        // clang-format on
     }
     void commandThenRollback()
     {
@@ -158,8 +160,8 @@ private slots:
         QVERIFY(w.start());
         w.walk({"010 0000000", "010 0100000", "010 0110000"});
         w.run("MAllDownCodes");
-        const QStringList listed{"010 0110000", "010 0111000", "010 0111100", "010 0111101", "010 0111102",
-                                 "010 0112000"};
+        const QStringList listed{"010 0110000", "010 0111000", "010 0111100",
+                                 "010 0111101", "010 0111102", "010 0112000"};
         QCOMPARE(w.h.codes(), listed);
         w.mark("010 0112000");
         w.h.clickCode("010 0111000");
@@ -177,9 +179,11 @@ private slots:
     void lastLevel_data()
     {
         QTest::addColumn<QString>("command");
+        // clang-format off
         QTest::newRow("mark") << "MAllDownSel";
         QTest::newRow("unmark") << "MAllDownUn";
         QTest::newRow("list") << "MAllDownCodes";
+        // clang-format on
     }
     // On the last level: the message and nothing else, not even a snapshot.
     void lastLevel()

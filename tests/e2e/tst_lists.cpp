@@ -30,12 +30,14 @@ private slots:
         QTest::addColumn<QString>("mode"); // the mode's menu item
         QTest::addColumn<QStringList>("codes");
         QTest::addColumn<QStringList>("marked");
+        // clang-format off
         // Saved: A and A.01 unmarked, B marked. Working list when opening: A.01 and C unmarked, A.02 marked.
         QTest::newRow("replace") << "MMr" << QStringList{"A", "A.01", "B"} << QStringList{"B"};
         QTest::newRow("unite") << "MMi" << QStringList{"A", "A.01", "A.02", "B", "C"}
                                << QStringList{"A.02", "B"};
         QTest::newRow("intersect") << "MMc" << QStringList{"A.01"} << QStringList{};
         QTest::newRow("exclude") << "MMe" << QStringList{"A.02", "C"} << QStringList{"A.02"};
+        // clang-format on
     }
     void savedListOpensBackInEachMode()
     {
@@ -161,6 +163,7 @@ private slots:
         QTest::addColumn<QString>("shown");
         const QByteArray other("[List]\r\nBase=OKP\r\nUnselect=('A')\r\n");
         const QByteArray damaged("[List]\r\nBase=OKVED\r\nUnselect=('A','B");
+        // clang-format off
         QTest::newRow("other, replace") << other << "MMr" << QStringList{"A", "B", "C"} << "";
         QTest::newRow("other, unite") << other << "MMi" << QStringList{"B.06", "C"} << "";
         QTest::newRow("other, exclude") << other << "MMe" << QStringList{"B.06", "C"} << "";
@@ -169,6 +172,7 @@ private slots:
         QTest::newRow("damaged, unite") << damaged << "MMi" << QStringList{"B.06", "C"} << "";
         QTest::newRow("not a list, replace")
             << QByteArray("\x01\x02garbage") << "MMr" << QStringList{"A", "B", "C"} << "";
+        // clang-format on
     }
     void listOfAnotherClassifierOrDamagedOpensEmpty()
     {

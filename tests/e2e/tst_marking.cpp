@@ -73,11 +73,13 @@ private slots:
         QTest::addColumn<int>("second");
         QTest::addColumn<QList<int>>("markedBefore");
         QTest::addColumn<QList<int>>("markedAfter");
+        // clang-format off
         QTest::newRow("3 to 7") << 3 << 7 << QList<int>{} << QList<int>{3, 4, 5, 6, 7};
         QTest::newRow("7 to 3") << 7 << 3 << QList<int>{} << QList<int>{3, 4, 5, 6, 7};
         QTest::newRow("marks inside the range turn over")
             << 3 << 7 << QList<int>{1, 5, 7} << QList<int>{1, 3, 4, 6};
         QTest::newRow("neighbours") << 8 << 9 << QList<int>{} << QList<int>{8, 9};
+        // clang-format on
     }
     void range()
     {
@@ -140,8 +142,10 @@ private slots:
     void markAllAndInvert_data()
     {
         QTest::addColumn<bool>("byKeys");
+        // clang-format off
         QTest::newRow("keypad") << true;
         QTest::newRow("menu") << false;
+        // clang-format on
     }
     void markAllAndInvert()
     {
@@ -191,6 +195,7 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString all = QStringLiteral("Все коды из списка удалить нельзя");
         const QString nothing = QStringLiteral("Нет кодов для удаления");
+        // clang-format off
         QTest::newRow("current on a one-code list") << "B,B.05"
                                                     << "none"
                                                     << "MDel" << all;
@@ -209,6 +214,7 @@ private slots:
         QTest::newRow("toolbar: marked without marks") << ""
                                                        << "none"
                                                        << "TBSelDel" << nothing;
+        // clang-format on
     }
     void deletionRefused()
     {
@@ -245,12 +251,14 @@ private slots:
         QTest::addColumn<QStringList>("codesAfter");
         QTest::addColumn<QString>("currentAfter");
         QTest::addColumn<QStringList>("markedAfter");
+        // clang-format off
         QTest::newRow("marked, in the middle")
             << "B" << QStringList{"A", "B"} << QStringList{"A", "C"} << "C" << QStringList{"A"};
         QTest::newRow("marked, the last")
             << "C" << QStringList{"C"} << QStringList{"A", "B"} << "B" << QStringList{};
         QTest::newRow("unmarked, the first")
             << "A" << QStringList{"C"} << QStringList{"B", "C"} << "B" << QStringList{"C"};
+        // clang-format on
     }
     void deleteCurrent()
     {
@@ -281,10 +289,12 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QStringList>("codesAfter");
         QTest::addColumn<QStringList>("markedAfter");
+        // clang-format off
         QTest::newRow("marked") << "MSDel" << QStringList{"B"} << QStringList{};
         QTest::newRow("unmarked") << "MUDel" << QStringList{"A", "C"} << QStringList{"A", "C"};
         QTest::newRow("marked, toolbar") << "TBSelDel" << QStringList{"B"} << QStringList{};
         QTest::newRow("unmarked, toolbar") << "TBUnSelDel" << QStringList{"A", "C"} << QStringList{"A", "C"};
+        // clang-format on
     }
     void deleteMarkedAndUnmarked()
     {

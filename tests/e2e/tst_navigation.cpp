@@ -19,7 +19,8 @@ private slots:
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
         QCOMPARE(h.status(1), QStringLiteral("Выделено: 0"));
         QCOMPARE(h.status(0), QStringLiteral("Кодов: 3"));
-        QCOMPARE(h.form->windowTitle(), QStringLiteral("ОБЩЕРОССИЙСКИЙ КЛАССИФИКАТОР ВИДОВ ЭКОНОМИЧЕСКОЙ ДЕЯТЕЛЬНОСТИ"));
+        QCOMPARE(h.form->windowTitle(),
+                 QStringLiteral("ОБЩЕРОССИЙСКИЙ КЛАССИФИКАТОР ВИДОВ ЭКОНОМИЧЕСКОЙ ДЕЯТЕЛЬНОСТИ"));
         QVERIFY(h.ui.shown.isEmpty());
     }
 
@@ -60,10 +61,12 @@ private slots:
     {
         QTest::addColumn<QString>("path"); // codes to go down through, the last one is where Enter is pressed
         QTest::addColumn<int>("statements");
+        // clang-format off
         // At the last level no statement about children runs at all.
         QTest::newRow("last level") << QStringLiteral("A,A.01,A.01.1") << 0;
         // Below the last level, the children query runs and comes back empty.
         QTest::newRow("no children") << QStringLiteral("C") << 1;
+        // clang-format on
     }
     void noLevelBelow()
     {

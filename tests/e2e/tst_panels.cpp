@@ -13,10 +13,10 @@
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QSet>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextBlock>
@@ -65,8 +65,7 @@ bool startWith(MainWindowHarness &h, const std::function<void(TPanels &)> &befor
     return true;
 }
 
-template <typename T>
-T *child(const MainWindowHarness &h, const char *name)
+template <typename T> T *child(const MainWindowHarness &h, const char *name)
 {
     T *w = h.form->findChild<T *>(QString::fromLatin1(name));
     if (!w)
@@ -109,7 +108,8 @@ bool lineVisible(const MainWindowHarness &h, int line)
 {
     auto *names = h.form->findChild<QTextEdit *>(QStringLiteral("RichEdit1"));
     const QTextBlock block = names->document()->findBlockByNumber(line);
-    return line >= 0 && block.isValid() && names->viewport()->rect().contains(names->cursorRect(QTextCursor(block)));
+    return line >= 0 && block.isValid() &&
+           names->viewport()->rect().contains(names->cursorRect(QTextCursor(block)));
 }
 
 // The block at the top of the names panel's visible area.
@@ -144,17 +144,19 @@ private slots:
 
     void applyOptions_data()
     {
-        QTest::addColumn<QString>("options"); // null: no value stored
+        QTest::addColumn<QString>("options");     // null: no value stored
         QTest::addColumn<QString>("shownPanels"); // hierarchy, names, description, tree shown: 1 or 0
-        QTest::addColumn<QString>("flags");   // quick names, undo, report all codes
+        QTest::addColumn<QString>("flags");       // quick names, undo, report all codes
         QTest::addColumn<int>("treeBuilt");
         QTest::addColumn<int>("treeCleared");
+        // clang-format off
         QTest::newRow("absent") << QString() << "1100" << "110" << 0 << 0;
         QTest::newRow("6") << "6" << "1100" << "000" << 0 << 1;
         QTest::newRow("255") << "255" << "1111" << "111" << 1 << 0;
         QTest::newRow("247: bit 3 changes nothing") << "247" << "1111" << "111" << 1 << 0;
         QTest::newRow("16: the note only") << "16" << "0010" << "000" << 0 << 1;
         QTest::newRow("not a number") << "abc" << "1100" << "110" << 0 << 0;
+        // clang-format on
     }
     void applyOptions()
     {
@@ -192,15 +194,17 @@ private slots:
 
     void optionsDialog_data()
     {
-        QTest::addColumn<QString>("before");   // stored Options, null for none
-        QTest::addColumn<QString>("steps");    // controls to click, the last one a button
-        QTest::addColumn<QString>("after");    // stored Options afterwards, null for none
+        QTest::addColumn<QString>("before");      // stored Options, null for none
+        QTest::addColumn<QString>("steps");       // controls to click, the last one a button
+        QTest::addColumn<QString>("after");       // stored Options afterwards, null for none
         QTest::addColumn<QString>("shownPanels"); // as in applyOptions
         QTest::addColumn<bool>("quick");
+        // clang-format off
         QTest::newRow("first run, unchanged") << QString() << "OKBtn" << "39" << "1100" << true;
         QTest::newRow("changed") << QString() << "RBGrSlow CheckBox1 CheckBox4 CheckBox6 CheckBox5 OKBtn" << "84"
                                  << "0110" << false;
         QTest::newRow("cancelled") << "6" << "RBGrQuick CheckBox1 CancelBtn" << "6" << "1100" << false;
+        // clang-format on
     }
     void optionsDialog()
     {
@@ -312,10 +316,12 @@ private slots:
 
         h.key(Qt::Key_Up);
         h.key(Qt::Key_Return); // A.01, the middle level
-        QCOMPARE(hierarchyRows(h), (QStringList{"A РАЗДЕЛ А ТРАКТОРЫ", "A.01 Класс А.01", "-", "-", "-", "-"}));
+        QCOMPARE(hierarchyRows(h),
+                 (QStringList{"A РАЗДЕЛ А ТРАКТОРЫ", "A.01 Класс А.01", "-", "-", "-", "-"}));
         for (const char *name : {"MGUp", "TBPrior", "MGDown", "TBNext"})
             QVERIFY2(h.form->action(name)->isEnabled(), name);
-        QCOMPARE(namesLines(h).mid(0, 4), (QStringList{"  •  A.01", "   Класс А.01", "  •  A.02", "   Класс А.02"}));
+        QCOMPARE(namesLines(h).mid(0, 4),
+                 (QStringList{"  •  A.01", "   Класс А.01", "  •  A.02", "   Класс А.02"}));
         QCOMPARE(h.status(0), QString("Кодов: 2"));
 
         // The note panel, shown from the menu, follows the current code; a click opens its window.
@@ -327,7 +333,8 @@ private slots:
         QCOMPARE(panels(h).noteCell(), QString("Примечание к A.01"));
         QCOMPARE(noteGrid->item(0, 0)->text(), QString("Примечание"));
         child<QTextEdit>(h, "RichEdit1")->setFocus();
-        QTest::mouseClick(noteGrid->viewport(), Qt::LeftButton, {}, noteGrid->visualItemRect(noteGrid->item(0, 1)).center());
+        QTest::mouseClick(noteGrid->viewport(), Qt::LeftButton, {},
+                          noteGrid->visualItemRect(noteGrid->item(0, 1)).center());
         TextView *noteView = h.form->noteTextView();
         QVERIFY(noteView->isVisible());
         QVERIFY(noteView->shown);
@@ -345,8 +352,8 @@ private slots:
 
         h.key(Qt::Key_Up);
         h.key(Qt::Key_Return); // A.01.1 at the last level
-        QCOMPARE(hierarchyRows(h),
-                 (QStringList{"A РАЗДЕЛ А ТРАКТОРЫ", "A.01 Класс А.01", "A.01.1 Группа А.01.1", "-", "-", "-"}));
+        QCOMPARE(hierarchyRows(h), (QStringList{"A РАЗДЕЛ А ТРАКТОРЫ", "A.01 Класс А.01",
+                                                "A.01.1 Группа А.01.1", "-", "-", "-"}));
         QVERIFY(!h.form->action("MGDown")->isEnabled());
         QVERIFY(!h.form->action("TBNext")->isEnabled());
         QVERIFY(h.form->action("MGUp")->isEnabled());
@@ -363,10 +370,12 @@ private slots:
         auto *grid = child<QTableWidget>(h, "StringGrid1");
         TextView *view = h.form->hierarchyTextView();
         // A click on a level name or a code opens nothing.
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(2, 0)).center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualItemRect(grid->item(2, 0)).center());
         QVERIFY(!view->isVisible());
         child<QTextEdit>(h, "RichEdit1")->setFocus();
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 2)).center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualItemRect(grid->item(0, 2)).center());
         QVERIFY(view->isVisible());
         QCOMPARE(view->windowTitle(), QString("Группа НТРУ  A"));
         QCOMPARE(view->text(), QString("РАЗДЕЛ А ТРАКТОРЫ"));
@@ -387,7 +396,9 @@ private slots:
     void pathsThatSkipLevels()
     {
         QStringList rows = smallClassifierRows();
-        rows << "D|Раздел Д||1|" << "D.1.1|Через уровень|D|3|" << "E.1|Без родителя|NOSUCH|2|"
+        rows << "D|Раздел Д||1|"
+             << "D.1.1|Через уровень|D|3|"
+             << "E.1|Без родителя|NOSUCH|2|"
              << "F|Нулевой уровень||0|";
         Environment env(rows);
         MainWindowHarness h(env);
@@ -410,8 +421,10 @@ private slots:
     void unitOfMeasure_data()
     {
         QTest::addColumn<bool>("unitTable");
+        // clang-format off
         QTest::newRow("with the unit table") << true;
         QTest::newRow("without the unit table") << false;
+        // clang-format on
     }
     void unitOfMeasure()
     {
@@ -419,7 +432,8 @@ private slots:
         const QStringList rows{"01|Раздел||1|", "0101|Группа|01|2|", "0101 2|Подгруппа|0101|3|",
                                "0101 21|Лошади|0101 2|4|", "0101 29|Прочие|0101 2|4|"};
         Environment env(rows, "TNVD");
-        createClassifier(env.classifierFile(), "TNVD", rows, unitTable ? QStringList{"0101 21|шт"} : QStringList{});
+        createClassifier(env.classifierFile(), "TNVD", rows,
+                         unitTable ? QStringList{"0101 21|шт"} : QStringList{});
         MainWindowHarness h(env);
         QVERIFY(h.start());
         for (int i = 0; i < 3; ++i)
@@ -464,7 +478,8 @@ private slots:
         // Code lines red, name lines in the text colour.
         const QTextDocument *doc = names->document();
         for (int b = 0; b < doc->blockCount(); ++b) {
-            const QColor colour = doc->findBlockByNumber(b).begin().fragment().charFormat().foreground().color();
+            const QColor colour =
+                doc->findBlockByNumber(b).begin().fragment().charFormat().foreground().color();
             QCOMPARE(colour, b % 2 == 0 ? QColor(Qt::red) : names->palette().color(QPalette::Text));
         }
 
@@ -522,9 +537,11 @@ private slots:
         QTest::addColumn<QString>("current");
         QTest::addColumn<QStringList>("lines");
         QStringList middle = entriesOf(1, 2) + entriesOf(4, 5);
+        // clang-format off
         QTest::newRow("full, middle code") << "6" << code(3) << code(4) << middle;
         QTest::newRow("full, last code") << "6" << code(5) << code(4) << entriesOf(1, 4);
         QTest::newRow("quick, middle code") << "7" << code(3) << code(4) << entriesOf(4, 5);
+        // clang-format on
     }
     void removeGroupNames()
     {
@@ -577,8 +594,9 @@ private slots:
         big.setPixelSize(26);
         panels(h).fontChooser = [&](const QFont &) -> std::optional<QFont> { return big; };
         h.form->action("MFont")->trigger();
-        for (QWidget *w : QList<QWidget *>{h.grid(), child<QWidget>(h, "StringGrid1"), child<QWidget>(h, "StringGrid2"),
-                                           names, h.form->hierarchyTextView(), h.form->noteTextView(), &contextFinding})
+        for (QWidget *w :
+             QList<QWidget *>{h.grid(), child<QWidget>(h, "StringGrid1"), child<QWidget>(h, "StringGrid2"),
+                              names, h.form->hierarchyTextView(), h.form->noteTextView(), &contextFinding})
             QCOMPARE(w->font().pixelSize(), 26);
         QCOMPARE(panels(h).namesPerPanel(), 4); // 221 / 26 = 8.5 lines -> 8
         QCOMPARE(panels(h).groupNames().count(), 4);
@@ -598,8 +616,10 @@ private slots:
     void layoutLeavesNothingCut_data()
     {
         QTest::addColumn<QSize>("size");
+        // clang-format off
         QTest::newRow("restored") << QSize(640, 480);
         QTest::newRow("large") << QSize(1280, 900);
+        // clang-format on
     }
     void layoutLeavesNothingCut()
     {
@@ -612,7 +632,8 @@ private slots:
         settle();
         auto *hierarchy = child<QTableWidget>(h, "StringGrid1");
         auto *note = child<QTableWidget>(h, "StringGrid2");
-        QCOMPARE(hierarchy->rowViewportPosition(5) + hierarchy->rowHeight(5), hierarchy->viewport()->height());
+        QCOMPARE(hierarchy->rowViewportPosition(5) + hierarchy->rowHeight(5),
+                 hierarchy->viewport()->height());
         QVERIFY(hierarchy->isRowHidden(6) && hierarchy->isRowHidden(8));
         QCOMPARE(note->rowHeight(0), note->viewport()->height());
         // The fixed columns keep at least their design widths and show the level names whole.
@@ -620,9 +641,11 @@ private slots:
         QVERIFY(hierarchy->columnWidth(1) >= 74);
         QVERIFY(note->columnWidth(0) >= 148);
         for (int r = 0; r < 6; ++r)
-            QVERIFY(hierarchy->fontMetrics().horizontalAdvance(panels(h).hierarchyCell(r, 0)) + 4 <= hierarchy->columnWidth(0));
+            QVERIFY(hierarchy->fontMetrics().horizontalAdvance(panels(h).hierarchyCell(r, 0)) + 4 <=
+                    hierarchy->columnWidth(0));
         // The name column reaches the right edge.
-        QCOMPARE(hierarchy->columnViewportPosition(2) + hierarchy->columnWidth(2), hierarchy->viewport()->width());
+        QCOMPARE(hierarchy->columnViewportPosition(2) + hierarchy->columnWidth(2),
+                 hierarchy->viewport()->width());
         // Panels one below the other, without overlap.
         auto *namesBox = child<QWidget>(h, "GroupBox2");
         auto *tree = child<QWidget>(h, "GBTree");
@@ -638,7 +661,8 @@ private slots:
                 continue;
             QVERIFY2(!a->icon().pixmap(16).isNull(), qPrintable(a->objectName()));
             const QImage image = a->icon().pixmap(16).toImage();
-            const size_t hash = qHash(QByteArray(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()));
+            const size_t hash =
+                qHash(QByteArray(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()));
             QVERIFY2(!icons.contains(hash), qPrintable(a->objectName() + " has the icon of another button"));
             icons.insert(hash);
         }
@@ -646,9 +670,9 @@ private slots:
         // A look at the window: set VORN_SCREENSHOT to a folder.
         const QByteArray folder = qgetenv("VORN_SCREENSHOT");
         if (!folder.isEmpty())
-            QVERIFY(h.form->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/panels-%1x%2.png")
-                                                                            .arg(size.width())
-                                                                            .arg(size.height())));
+            QVERIFY(h.form->grab().save(
+                QString::fromLocal8Bit(folder) +
+                QStringLiteral("/panels-%1x%2.png").arg(size.width()).arg(size.height())));
     }
 };
 

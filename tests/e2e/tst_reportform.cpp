@@ -141,8 +141,10 @@ private slots:
         QTest::addColumn<int>("codes");
         QTest::addColumn<bool>("opener");
         QTest::addColumn<QString>("message");
+        // clang-format off
         QTest::newRow("no marked codes") << 1 << true << "info: Отчет пустой... Проверьте Ваши установки.";
         QTest::newRow("no application") << 0 << false << "error: Невозможно запустить MS Excel";
+        // clang-format on
     }
     void refusalsKeepTheDialogOpen()
     {

@@ -174,11 +174,13 @@ private slots:
         QTest::addColumn<bool>("viewShownBefore");
         QTest::addColumn<QString>("message");
         const QString broken = "error: Файл отчета пуст, поврежден или не является документом RTF:\n";
+        // clang-format off
         QTest::newRow("gone") << QByteArray() << false << "error: Файл отчета не найден:\n";
         QTest::newRow("empty") << QByteArray("") << false << broken;
         QTest::newRow("not rtf") << QByteArray("Просто текст") << false << broken;
         QTest::newRow("damaged") << QByteArray("{\\rtf1\\ansi {\\b cut sh") << false << broken;
         QTest::newRow("damaged while a report is shown") << QByteArray("{\\rtf1 {") << true << broken;
+        // clang-format on
     }
     void badDocumentGivesMessageAndWorkingView()
     {
@@ -252,12 +254,14 @@ private slots:
     {
         QTest::addColumn<QString>("typed");    // relative to the environment
         QTest::addColumn<QString>("expected"); // the file written and registered
+        // clang-format off
         QTest::newRow("with extension") << "other/копия плана.rtf"
                                         << "other/копия плана.rtf";
         QTest::newRow("without extension") << "other/копия"
                                            << "other/копия.rtf";
         QTest::newRow("over itself") << "reports/plan.rtf"
                                      << "reports/plan.rtf";
+        // clang-format on
     }
     void savedUnderNewNameInAnotherFolder()
     {
@@ -348,8 +352,10 @@ private slots:
     void namesPanelToClipboard_data()
     {
         QTest::addColumn<QString>("text");
+        // clang-format off
         QTest::newRow("names") << "A.01 Класс А.01\nA.02 Класс А.02";
         QTest::newRow("empty panel") << "";
+        // clang-format on
     }
     void namesPanelToClipboard()
     {
@@ -397,8 +403,10 @@ private slots:
     void printerFailure_data()
     {
         QTest::addColumn<bool>("printerThere");
+        // clang-format off
         QTest::newRow("no printer") << false;
         QTest::newRow("printer fails") << true;
+        // clang-format on
     }
     void printerFailure()
     {

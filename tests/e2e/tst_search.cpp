@@ -101,6 +101,7 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("searched");
         QTest::addColumn<bool>("found");
+        // clang-format off
         QTest::newRow("seven characters") << "0101100"
                                           << "010 1100" << false;
         QTest::newRow("two characters") << "01"
@@ -113,6 +114,7 @@ private slots:
                                       << "999 9999999" << false;
         QTest::newRow("empty") << ""
                                << " " << false;
+        // clang-format on
     }
     void typedCodeForms()
     {
@@ -191,9 +193,11 @@ private slots:
     void partAcrossCodeBoundaries_data()
     {
         QTest::addColumn<QString>("typed");
+        // clang-format off
         QTest::newRow("comma") << ",";
         QTest::newRow("quotes and comma") << "0','020";
         QTest::newRow("quotes") << "','";
+        // clang-format on
     }
     void partAcrossCodeBoundaries()
     {
@@ -316,6 +320,7 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("found"); // empty: not found
+        // clang-format off
         QTest::newRow("percent") << "%"
                                  << "030 0000000";
         QTest::newRow("underscore") << "_"
@@ -324,6 +329,7 @@ private slots:
                                << "";
         QTest::newRow("1000 characters") << QString(1000, QLatin1Char('a')) << "";
         QTest::newRow("control characters") << QStringLiteral("\x01\x1f") << "";
+        // clang-format on
     }
     void namesWithWildcardsAndQuotes()
     {

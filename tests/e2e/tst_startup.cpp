@@ -118,7 +118,7 @@ private slots:
         h.key(Qt::Key_Return);
         h.key(Qt::Key_Return);
         QCOMPARE(lineCount(env.errorLog()), 6); // never truncated: two old lines and two per error
-        QVERIFY(h.ui.shown.isEmpty());           // nothing shown
+        QVERIFY(h.ui.shown.isEmpty());          // nothing shown
         const QStringList lines = readFile(env.errorLog()).split('\n');
         QVERIFY(lines.at(3).contains("проверка"));
         h.form->workspace().classifierDb.setFailureInjection(-1);
@@ -141,9 +141,11 @@ private slots:
     void classifierThatCannotBeOpened_data()
     {
         QTest::addColumn<QString>("problem");
+        // clang-format off
         QTest::newRow("missing file") << "missing";
         QTest::newRow("not a database") << "text";
         QTest::newRow("no such table") << "table";
+        // clang-format on
     }
     void classifierThatCannotBeOpened()
     {
@@ -157,8 +159,9 @@ private slots:
             createClassifier(env.classifierFile(), "OTHER", smallClassifierRows());
         MainWindowHarness h(env);
         QVERIFY(!h.start());
-        QCOMPARE(h.ui.shown, QStringList{"info: Завершение работы.\nКлассификатор отсутствует или поврежден!\n"
-                                         "Целесообразно восстановить БД с дистрибутивного диска."});
+        QCOMPARE(h.ui.shown,
+                 QStringList{"info: Завершение работы.\nКлассификатор отсутствует или поврежден!\n"
+                             "Целесообразно восстановить БД с дистрибутивного диска."});
         QCOMPARE(lineCount(env.errorLog()), 2);
     }
 

@@ -76,8 +76,10 @@ private slots:
     void levelDown_data()
     {
         QTest::addColumn<bool>("option");
+        // clang-format off
         QTest::newRow("undo option on") << true;
         QTest::newRow("undo option off") << false;
+        // clang-format on
     }
     void levelDown()
     {
@@ -109,6 +111,7 @@ private slots:
         QTest::addColumn<int>("failAfter"); // statements that still succeed
         QTest::addColumn<bool>("option");
         QTest::addColumn<QString>("message");
+        // clang-format off
         QTest::newRow("delete current") << "MDel" << 0 << true << kListTooLarge;
         QTest::newRow("delete marked") << "MSDel" << 0 << true << kListTooLarge;
         QTest::newRow("delete unmarked") << "MUDel" << 0 << true << kListTooLarge;
@@ -116,6 +119,7 @@ private slots:
         // With the option off a level change takes no snapshot; an older one must not come back.
         QTest::newRow("level down, option off") << "MGDown" << 1 << false << kTooManyMarked;
         QTest::newRow("level up, option off") << "MGUp" << 1 << false << kTooManyMarked;
+        // clang-format on
     }
     void refusedStatement()
     {
@@ -160,8 +164,10 @@ private slots:
     void rollbackWithoutFile_data()
     {
         QTest::addColumn<bool>("refused");
+        // clang-format off
         QTest::newRow("rebuilt from the copies") << false;
         QTest::newRow("rebuild refused") << true;
+        // clang-format on
     }
     void rollbackWithoutFile()
     {
@@ -270,11 +276,13 @@ private slots:
     void unwritableSnapshot_data()
     {
         QTest::addColumn<QString>("command");
+        // clang-format off
         QTest::newRow("delete current") << "MDel";
         QTest::newRow("delete marked") << "MSDel";
         QTest::newRow("delete unmarked") << "MUDel";
         QTest::newRow("level down") << "MGDown";
         QTest::newRow("top level") << "MGTop";
+        // clang-format on
     }
     void unwritableSnapshot()
     {
@@ -307,6 +315,7 @@ private slots:
         QTest::addColumn<bool>("result");
         QTest::addColumn<QStringList>("codesAfter");
         QTest::addColumn<QStringList>("markedAfter");
+        // clang-format off
         QTest::newRow("unite") << "unite"
                                << "('B','B.05')" << true << QStringList{"A", "B", "B.05", "C"}
                                << QStringList{"B"};
@@ -321,6 +330,7 @@ private slots:
         QTest::newRow("replace with an empty list")
             << "replace"
             << "" << true << QStringList{"A", "B", "C"} << QStringList{};
+        // clang-format on
     }
     void combinationAndRollback()
     {

@@ -71,8 +71,10 @@ private slots:
     void copyOntoItselfKeepsTheFile_data()
     {
         QTest::addColumn<bool>("move");
+        // clang-format off
         QTest::newRow("copy") << false;
         QTest::newRow("move") << true;
+        // clang-format on
     }
     void copyOntoItselfKeepsTheFile()
     {
@@ -121,8 +123,10 @@ private slots:
     void moveWhoseCopyFailedDeletesNothing_data()
     {
         QTest::addColumn<bool>("missingFolder");
+        // clang-format off
         QTest::newRow("missing folder") << true;
         QTest::newRow("target is a folder") << false; // the copy cannot be written
+        // clang-format on
     }
     void moveWhoseCopyFailedDeletesNothing()
     {

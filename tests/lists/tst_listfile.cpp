@@ -91,6 +91,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("problem"); // a word the reason must hold
+        // clang-format off
         QTest::newRow("not ini") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0binary", 18) << "[List]";
         QTest::newRow("no section") << QByteArray("[Work]\r\nBase=OKVED\r\nUnselect=('A')\r\n") << "[List]";
         QTest::newRow("truncated") << QByteArray("[List]\r\nBase=OKVED\r\nUnselect=('A','B") << "Unselect";
@@ -100,6 +101,7 @@ private slots:
         QTest::newRow("base differs in case")
             << QByteArray("[List]\r\nBase=okved\r\nUnselect=('A')\r\n") << "okved";
         QTest::newRow("empty file") << QByteArray() << "[List]";
+        // clang-format on
     }
     void badFilesReadAsAnEmptyList()
     {
@@ -134,6 +136,7 @@ private slots:
         QTest::addColumn<QString>("unselected");
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QString>("merged");
+        // clang-format off
         QTest::newRow("both") << "('a','b')"
                               << "('c')"
                               << "('a','b','c')";
@@ -149,6 +152,7 @@ private slots:
         QTest::newRow("overlap kept twice") << "('a','b')"
                                             << "('b')"
                                             << "('a','b','b')";
+        // clang-format on
     }
     void mergeJoinsUnmarkedThenMarked()
     {

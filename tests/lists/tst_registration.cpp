@@ -1,7 +1,7 @@
-#include "workspace/workspace.h"
 #include "lists/listfile.h"
 #include "lists/registration.h"
 #include "platform/textcodec.h"
+#include "workspace/workspace.h"
 
 #include "fixture.h"
 #include "scriptedinteraction.h"
@@ -124,6 +124,7 @@ private slots:
         QTest::addColumn<QString>("chosen"); // relative to the fixture folder
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("ext");
+        // clang-format off
         QTest::newRow("two dots") << "a.b.lst"
                                   << "a.b"
                                   << "lst";
@@ -136,6 +137,7 @@ private slots:
         QTest::newRow("other extension") << "x.txt"
                                          << "x"
                                          << "txt";
+        // clang-format on
     }
     void fileNamesAreSplitAtTheLastDot()
     {
@@ -174,8 +176,10 @@ private slots:
     void cancelledDialogsWriteNothing_data()
     {
         QTest::addColumn<bool>("cancelFile");
+        // clang-format off
         QTest::newRow("file dialog") << true;
         QTest::newRow("comment dialog") << false;
+        // clang-format on
     }
     void cancelledDialogsWriteNothing()
     {
@@ -202,8 +206,10 @@ private slots:
     {
         QTest::addColumn<bool>("registeredBefore");
         QTest::addColumn<QString>("message");
+        // clang-format off
         QTest::newRow("insert") << false << "error: Добавить запись в каталог не удалось :(";
         QTest::newRow("update") << true << "error: Изменить запись в каталоге не удалось :(";
+        // clang-format on
     }
     void readOnlyCatalogueSaysSoAndKeepsTheFile()
     {

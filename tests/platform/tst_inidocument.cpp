@@ -14,8 +14,8 @@ class TestIniDocument : public QObject
 private slots:
     void valuesAreVerbatim()
     {
-        const IniDocument doc = IniDocument::fromText(
-            "; comment\r\n[List]\r\nBase=REVO_VI\r\nComment=  с пробелами = и знаком  \r\nSelect=('a','b')\r\n");
+        const IniDocument doc = IniDocument::fromText("; comment\r\n[List]\r\nBase=REVO_VI\r\nComment=  с "
+                                                      "пробелами = и знаком  \r\nSelect=('a','b')\r\n");
         QCOMPARE(doc.value("list", "base"), QString("REVO_VI"));
         QCOMPARE(doc.value("List", "Comment"), QString("  с пробелами = и знаком  "));
         QCOMPARE(doc.value("List", "Select"), QString("('a','b')"));
@@ -25,12 +25,14 @@ private slots:
 
     void setValueKeepsEverythingElse()
     {
-        IniDocument doc = IniDocument::fromText("; head\n[Other]\nKey=1\n\n[List]\nExtra=keep\nBase=OLD\n\n[Tail]\nT=2\n");
+        IniDocument doc =
+            IniDocument::fromText("; head\n[Other]\nKey=1\n\n[List]\nExtra=keep\nBase=OLD\n\n[Tail]\nT=2\n");
         doc.setValue("List", "Base", "NEW");
         doc.setValue("List", "Select", "('x')");
         doc.setValue("New", "K", "v");
-        QCOMPARE(doc.toText(), QString("; head\r\n[Other]\r\nKey=1\r\n\r\n[List]\r\nExtra=keep\r\nBase=NEW\r\n"
-                                       "Select=('x')\r\n\r\n[Tail]\r\nT=2\r\n[New]\r\nK=v\r\n"));
+        QCOMPARE(doc.toText(),
+                 QString("; head\r\n[Other]\r\nKey=1\r\n\r\n[List]\r\nExtra=keep\r\nBase=NEW\r\n"
+                         "Select=('x')\r\n\r\n[Tail]\r\nT=2\r\n[New]\r\nK=v\r\n"));
         doc.removeSection("Other");
         QVERIFY(!doc.hasSection("Other"));
         QVERIFY(doc.hasKey("Tail", "T"));

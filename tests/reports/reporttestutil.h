@@ -2,9 +2,9 @@
 
 #include "data/interaction.h"
 #include "data/settingsstore.h"
-#include "workspace/workspace.h"
 #include "fixture.h"
 #include "scriptedinteraction.h"
+#include "workspace/workspace.h"
 
 #include <memory>
 

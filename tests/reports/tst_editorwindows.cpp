@@ -19,6 +19,7 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("captions");
+        // clang-format off
         QTest::newRow("rtf") << "/home/u/reports/plan.rtf"
                              << QStringList{"plan - Microsoft Word", "Microsoft Word - plan",
                                             "plan.rtf - LibreOffice Writer"};
@@ -28,6 +29,7 @@ private slots:
         QTest::newRow("several dots")
             << "/r/a.b.rtf"
             << QStringList{"a.b - Microsoft Word", "Microsoft Word - a.b", "a.b.rtf - LibreOffice Writer"};
+        // clang-format on
     }
     void captions()
     {

@@ -46,6 +46,7 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<bool>("shared");
         const QStringList everything{"A", "A.01", "A.01.1", "B.05", "B.06", "C"};
+        // clang-format off
         QTest::newRow("all codes, all levels: the list itself")
             << int(ReportCodes::All) << "123456" << false << everything << true;
         QTest::newRow("all codes, level 2")
@@ -61,6 +62,7 @@ private slots:
         QTest::newRow("option of all codes overrides the levels")
             << int(ReportCodes::All) << "" << true << everything << true;
         QTest::newRow("no level: nothing") << int(ReportCodes::All) << "" << false << QStringList{} << false;
+        // clang-format on
     }
     void reportRows()
     {
@@ -146,6 +148,7 @@ private slots:
         QTest::addColumn<QString>("note");
         QTest::addColumn<bool>("noteChecked");
         QTest::addColumn<QString>("line");
+        // clang-format off
         QTest::newRow("plain") << "Тракторы"
                                << "Прим" << true << "X\tТракторы\tПрим\r\n";
         QTest::newRow("name beginning with a dash") << "-прочие"
@@ -161,6 +164,7 @@ private slots:
                                        << "" << true << "X\ta b\t\r\n";
         QTest::newRow("note not offered") << "Имя"
                                           << "Прим" << false << "X\tИмя\t\r\n";
+        // clang-format on
     }
     void reportRow()
     {
@@ -216,8 +220,10 @@ private slots:
     {
         QTest::addColumn<int>("rows");
         QTest::addColumn<bool>("accepted");
+        // clang-format off
         QTest::newRow("65534 rows") << 65534 << true;
         QTest::newRow("65535 rows") << 65535 << false;
+        // clang-format on
     }
     void rowLimit()
     {
@@ -263,9 +269,11 @@ private slots:
         QTest::addColumn<bool>("folderWritable");
         QTest::addColumn<bool>("openerWorks");
         QTest::addColumn<bool>("done");
+        // clang-format off
         QTest::newRow("written and opened") << true << true << true;
         QTest::newRow("no application opens it") << true << false << false;
         QTest::newRow("folder cannot be made") << false << true << false;
+        // clang-format on
     }
     void workbookIsOpenedOrRefused()
     {

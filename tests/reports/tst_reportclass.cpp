@@ -184,11 +184,13 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QStringList>("order");
         QTest::addColumn<int>("selected");
+        // clang-format off
         QTest::newRow("first up goes last") << 0 << "BUp" << QStringList{"Н", "П", "К"} << 0;
         QTest::newRow("middle up") << 1 << "BUp" << QStringList{"Н", "К", "П"} << 0;
         QTest::newRow("last up") << 2 << "BUp" << QStringList{"К", "П", "Н"} << 1;
         QTest::newRow("last down goes first") << 2 << "BDown" << QStringList{"П", "К", "Н"} << 2;
         QTest::newRow("first down") << 0 << "BDown" << QStringList{"Н", "К", "П"} << 1;
+        // clang-format on
     }
     void movesWrapAround()
     {

@@ -94,6 +94,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("complete");
+        // clang-format off
         QTest::newRow("document") << QByteArray("{\\rtf1\\ansi {\\b bold} text\\par}") << true;
         QTest::newRow("escaped braces") << QByteArray("{\\rtf1 a \\{ b \\} c\\\\}") << true;
         QTest::newRow("binary data with braces") << QByteArray("{\\rtf1 {\\pict\\bin4 }}{{}}") << true;
@@ -103,6 +104,7 @@ private slots:
         QTest::newRow("cut short") << QByteArray("{\\rtf1\\ansi {\\b bold} text") << false;
         QTest::newRow("too many closing") << QByteArray("{\\rtf1 }}") << true; // readers stop at the end
         QTest::newRow("other braces") << QByteArray("{\\rtx1 }") << false;
+        // clang-format on
     }
     void rtfIsRecognised()
     {
@@ -115,6 +117,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes"); // null: no file at all
         QTest::addColumn<QString>("expected"); // in the HTML, or the start of the message
+        // clang-format off
         QTest::newRow("cyrillic document")
             << QByteArray(
                    "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Arial;}}\\f0 \\'cf\\'eb\\'e0\\'ed plan\\par}")
@@ -124,6 +127,7 @@ private slots:
                                << "Файл отчета пуст, поврежден или не является документом RTF:";
         QTest::newRow("not rtf") << QByteArray("PK\x03\x04 zip") << "Файл отчета пуст, поврежден";
         QTest::newRow("damaged") << QByteArray("{\\rtf1 {\\b cut") << "Файл отчета пуст, поврежден";
+        // clang-format on
     }
     void rtfBecomesHtml()
     {

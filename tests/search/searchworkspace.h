@@ -1,9 +1,9 @@
 #pragma once
 
 #include "data/errorlog.h"
-#include "workspace/workspace.h"
 #include "fixture.h"
 #include "scriptedinteraction.h"
+#include "workspace/workspace.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -27,6 +27,7 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<int>("level");
         QTest::addColumn<QString>("prefix");
+        // clang-format off
         QTest::newRow("level 1 keeps 4") << "010 1234567" << 1 << "010 ";
         QTest::newRow("level 2 keeps 6") << "010 1234567" << 2 << "010 12";
         QTest::newRow("level 3 keeps 7") << "010 1234567" << 3 << "010 123";
@@ -37,6 +38,7 @@ private slots:
         QTest::newRow("short code") << "A.01" << 2 << "A.01";
         QTest::newRow("shorter than the cut") << "A" << 1 << "A";
         QTest::newRow("cut reaches the end") << "C.28.41" << 1 << "C.28";
+        // clang-format on
     }
     void levelCodePrefix()
     {
@@ -50,6 +52,7 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("searched");
+        // clang-format off
         QTest::newRow("ten characters") << "0101100000"
                                         << "010 1100000";
         QTest::newRow("seven characters") << "0101100"
@@ -66,6 +69,7 @@ private slots:
                                       << "01 01100";
         QTest::newRow("blank at the end") << "0101100 "
                                           << "0101100 ";
+        // clang-format on
     }
     void insertCodeBlank()
     {
@@ -97,6 +101,7 @@ private slots:
         QTest::addColumn<QStringList>("path"); // codes whose children are shown, then the current code
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("matches");
+        // clang-format off
         QTest::newRow("level 1 by prefix")
             << "REVO_VI" << QStringList{"010 0000000"} << "трактор"
             << QStringList{"010 0000000", "010 1100000", "010 1110000", "010 1111000", "010 1120000"};
@@ -109,6 +114,7 @@ private slots:
         // OKVED has no children rule: the prefix of A.01 holds A.01 itself.
         QTest::newRow("other classifier above the last level")
             << "OKVED" << QStringList{"A", "A.01"} << "А.01" << QStringList{"A.01", "A.01.1", "A.01.2"};
+        // clang-format on
     }
     void groupNamesBelowTheCurrentCode()
     {
@@ -134,6 +140,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QStringList>("codes");
+        // clang-format off
         QTest::newRow("percent") << "%" << QStringList{"030 0000000"} << QStringList{};
         QTest::newRow("underscore") << "_" << QStringList{"030 1100000"} << QStringList{};
         QTest::newRow("percent in a word") << "100%-" << QStringList{"030 0000000"} << QStringList{};
@@ -145,6 +152,7 @@ private slots:
             << "0 1" << QStringList{}
             << QStringList{"010 1100000", "010 1110000", "010 1111000", "010 1112000", "010 1120000",
                            "010 1200000", "020 1100000", "020 1200000", "030 1100000"};
+        // clang-format on
     }
     void searchTextIsTakenLiterally()
     {
@@ -175,9 +183,11 @@ private slots:
     void databaseFailureIsReported_data()
     {
         QTest::addColumn<int>("command");
+        // clang-format off
         QTest::newRow("code") << 0;
         QTest::newRow("part of code") << 1;
         QTest::newRow("group names") << 2;
+        // clang-format on
     }
     void databaseFailureIsReported()
     {

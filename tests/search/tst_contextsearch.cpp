@@ -31,6 +31,7 @@ private slots:
         QTest::addColumn<QStringList>("found");
         const QString like = " LIKE ? ESCAPE '\\'";
         const QString head = "SELECT DISTINCT K_O_D\n FROM \"REVO_VI\"\n WHERE\n";
+        // clang-format off
         QTest::newRow("whole classifier, names")
             << true << true << false << true << head + " INTERPRET" + like + "\n ORDER BY K_O_D"
             << QStringList{"010 0000000", "010 1100000", "010 1110000", "010 1111000",
@@ -55,6 +56,7 @@ private slots:
             << head + " (\n PRIM" + like +
                    "\n) and\n K_O_D IN (SELECT value FROM json_each(?))\n ORDER BY K_O_D"
             << QStringList{};
+        // clang-format on
     }
     void statements()
     {
@@ -140,6 +142,7 @@ private slots:
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QStringList>("found");
         const QStringList nothing{"info: Нет кодов, соответствующих заданным условиям поиска"};
+        // clang-format off
         QTest::newRow("empty") << "" << QStringList{"info: Строка поиска пуста..."} << QStringList{};
         QTest::newRow("blank") << "   " << QStringList{"info: Строка поиска пуста..."} << QStringList{};
         QTest::newRow("percent") << "%" << QStringList{} << QStringList{"030 0000000"};
@@ -147,6 +150,7 @@ private slots:
         QTest::newRow("quote") << "'" << nothing << QStringList{};
         QTest::newRow("1000 characters") << QString(1000, QLatin1Char('x')) << nothing << QStringList{};
         QTest::newRow("control characters") << QStringLiteral("a\x01\x02z") << nothing << QStringList{};
+        // clang-format on
     }
     void emptyAndOddTexts()
     {
@@ -197,6 +201,7 @@ private slots:
         QTest::addColumn<QStringList>("list");
         QTest::addColumn<QStringList>("marked");
         QTest::addColumn<bool>("done");
+        // clang-format off
         // The list: the top level with 030 0000000 marked.
         QTest::newRow("unite") << "unite"
                                << "трелев"
@@ -222,6 +227,7 @@ private slots:
         QTest::newRow("replace with nothing")
             << "replace"
             << "" << QStringList{"010 0000000", "020 0000000", "030 0000000"} << QStringList{} << true;
+        // clang-format on
     }
     void combine()
     {

@@ -31,8 +31,10 @@ private slots:
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<bool>("accepted");
+        // clang-format off
         QTest::newRow("Enter") << int(Qt::Key_Return) << true;
         QTest::newRow("Esc") << int(Qt::Key_Escape) << false;
+        // clang-format on
     }
     void typedTextIsReturned()
     {

@@ -31,26 +31,31 @@ void execAll(sqlite3 *db, const QString &sql)
 
 QString quoted(const QString &name)
 {
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+           QLatin1Char('"');
 }
 } // namespace
 
-void createClassifier(const QString &path, const QString &table, const QStringList &rows, const QStringList &unitRows)
+void createClassifier(const QString &path, const QString &table, const QStringList &rows,
+                      const QStringList &unitRows)
 {
     QFile::remove(path);
     sqlite3 *db = nullptr;
     check(sqlite3_open(path.toUtf8().constData(), &db), db);
     const QString t = quoted(table);
-    execAll(db, QStringLiteral("CREATE TABLE %1 (K_O_D TEXT NOT NULL, INTERPRET TEXT, REL_KOD TEXT, NUM_UR INTEGER, "
-                               "PRIM TEXT);"
-                               "CREATE UNIQUE INDEX %2 ON %1(K_O_D); CREATE INDEX %3 ON %1(REL_KOD);"
-                               "CREATE INDEX %4 ON %1(NUM_UR, K_O_D);")
-                    .arg(t, quoted(table + QStringLiteral("_K_O_D")), quoted(table + QStringLiteral("_REL_KOD")),
-                         quoted(table + QStringLiteral("_NUM_UR"))));
+    execAll(
+        db,
+        QStringLiteral("CREATE TABLE %1 (K_O_D TEXT NOT NULL, INTERPRET TEXT, REL_KOD TEXT, NUM_UR INTEGER, "
+                       "PRIM TEXT);"
+                       "CREATE UNIQUE INDEX %2 ON %1(K_O_D); CREATE INDEX %3 ON %1(REL_KOD);"
+                       "CREATE INDEX %4 ON %1(NUM_UR, K_O_D);")
+            .arg(t, quoted(table + QStringLiteral("_K_O_D")), quoted(table + QStringLiteral("_REL_KOD")),
+                 quoted(table + QStringLiteral("_NUM_UR"))));
     execAll(db, QStringLiteral("BEGIN"));
     sqlite3_stmt *stmt = nullptr;
-    check(sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO %1 VALUES (?,?,?,?,?)").arg(t).toUtf8().constData(), -1,
-                             &stmt, nullptr),
+    check(sqlite3_prepare_v2(db,
+                             QStringLiteral("INSERT INTO %1 VALUES (?,?,?,?,?)").arg(t).toUtf8().constData(),
+                             -1, &stmt, nullptr),
           db);
     for (const QString &line : rows) {
         QStringList f = line.split(QLatin1Char('|'));
@@ -71,10 +76,14 @@ void createClassifier(const QString &path, const QString &table, const QStringLi
     }
     sqlite3_finalize(stmt);
     if (!unitRows.isEmpty()) {
-        execAll(db, QStringLiteral("CREATE TABLE %1 (K_O_D TEXT NOT NULL, UNIT TEXT)").arg(quoted(table + QStringLiteral("_UNIT"))));
-        check(sqlite3_prepare_v2(
-                  db, QStringLiteral("INSERT INTO %1 VALUES (?,?)").arg(quoted(table + QStringLiteral("_UNIT"))).toUtf8().constData(),
-                  -1, &stmt, nullptr),
+        execAll(db, QStringLiteral("CREATE TABLE %1 (K_O_D TEXT NOT NULL, UNIT TEXT)")
+                        .arg(quoted(table + QStringLiteral("_UNIT"))));
+        check(sqlite3_prepare_v2(db,
+                                 QStringLiteral("INSERT INTO %1 VALUES (?,?)")
+                                     .arg(quoted(table + QStringLiteral("_UNIT")))
+                                     .toUtf8()
+                                     .constData(),
+                                 -1, &stmt, nullptr),
               db);
         for (const QString &line : unitRows) {
             const QStringList f = line.split(QLatin1Char('|'));
@@ -96,9 +105,10 @@ void createCatalogue(const QString &path)
     QFile::remove(path);
     sqlite3 *db = nullptr;
     check(sqlite3_open(path.toUtf8().constData(), &db), db);
-    execAll(db, QStringLiteral("CREATE TABLE Catalogue (Keyword TEXT, Name TEXT, Ext TEXT, Path TEXT, CreateDate TEXT, "
-                               "CreateTime TEXT, Comment TEXT, CodeNum INTEGER, SelCodeNum INTEGER, Type TEXT);"
-                               "CREATE INDEX Catalogue_Keyword ON Catalogue(Keyword, Type);"));
+    execAll(db, QStringLiteral(
+                    "CREATE TABLE Catalogue (Keyword TEXT, Name TEXT, Ext TEXT, Path TEXT, CreateDate TEXT, "
+                    "CreateTime TEXT, Comment TEXT, CodeNum INTEGER, SelCodeNum INTEGER, Type TEXT);"
+                    "CREATE INDEX Catalogue_Keyword ON Catalogue(Keyword, Type);"));
     sqlite3_close(db);
 }
 
@@ -134,8 +144,10 @@ Environment::Environment(const QStringList &classifierRows, const QString &key) 
 
 QString Environment::defaultSettings() const
 {
-    return QStringLiteral("[SOFTWARE\\VORN\\REVO_VI]\nHelp=%1\nPath=%2\nUpgrade=%3\n[SOFTWARE\\VORN\\REVO_VI\\%4]\nPath=%5\n")
-        .arg(path(QStringLiteral("help/index.html")), catalogueFile(), workDir(), classifierKey, classifierFile());
+    return QStringLiteral("[SOFTWARE\\VORN\\REVO_VI]\nHelp=%1\nPath=%2\nUpgrade=%3\n[SOFTWARE\\VORN\\REVO_"
+                          "VI\\%4]\nPath=%5\n")
+        .arg(path(QStringLiteral("help/index.html")), catalogueFile(), workDir(), classifierKey,
+             classifierFile());
 }
 
 void Environment::writeSettings(const QString &text) const

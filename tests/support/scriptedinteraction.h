@@ -13,17 +13,18 @@ class ScriptedInteraction : public Interaction
 {
 public:
     QStringList shown;
-    QQueue<Answer> answers;                   // for askYesNoCancel; Cancel when empty
-    QQueue<bool> yesNo;                       // for askYesNo; false when empty
-    QQueue<std::optional<QString>> texts;     // for askText; cancelled when empty
-    QQueue<QString> fileNames;                // for the file dialogs; cancelled when empty
+    QQueue<Answer> answers;               // for askYesNoCancel; Cancel when empty
+    QQueue<bool> yesNo;                   // for askYesNo; false when empty
+    QQueue<std::optional<QString>> texts; // for askText; cancelled when empty
+    QQueue<QString> fileNames;            // for the file dialogs; cancelled when empty
 
     void information(const QString &text) override { shown << QStringLiteral("info: ") + text; }
     void error(const QString &text) override { shown << QStringLiteral("error: ") + text; }
     Answer askYesNoCancel(const QString &text) override;
     bool askYesNo(const QString &text) override;
     void beep() override { shown << QStringLiteral("beep"); }
-    std::optional<QString> askText(const QString &title, const QString &prompt, const QString &initial) override;
+    std::optional<QString> askText(const QString &title, const QString &prompt,
+                                   const QString &initial) override;
     QString saveFileName(const QString &title, const QString &folder, const QString &filter) override;
     QString openFileName(const QString &title, const QString &folder, const QString &filter) override;
 

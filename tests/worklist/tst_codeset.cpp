@@ -1,8 +1,8 @@
+#include "browse/classifier.h"
+#include "data/database.h"
+#include "fixture.h"
 #include "worklist/codeset.h"
 #include "worklist/workinglist.h"
-#include "data/database.h"
-#include "browse/classifier.h"
-#include "fixture.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +22,7 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("result");
         QTest::addColumn<bool>("removed");
+        // clang-format off
         QTest::newRow("add to empty") << "" << "+a" << "('a')" << false;
         QTest::newRow("add present") << "('a')" << "+a" << "('a')" << false;
         QTest::newRow("add second") << "('a')" << "+b" << "('a','b')" << false;
@@ -34,6 +35,7 @@ private slots:
         QTest::newRow("suffix is not the code") << "('312')" << "-12" << "('312')" << false;
         QTest::newRow("only first occurrence") << "('a','b','a')" << "-a" << "('b','a')" << true;
         QTest::newRow("code with quote") << "" << "+O'B" << "('O''B')" << false;
+        // clang-format on
     }
     void primitives()
     {
@@ -56,11 +58,13 @@ private slots:
     void parseRefusesWhatIsNoCodeSet_data()
     {
         QTest::addColumn<QString>("text");
+        // clang-format off
         QTest::newRow("no parentheses") << "'a','b'";
         QTest::newRow("unquoted") << "(a,b)";
         QTest::newRow("open quote") << "('a','b)";
         QTest::newRow("trailing comma") << "('a',)";
         QTest::newRow("garbage between") << "('a'x'b')";
+        // clang-format on
     }
     void parseRefusesWhatIsNoCodeSet()
     {
@@ -91,9 +95,11 @@ private slots:
         QTest::addColumn<QList<int>>("marked");
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QString>("unselected");
+        // clang-format off
         QTest::newRow("none marked") << QList<int>{} << "" << "('A','B','C')";
         QTest::newRow("all marked") << QList<int>{0, 1, 2} << "('A','B','C')" << "";
         QTest::newRow("some") << QList<int>{1} << "('B')" << "('A','C')";
+        // clang-format on
     }
     void captureAndRebuild()
     {

@@ -1,9 +1,9 @@
 #include "data/interaction.h"
 #include "data/settingsstore.h"
-#include "workspace/workspace.h"
 #include "fixture.h"
 #include "scriptedinteraction.h"
 #include "worklist/expansion.h"
+#include "workspace/workspace.h"
 
 #include <QTest>
 
@@ -140,6 +140,7 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<int>("level");
         QTest::addColumn<QString>("prefix");
+        // clang-format off
         QTest::newRow("level 1 keeps 4") << "010 0000000" << 1 << "010 ";
         QTest::newRow("level 2 keeps 6") << "010 0100000" << 2 << "010 01";
         QTest::newRow("level 3 keeps 7") << "010 0110000" << 3 << "010 011";
@@ -148,6 +149,7 @@ private slots:
         QTest::newRow("level 6 whole") << "010 0111101" << 6 << "010 0111101";
         QTest::newRow("after the 11th kept") << "12345678901XY" << 1 << "1234XY";
         QTest::newRow("short code") << "A" << 1 << "A";
+        // clang-format on
     }
     void prefixRule()
     {
@@ -162,6 +164,7 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<int>("level");
         QTest::addColumn<QStringList>("rows");
+        // clang-format off
         QTest::newRow("level 1: first 4 characters")
             << "010 0000000" << 1
             << QStringList{"010 0000000", "010 0100000", "010 0110000", "010 0111000", "010 0111100",
@@ -174,6 +177,7 @@ private slots:
         QTest::newRow("nothing below") << "030 0000000" << 1 << QStringList{"030 0000000"};
         QTest::newRow("wildcard characters are plain") << "5_% 0000000" << 1
                                                        << QStringList{"5_% 0000000", "5_% 0100000"};
+        // clang-format on
     }
     void subtreeRows()
     {
@@ -197,7 +201,9 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QStringList>("codes");
         QTest::addColumn<QStringList>("marked");
-        const int mark = int(ExpansionMode::Mark), unmark = int(ExpansionMode::Unmark), list = int(ExpansionMode::List);
+        const int mark = int(ExpansionMode::Mark), unmark = int(ExpansionMode::Unmark),
+                  list = int(ExpansionMode::List);
+        // clang-format off
         QTest::newRow("mark: descendants in the list unmarked become marked")
             << QStringList{"010 0110000", "010 0111101", "*020 0000000"} << "010 0110000" << mark
             << QStringList{"010 0110000", "010 0111000", "010 0111100", "010 0111101", "010 0111102", "010 0112000",
@@ -213,6 +219,7 @@ private slots:
         QTest::newRow("list: the subtree in code order, nothing marked")
             << QStringList{"*010 0111100", "020 0000000"} << "010 0111100" << list
             << QStringList{"010 0111100", "010 0111101", "010 0111102", "099 9999991"} << QStringList{};
+        // clang-format on
     }
     void modes()
     {
@@ -251,10 +258,12 @@ private slots:
         QTest::addColumn<int>("snapshots");
         const int last = int(DescendantExpansion::Result::LastLevel);
         const int nothing = int(DescendantExpansion::Result::NothingBelow);
+        // clang-format off
         QTest::newRow("last level, mark") << "010 0111101" << int(ExpansionMode::Mark) << last << 0;
         QTest::newRow("last level, list") << "010 0111101" << int(ExpansionMode::List) << last << 0;
         QTest::newRow("nothing below, mark") << "030 0000000" << int(ExpansionMode::Mark) << nothing << 1;
         QTest::newRow("nothing below, list") << "030 0000000" << int(ExpansionMode::List) << nothing << 1;
+        // clang-format on
     }
     void noLevelBelow()
     {
@@ -283,6 +292,7 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("failAfter"); // -1: no failure
         QTest::addColumn<int>("result");
+        // clang-format off
         QTest::newRow("mark done") << "010 0000000" << int(ExpansionMode::Mark) << -1
                                    << int(DescendantExpansion::Result::Done);
         QTest::newRow("list done") << "010 0000000" << int(ExpansionMode::List) << -1
@@ -293,6 +303,7 @@ private slots:
                                        << int(DescendantExpansion::Result::Failed);
         QTest::newRow("rebuild refused") << "010 0000000" << int(ExpansionMode::Mark) << 1
                                          << int(DescendantExpansion::Result::Refused);
+        // clang-format on
     }
     void feedbackRestored()
     {
@@ -333,7 +344,8 @@ private slots:
         f.showList({"010 0000000", "*020 0000000"});
         f.snapshotResult = false;
         const int statements = f.ws.classifierDb.statementCount();
-        QCOMPARE(DescendantExpansion(f.ws).run(ExpansionMode::List), DescendantExpansion::Result::SnapshotFailed);
+        QCOMPARE(DescendantExpansion(f.ws).run(ExpansionMode::List),
+                 DescendantExpansion::Result::SnapshotFailed);
         QCOMPARE(f.ws.classifierDb.statementCount(), statements);
         QCOMPARE(f.codes(), (QStringList{"010 0000000", "020 0000000"}));
         QCOMPARE(f.list().selectedCodes.codes(), QStringList{"020 0000000"});
@@ -368,7 +380,8 @@ private slots:
     {
         Fixture f;
         f.list().replaceRows(RowSet());
-        QCOMPARE(DescendantExpansion(f.ws).run(ExpansionMode::Mark), DescendantExpansion::Result::NoCurrentRow);
+        QCOMPARE(DescendantExpansion(f.ws).run(ExpansionMode::Mark),
+                 DescendantExpansion::Result::NoCurrentRow);
         QCOMPARE(f.snapshots, 0);
         QVERIFY(f.ui.shown.isEmpty());
     }

@@ -34,6 +34,7 @@ private slots:
         QTest::addColumn<QString>("expectedUnselected");
         QTest::addColumn<QString>("expectedSelected");
 
+        // clang-format off
         QTest::newRow("unite keeps duplicates") << "('a','b')"
                                                 << ""
                                                 << "('b','c')"
@@ -141,6 +142,7 @@ private slots:
                                                                        << ""
                                                                        << "exclude" << true << "('b')"
                                                                        << "";
+        // clang-format on
     }
     void combine()
     {
