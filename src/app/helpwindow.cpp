@@ -11,7 +11,9 @@
 namespace vorn {
 
 namespace {
+// One help window for the whole program, with the browser it shows the pages in.
 QPointer<QWidget> helpWindow;
+QPointer<QTextBrowser> helpBrowser;
 } // namespace
 
 bool openHelp(const QString &file, int context, QWidget *parent)
@@ -35,8 +37,9 @@ bool openHelp(const QString &file, int context, QWidget *parent)
         auto *layout = new QVBoxLayout(helpWindow);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(browser);
+        helpBrowser = browser;
     }
-    auto *browser = helpWindow->findChild<QTextBrowser *>(QStringLiteral("HelpBrowser"));
+    QTextBrowser *browser = helpBrowser;
     QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
     if (context > 0)
         url.setFragment(QStringLiteral("ctx%1").arg(context));

@@ -76,7 +76,8 @@ void TVornForm::buildLayout()
 {
     m_model = new WorkingListModel(m_ws.list, this);
 
-    auto *panel2 = named(new QWidget, QStringLiteral("Panel2"));
+    MainWidgets &w = m_widgets;
+    auto *panel2 = w.Panel2 = named(new QWidget, QStringLiteral("Panel2"));
     auto *listBox = new QGroupBox(QStringLiteral("Список"), panel2);
     listBox->setObjectName(QStringLiteral("GroupBox1"));
     m_grid = new CodeGrid(listBox);
@@ -89,10 +90,10 @@ void TVornForm::buildLayout()
     panel2Layout->setContentsMargins(0, 0, 0, 0);
     panel2Layout->addWidget(listBox);
 
-    auto *panel1 = named(new QWidget, QStringLiteral("Panel1"));
-    auto *hierarchy = new QTableWidget(6, 3, panel1);
+    auto *panel1 = w.Panel1 = named(new QWidget, QStringLiteral("Panel1"));
+    auto *hierarchy = w.StringGrid1 = new QTableWidget(6, 3, panel1);
     named(hierarchy, QStringLiteral("StringGrid1"), QStringLiteral("Иерархия текущего кода"));
-    auto *description = new QTableWidget(1, 2, panel1);
+    auto *description = w.StringGrid2 = new QTableWidget(1, 2, panel1);
     named(description, QStringLiteral("StringGrid2"), QStringLiteral("Примечания текущего кода"));
     description->hide();
     for (QTableWidget *t : {hierarchy, description}) {
@@ -100,24 +101,24 @@ void TVornForm::buildLayout()
         t->verticalHeader()->hide();
         t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     }
-    auto *treeBox = new QGroupBox(QStringLiteral("Дерево Иерархии Кодов"));
+    auto *treeBox = w.GBTree = new QGroupBox(QStringLiteral("Дерево Иерархии Кодов"));
     treeBox->setObjectName(QStringLiteral("GBTree"));
-    auto *tree = new QTreeWidget(treeBox);
+    auto *tree = w.TreeView1 = new QTreeWidget(treeBox);
     named(tree, QStringLiteral("TreeView1"), QStringLiteral("Дерево иерархии кодов"));
     tree->setHeaderHidden(true);
     auto *treeLayout = new QVBoxLayout(treeBox);
     treeLayout->setContentsMargins(2, 2, 2, 2);
     treeLayout->addWidget(tree);
     treeBox->hide();
-    auto *namesBox = new QGroupBox(QStringLiteral("Наименования группировок"));
+    auto *namesBox = w.GroupBox2 = new QGroupBox(QStringLiteral("Наименования группировок"));
     namesBox->setObjectName(QStringLiteral("GroupBox2"));
-    auto *names = new QTextEdit(namesBox);
+    auto *names = w.RichEdit1 = new QTextEdit(namesBox);
     named(names, QStringLiteral("RichEdit1"), QStringLiteral("Наименования группировок"));
     names->setReadOnly(true);
     auto *namesLayout = new QVBoxLayout(namesBox);
     namesLayout->setContentsMargins(2, 2, 2, 2);
     namesLayout->addWidget(names);
-    auto *treeSplitter = new QSplitter(Qt::Horizontal, panel1);
+    auto *treeSplitter = w.RxSplitterTree = new QSplitter(Qt::Horizontal, panel1);
     named(treeSplitter, QStringLiteral("RxSplitterTree"));
     treeSplitter->addWidget(treeBox);
     treeSplitter->addWidget(namesBox);
@@ -129,7 +130,7 @@ void TVornForm::buildLayout()
     panel1Layout->addWidget(description);
     panel1Layout->addWidget(treeSplitter, 1);
 
-    auto *reportView = new QTextBrowser;
+    auto *reportView = w.OleContainer1 = new QTextBrowser;
     named(reportView, QStringLiteral("OleContainer1"), QStringLiteral("Документ отчета"));
     reportView->hide();
     auto *rightArea = named(new QWidget, QStringLiteral("RightArea"));
@@ -163,7 +164,7 @@ void TVornForm::buildLayout()
             [this](int row) { m_grid->setCurrentRow(row); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this]() {
         m_grid->setCurrentRow(m_ws.list.currentRow());
-        m_statusCodes->setText(QStringLiteral("Кодов: %1").arg(m_ws.list.count()));
+        m_widgets.StatusPanel0->setText(QStringLiteral("Кодов: %1").arg(m_ws.list.count()));
     });
     connect(&m_ws.list, &WorkingList::marksChanged, this, &TVornForm::setMarksStatus);
 
@@ -182,7 +183,7 @@ QAction *TVornForm::addAction(QMenu *menu, const QString &name, const QString &c
         action->setShortcut(shortcut);
     if (menu)
         menu->addAction(action);
-    m_actions.insert(name, action);
+    m_actionsByName.insert(name, action);
     return action;
 }
 
@@ -194,112 +195,112 @@ void TVornForm::buildMenus()
         QMenu *menu = bar->addMenu(caption);
         menu->setObjectName(name);
         menu->menuAction()->setObjectName(name);
-        m_menus.insert(name, menu);
-        m_actions.insert(name, menu->menuAction());
+        m_menusByName.insert(name, menu);
+        m_actionsByName.insert(name, menu->menuAction());
         return menu;
     };
+    MainActions &a = m_actions;
     // The report view's own items stand at the left, hidden while the view is closed.
-    for (const auto &[name, caption] : {std::pair{QStringLiteral("MReturn"), QStringLiteral("Возврат")},
-                                        std::pair{QStringLiteral("MWord"), QStringLiteral("MS Word")},
-                                        std::pair{QStringLiteral("MRSave"), QStringLiteral("Сохранить")}}) {
-        QAction *a = addAction(nullptr, name, caption);
-        bar->addAction(a);
-        a->setVisible(false);
+    a.MReturn = addAction(nullptr, QStringLiteral("MReturn"), QStringLiteral("Возврат"));
+    a.MWord = addAction(nullptr, QStringLiteral("MWord"), QStringLiteral("MS Word"));
+    a.MRSave = addAction(nullptr, QStringLiteral("MRSave"), QStringLiteral("Сохранить"));
+    for (QAction *item : {a.MReturn, a.MWord, a.MRSave}) {
+        bar->addAction(item);
+        item->setVisible(false);
     }
 
-    QMenu *actionMenu = topMenu(QStringLiteral("MAction"), QStringLiteral("Выполнить"));
-    addAction(actionMenu, QStringLiteral("MFind"), QStringLiteral("Найти код"),
-              QKeySequence(Qt::ALT | Qt::Key_F7));
-    addAction(actionMenu, QStringLiteral("MContext"), QStringLiteral("Найти часть кода"),
-              QKeySequence(Qt::CTRL | Qt::Key_F7));
-    addAction(actionMenu, QStringLiteral("MGNFind"),
-              QStringLiteral("Найти контекст в наименованиях группировок"),
-              QKeySequence(Qt::CTRL | Qt::Key_F8));
-    addAction(actionMenu, QStringLiteral("MGNIFind"), QStringLiteral("Найти контекст вниз от текущего кода"),
-              QKeySequence(Qt::CTRL | Qt::Key_F9));
-    addAction(actionMenu, QStringLiteral("MFCont"), QStringLiteral("Продолжить поиск по контексту"),
-              QKeySequence(Qt::Key_F3));
+    QMenu *actionMenu = m_menus.MAction = topMenu(QStringLiteral("MAction"), QStringLiteral("Выполнить"));
+    a.MFind = addAction(actionMenu, QStringLiteral("MFind"), QStringLiteral("Найти код"),
+                        QKeySequence(Qt::ALT | Qt::Key_F7));
+    a.MContext = addAction(actionMenu, QStringLiteral("MContext"), QStringLiteral("Найти часть кода"),
+                           QKeySequence(Qt::CTRL | Qt::Key_F7));
+    a.MGNFind = addAction(actionMenu, QStringLiteral("MGNFind"),
+                          QStringLiteral("Найти контекст в наименованиях группировок"),
+                          QKeySequence(Qt::CTRL | Qt::Key_F8));
+    a.MGNIFind = addAction(actionMenu, QStringLiteral("MGNIFind"),
+                           QStringLiteral("Найти контекст вниз от текущего кода"),
+                           QKeySequence(Qt::CTRL | Qt::Key_F9));
+    a.MFCont = addAction(actionMenu, QStringLiteral("MFCont"),
+                         QStringLiteral("Продолжить поиск по контексту"), QKeySequence(Qt::Key_F3));
     actionMenu->addSeparator();
-    addAction(actionMenu, QStringLiteral("MSearch"), QStringLiteral("Контекстный поиск"));
-    addAction(actionMenu, QStringLiteral("MSearchC"), QStringLiteral("Поиск в найденном"));
+    a.MSearch = addAction(actionMenu, QStringLiteral("MSearch"), QStringLiteral("Контекстный поиск"));
+    a.MSearchC = addAction(actionMenu, QStringLiteral("MSearchC"), QStringLiteral("Поиск в найденном"));
     actionMenu->addSeparator();
-    addAction(actionMenu, QStringLiteral("MDel"), QStringLiteral("Удалить код"),
-              QKeySequence(Qt::Key_Delete));
-    addAction(actionMenu, QStringLiteral("MSDel"), QStringLiteral("Удалить отмеченные коды"),
-              QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    addAction(actionMenu, QStringLiteral("MUDel"), QStringLiteral("Удалить неотмеченные коды"),
-              QKeySequence(Qt::ALT | Qt::Key_Delete));
+    a.MDel = addAction(actionMenu, QStringLiteral("MDel"), QStringLiteral("Удалить код"),
+                       QKeySequence(Qt::Key_Delete));
+    a.MSDel = addAction(actionMenu, QStringLiteral("MSDel"), QStringLiteral("Удалить отмеченные коды"),
+                        QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    a.MUDel = addAction(actionMenu, QStringLiteral("MUDel"), QStringLiteral("Удалить неотмеченные коды"),
+                        QKeySequence(Qt::ALT | Qt::Key_Delete));
     actionMenu->addSeparator();
-    addAction(actionMenu, QStringLiteral("MASel"), QStringLiteral("Отметить все коды"));
-    addAction(actionMenu, QStringLiteral("MNSel"), QStringLiteral("Снять все отметки"));
-    addAction(actionMenu, QStringLiteral("MISel"), QStringLiteral("Инвертировать отметки"));
+    a.MASel = addAction(actionMenu, QStringLiteral("MASel"), QStringLiteral("Отметить все коды"));
+    a.MNSel = addAction(actionMenu, QStringLiteral("MNSel"), QStringLiteral("Снять все отметки"));
+    a.MISel = addAction(actionMenu, QStringLiteral("MISel"), QStringLiteral("Инвертировать отметки"));
     actionMenu->addSeparator();
-    addAction(actionMenu, QStringLiteral("MGDown"), QStringLiteral("Перейти на следующий уровень"));
-    addAction(actionMenu, QStringLiteral("MGUp"), QStringLiteral("Перейти на предыдущий уровень"));
-    addAction(actionMenu, QStringLiteral("MGTop"), QStringLiteral("Перейти на верхний уровень"));
+    a.MGDown =
+        addAction(actionMenu, QStringLiteral("MGDown"), QStringLiteral("Перейти на следующий уровень"));
+    a.MGUp = addAction(actionMenu, QStringLiteral("MGUp"), QStringLiteral("Перейти на предыдущий уровень"));
+    a.MGTop = addAction(actionMenu, QStringLiteral("MGTop"), QStringLiteral("Перейти на верхний уровень"));
     actionMenu->addSeparator();
-    addAction(actionMenu, QStringLiteral("MAllDownSel"),
-              QStringLiteral("Показать и отметить все коды ниже по иерархии"));
-    addAction(actionMenu, QStringLiteral("MAllDownUn"),
-              QStringLiteral("Снять отметки со всех кодов ниже по иерархии"));
-    addAction(actionMenu, QStringLiteral("MAllDownCodes"),
-              QStringLiteral("Вывести все коды ниже по иерахии"));
+    a.MAllDownSel = addAction(actionMenu, QStringLiteral("MAllDownSel"),
+                              QStringLiteral("Показать и отметить все коды ниже по иерархии"));
+    a.MAllDownUn = addAction(actionMenu, QStringLiteral("MAllDownUn"),
+                             QStringLiteral("Снять отметки со всех кодов ниже по иерархии"));
+    a.MAllDownCodes = addAction(actionMenu, QStringLiteral("MAllDownCodes"),
+                                QStringLiteral("Вывести все коды ниже по иерахии"));
     actionMenu->addSeparator();
-    addAction(actionMenu, QStringLiteral("MUndo"), QStringLiteral("Откат списка"),
-              QKeySequence(Qt::CTRL | Qt::Key_Z))
-        ->setEnabled(false);
+    a.MUndo = addAction(actionMenu, QStringLiteral("MUndo"), QStringLiteral("Откат списка"),
+                        QKeySequence(Qt::CTRL | Qt::Key_Z));
+    a.MUndo->setEnabled(false);
     actionMenu->addSeparator();
-    addAction(actionMenu, QStringLiteral("MExit"), QStringLiteral("Выход"),
-              QKeySequence(Qt::ALT | Qt::Key_F4));
+    a.MExit = addAction(actionMenu, QStringLiteral("MExit"), QStringLiteral("Выход"),
+                        QKeySequence(Qt::ALT | Qt::Key_F4));
 
-    QMenu *report = topMenu(QStringLiteral("MReport"), QStringLiteral("Отчет"));
-    addAction(report, QStringLiteral("MReportForm"), QStringLiteral("Формировать отчет"));
-    addAction(report, QStringLiteral("MReportCatalog"), QStringLiteral("Каталог отчетов"));
-    QMenu *list = topMenu(QStringLiteral("MList"), QStringLiteral("Список"));
-    addAction(list, QStringLiteral("MLSave"), QStringLiteral("Сохранить"));
-    addAction(list, QStringLiteral("MLLoad"), QStringLiteral("Загрузить"));
-    QMenu *view = topMenu(QStringLiteral("MView"), QStringLiteral("Вид"));
-    for (const auto &[name, caption, checked] :
-         {std::tuple{QStringLiteral("MVI"), QStringLiteral("Иерархия"), true},
-          std::tuple{QStringLiteral("MVO"), QStringLiteral("Наименования группировок"), true},
-          std::tuple{QStringLiteral("MVE"), QStringLiteral("Описание группировки. Исключения"), false},
-          std::tuple{QStringLiteral("MTreeView"), QStringLiteral("Дерево Иерархии Кодов"), false}}) {
-        QAction *a = addAction(view, name, caption);
-        a->setCheckable(true);
-        a->setChecked(checked);
+    QMenu *report = m_menus.MReport = topMenu(QStringLiteral("MReport"), QStringLiteral("Отчет"));
+    a.MReportForm = addAction(report, QStringLiteral("MReportForm"), QStringLiteral("Формировать отчет"));
+    a.MReportCatalog = addAction(report, QStringLiteral("MReportCatalog"), QStringLiteral("Каталог отчетов"));
+    QMenu *list = m_menus.MList = topMenu(QStringLiteral("MList"), QStringLiteral("Список"));
+    a.MLSave = addAction(list, QStringLiteral("MLSave"), QStringLiteral("Сохранить"));
+    a.MLLoad = addAction(list, QStringLiteral("MLLoad"), QStringLiteral("Загрузить"));
+    QMenu *view = m_menus.MView = topMenu(QStringLiteral("MView"), QStringLiteral("Вид"));
+    a.MVI = addAction(view, QStringLiteral("MVI"), QStringLiteral("Иерархия"));
+    a.MVO = addAction(view, QStringLiteral("MVO"), QStringLiteral("Наименования группировок"));
+    a.MVE = addAction(view, QStringLiteral("MVE"), QStringLiteral("Описание группировки. Исключения"));
+    a.MTreeView = addAction(view, QStringLiteral("MTreeView"), QStringLiteral("Дерево Иерархии Кодов"));
+    for (auto [item, checked] : {std::pair{a.MVI, true}, std::pair{a.MVO, true}, std::pair{a.MVE, false},
+                                 std::pair{a.MTreeView, false}}) {
+        item->setCheckable(true);
+        item->setChecked(checked);
     }
     view->addSeparator();
-    addAction(view, QStringLiteral("MOptions"), QStringLiteral("Настройки"));
-    addAction(view, QStringLiteral("MFont"), QStringLiteral("Шрифт"));
-    QMenu *help = topMenu(QStringLiteral("MHelp"), QStringLiteral("Помощь"));
-    addAction(help, QStringLiteral("MContent"), QStringLiteral("Содержание"));
-    addAction(help, QStringLiteral("MKeyboard"), QStringLiteral("Клавиши управления"));
-    addAction(help, QStringLiteral("MDoc"), QStringLiteral("Документация"));
+    a.MOptions = addAction(view, QStringLiteral("MOptions"), QStringLiteral("Настройки"));
+    a.MFont = addAction(view, QStringLiteral("MFont"), QStringLiteral("Шрифт"));
+    QMenu *help = m_menus.MHelp = topMenu(QStringLiteral("MHelp"), QStringLiteral("Помощь"));
+    a.MContent = addAction(help, QStringLiteral("MContent"), QStringLiteral("Содержание"));
+    a.MKeyboard = addAction(help, QStringLiteral("MKeyboard"), QStringLiteral("Клавиши управления"));
+    a.MDoc = addAction(help, QStringLiteral("MDoc"), QStringLiteral("Документация"));
     help->addSeparator();
-    addAction(help, QStringLiteral("MAbout"), QStringLiteral("О программе"));
+    a.MAbout = addAction(help, QStringLiteral("MAbout"), QStringLiteral("О программе"));
 
     // Commands that later parts of the program bring stay disabled until they are wired.
-    for (const char *name :
-         {"MFind",    "MContext",    "MGNFind",    "MGNIFind",      "MFCont",      "MSearch",
-          "MSearchC", "MDel",        "MSDel",      "MUDel",         "MASel",       "MNSel",
-          "MISel",    "MAllDownSel", "MAllDownUn", "MAllDownCodes", "MReportForm", "MReportCatalog",
-          "MLSave",   "MLLoad",      "MOptions",   "MFont",         "MVI",         "MVO",
-          "MVE",      "MTreeView"})
-        m_actions.value(QString::fromLatin1(name))->setEnabled(false);
+    for (QAction *item :
+         {a.MFind,    a.MContext,    a.MGNFind,    a.MGNIFind,      a.MFCont,      a.MSearch,
+          a.MSearchC, a.MDel,        a.MSDel,      a.MUDel,         a.MASel,       a.MNSel,
+          a.MISel,    a.MAllDownSel, a.MAllDownUn, a.MAllDownCodes, a.MReportForm, a.MReportCatalog,
+          a.MLSave,   a.MLLoad,      a.MOptions,   a.MFont,         a.MVI,         a.MVO,
+          a.MVE,      a.MTreeView})
+        item->setEnabled(false);
 
-    connect(action(QStringLiteral("MGDown")), &QAction::triggered, this,
-            [this]() { m_navigator.goLevelDown(); });
-    connect(action(QStringLiteral("MGUp")), &QAction::triggered, this, [this]() { m_navigator.goLevelUp(); });
-    connect(action(QStringLiteral("MGTop")), &QAction::triggered, this, [this]() { m_navigator.goTop(); });
-    connect(action(QStringLiteral("MExit")), &QAction::triggered, this, &QWidget::close);
-    connect(action(QStringLiteral("MContent")), &QAction::triggered, this,
-            [this]() { showHelp(m_ws.config.helpFile, 0); });
-    connect(action(QStringLiteral("MKeyboard")), &QAction::triggered, this,
-            [this]() { showHelp(m_ws.config.helpFile, 1); });
-    connect(action(QStringLiteral("MDoc")), &QAction::triggered, this, [this]() {
+    connect(a.MGDown, &QAction::triggered, this, [this]() { m_navigator.goLevelDown(); });
+    connect(a.MGUp, &QAction::triggered, this, [this]() { m_navigator.goLevelUp(); });
+    connect(a.MGTop, &QAction::triggered, this, [this]() { m_navigator.goTop(); });
+    connect(a.MExit, &QAction::triggered, this, &QWidget::close);
+    connect(a.MContent, &QAction::triggered, this, [this]() { showHelp(m_ws.config.helpFile, 0); });
+    connect(a.MKeyboard, &QAction::triggered, this, [this]() { showHelp(m_ws.config.helpFile, 1); });
+    connect(a.MDoc, &QAction::triggered, this, [this]() {
         showHelp(m_ws.config.readClassifierValue(m_ws.config.classifierTable, QStringLiteral("Help")), 1);
     });
-    connect(action(QStringLiteral("MAbout")), &QAction::triggered, this, [this]() {
+    connect(a.MAbout, &QAction::triggered, this, [this]() {
         TAboutBox box(this);
         box.exec();
     });
@@ -307,50 +308,67 @@ void TVornForm::buildMenus()
 
 void TVornForm::buildToolBar()
 {
-    QToolBar *bar = addToolBar(QStringLiteral("Панель инструментов"));
+    QToolBar *bar = m_widgets.ToolBar1 = addToolBar(QStringLiteral("Панель инструментов"));
     bar->setObjectName(QStringLiteral("ToolBar1"));
     bar->setMovable(false);
     bar->setIconSize(QSize(16, 16));
+    using Slot = QAction *MainActions::*;
     struct Button
     {
+        Slot slot; // null for a separator
         const char *name;
         const char *hint;
-        const char *command; // the menu item it stands for, or null
-        const char *icon;    // freedesktop icon name
+        Slot command;     // the menu item it stands for, or null
+        const char *icon; // freedesktop icon name
         QStyle::StandardPixmap fallback;
     };
     const Button buttons[] = {
-        {"TBOpen", "Загрузить список", "MLLoad", "document-open", QStyle::SP_DialogOpenButton},
-        {"TBSave", "Сохранить список", "MLSave", "document-save", QStyle::SP_DialogSaveButton},
-        {"TBPrint", "Печать наименований\nгруппировок", nullptr, "document-print",
+        {&MainActions::TBOpen, "TBOpen", "Загрузить список", &MainActions::MLLoad, "document-open",
+         QStyle::SP_DialogOpenButton},
+        {&MainActions::TBSave, "TBSave", "Сохранить список", &MainActions::MLSave, "document-save",
+         QStyle::SP_DialogSaveButton},
+        {&MainActions::TBPrint, "TBPrint", "Печать наименований\nгруппировок", nullptr, "document-print",
          QStyle::SP_FileDialogDetailedView},
-        {"TBClip", "Забрать в буфер обмена\nнаименования группировок", nullptr, "edit-copy",
-         QStyle::SP_FileIcon},
-        {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-        {"TBTop", "Верхний уровень", "MGTop", "go-top", QStyle::SP_MediaSkipBackward},
-        {"TBPrior", "Предыдущий уровень", "MGUp", "go-up", QStyle::SP_ArrowUp},
-        {"TBNext", "Следующий уровень", "MGDown", "go-down", QStyle::SP_ArrowDown},
-        {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-        {"TBAllDown", "Показать и отметить все\nкоды ниже по иерерхии", "MAllDownSel", "list-add",
-         QStyle::SP_DialogApplyButton},
-        {"TBAllDownUn", "Снять отметки со всех\nкодов ниже по иерархии", "MAllDownUn", "list-remove",
-         QStyle::SP_DialogResetButton},
-        {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-        {"TBFind", "Поиск кода", "MFind", "edit-find", QStyle::SP_FileDialogContentsView},
-        {"TBContext", "Найти часть кода", "MContext", "edit-find-replace", QStyle::SP_FileDialogListView},
-        {"TBF3", "Найти далее", "MFCont", "go-next", QStyle::SP_MediaSeekForward},
-        {"TBCSearch", "Контекстный поиск", "MSearch", "preferences-system-search",
-         QStyle::SP_FileDialogInfoView},
-        {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-        {"TBSelect", "Отметить все коды", "MASel", "edit-select-all", QStyle::SP_DialogYesButton},
-        {"TBUnselect", "Снять отметки", "MNSel", "edit-clear", QStyle::SP_DialogNoButton},
-        {"TBReverse", "Инвертировать отметки", "MISel", "object-flip-vertical", QStyle::SP_BrowserReload},
-        {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-        {"TBDelete", "Удалить текущий код", "MDel", "edit-delete", QStyle::SP_TrashIcon},
-        {"TBSelDel", "Удалить отмеченные коды", "MSDel", "edit-cut", QStyle::SP_DialogDiscardButton},
-        {"TBUnSelDel", "Удалить неотмеченные коды", "MUDel", "edit-clear-all", QStyle::SP_DialogCloseButton},
-        {nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-        {"TBExit", "Выход", "MExit", "application-exit", QStyle::SP_DialogCancelButton},
+        {&MainActions::TBClip, "TBClip", "Забрать в буфер обмена\nнаименования группировок", nullptr,
+         "edit-copy", QStyle::SP_FileIcon},
+        {nullptr, nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+        {&MainActions::TBTop, "TBTop", "Верхний уровень", &MainActions::MGTop, "go-top",
+         QStyle::SP_MediaSkipBackward},
+        {&MainActions::TBPrior, "TBPrior", "Предыдущий уровень", &MainActions::MGUp, "go-up",
+         QStyle::SP_ArrowUp},
+        {&MainActions::TBNext, "TBNext", "Следующий уровень", &MainActions::MGDown, "go-down",
+         QStyle::SP_ArrowDown},
+        {nullptr, nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+        {&MainActions::TBAllDown, "TBAllDown", "Показать и отметить все\nкоды ниже по иерерхии",
+         &MainActions::MAllDownSel, "list-add", QStyle::SP_DialogApplyButton},
+        {&MainActions::TBAllDownUn, "TBAllDownUn", "Снять отметки со всех\nкодов ниже по иерархии",
+         &MainActions::MAllDownUn, "list-remove", QStyle::SP_DialogResetButton},
+        {nullptr, nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+        {&MainActions::TBFind, "TBFind", "Поиск кода", &MainActions::MFind, "edit-find",
+         QStyle::SP_FileDialogContentsView},
+        {&MainActions::TBContext, "TBContext", "Найти часть кода", &MainActions::MContext,
+         "edit-find-replace", QStyle::SP_FileDialogListView},
+        {&MainActions::TBF3, "TBF3", "Найти далее", &MainActions::MFCont, "go-next",
+         QStyle::SP_MediaSeekForward},
+        {&MainActions::TBCSearch, "TBCSearch", "Контекстный поиск", &MainActions::MSearch,
+         "preferences-system-search", QStyle::SP_FileDialogInfoView},
+        {nullptr, nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+        {&MainActions::TBSelect, "TBSelect", "Отметить все коды", &MainActions::MASel, "edit-select-all",
+         QStyle::SP_DialogYesButton},
+        {&MainActions::TBUnselect, "TBUnselect", "Снять отметки", &MainActions::MNSel, "edit-clear",
+         QStyle::SP_DialogNoButton},
+        {&MainActions::TBReverse, "TBReverse", "Инвертировать отметки", &MainActions::MISel,
+         "object-flip-vertical", QStyle::SP_BrowserReload},
+        {nullptr, nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+        {&MainActions::TBDelete, "TBDelete", "Удалить текущий код", &MainActions::MDel, "edit-delete",
+         QStyle::SP_TrashIcon},
+        {&MainActions::TBSelDel, "TBSelDel", "Удалить отмеченные коды", &MainActions::MSDel, "edit-cut",
+         QStyle::SP_DialogDiscardButton},
+        {&MainActions::TBUnSelDel, "TBUnSelDel", "Удалить неотмеченные коды", &MainActions::MUDel,
+         "edit-clear-all", QStyle::SP_DialogCloseButton},
+        {nullptr, nullptr, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+        {&MainActions::TBExit, "TBExit", "Выход", &MainActions::MExit, "application-exit",
+         QStyle::SP_DialogCancelButton},
     };
     // One icon set: the desktop's theme, or Adwaita (installed with the program) where there is none; the
     // symbolic variants look alike at toolbar size. Qt's own icons only where neither has the icon.
@@ -372,7 +390,7 @@ void TVornForm::buildToolBar()
         return icon.isNull() ? style()->standardIcon(b.fallback) : icon;
     };
     for (const Button &b : buttons) {
-        if (!b.name) {
+        if (!b.slot) {
             bar->addSeparator();
             continue;
         }
@@ -380,11 +398,12 @@ void TVornForm::buildToolBar()
         auto *a = new QAction(iconFor(b), QString::fromUtf8(b.hint), this);
         a->setObjectName(name);
         a->setToolTip(QString::fromUtf8(b.hint));
-        m_actions.insert(name, a);
+        m_actions.*b.slot = a;
+        m_actionsByName.insert(name, a);
         bar->addAction(a);
         if (b.command) {
             // The button follows its menu item: enabled with it, triggering it.
-            QAction *item = m_actions.value(QString::fromLatin1(b.command));
+            QAction *item = m_actions.*b.command;
             connect(a, &QAction::triggered, item, &QAction::trigger);
             a->setEnabled(item->isEnabled());
             connect(item, &QAction::changed, a, [a, item]() { a->setEnabled(item->isEnabled()); });
@@ -413,19 +432,20 @@ void TVornForm::buildStatusBar()
         bar->addWidget(label);
         return label;
     };
-    m_statusCodes = panel(QStringLiteral("StatusPanel0"), 80, QStringLiteral("Число кодов списка"));
-    m_statusCodes->setText(QStringLiteral("Кодов: "));
-    m_statusMarked = panel(QStringLiteral("StatusPanel1"), 100, QStringLiteral("Число отмеченных кодов"));
-    m_statusMarked->setText(QStringLiteral("Выделено: 0"));
-    m_statusWait = panel(QStringLiteral("StatusPanel2"), 200, QStringLiteral("Состояние"));
-    m_progress = new QProgressBar(bar);
-    m_progress->setObjectName(QStringLiteral("ProgressBar1"));
-    m_progress->setAccessibleName(QStringLiteral("Ход выполнения"));
-    m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    m_progress->setTextVisible(false);
-    m_progress->setMaximumHeight(14);
-    bar->addWidget(m_progress, 1);
+    MainWidgets &w = m_widgets;
+    w.StatusPanel0 = panel(QStringLiteral("StatusPanel0"), 80, QStringLiteral("Число кодов списка"));
+    w.StatusPanel0->setText(QStringLiteral("Кодов: "));
+    w.StatusPanel1 = panel(QStringLiteral("StatusPanel1"), 100, QStringLiteral("Число отмеченных кодов"));
+    w.StatusPanel1->setText(QStringLiteral("Выделено: 0"));
+    w.StatusPanel2 = panel(QStringLiteral("StatusPanel2"), 200, QStringLiteral("Состояние"));
+    auto *progress = w.ProgressBar1 = new QProgressBar(bar);
+    progress->setObjectName(QStringLiteral("ProgressBar1"));
+    progress->setAccessibleName(QStringLiteral("Ход выполнения"));
+    progress->setRange(0, 100);
+    progress->setValue(0);
+    progress->setTextVisible(false);
+    progress->setMaximumHeight(14);
+    bar->addWidget(progress, 1);
     m_clock = new QLabel(bar);
     m_clock->setObjectName(QStringLiteral("RxClock1"));
     m_clock->setAccessibleName(QStringLiteral("Часы"));
@@ -457,23 +477,23 @@ void TVornForm::popBusyCursor()
 
 QString TVornForm::waitText() const
 {
-    return m_statusWait->text();
+    return m_widgets.StatusPanel2->text();
 }
 
 void TVornForm::setWaitText(const QString &text)
 {
-    m_statusWait->setText(text);
-    m_statusWait->repaint();
+    m_widgets.StatusPanel2->setText(text);
+    m_widgets.StatusPanel2->repaint();
 }
 
 void TVornForm::setProgress(int percent)
 {
-    m_progress->setValue(std::clamp(percent, 0, 100));
+    m_widgets.ProgressBar1->setValue(std::clamp(percent, 0, 100));
 }
 
 void TVornForm::setMarksStatus()
 {
-    m_statusMarked->setText(QStringLiteral("Выделено: %1").arg(m_ws.list.markedCount()));
+    m_widgets.StatusPanel1->setText(QStringLiteral("Выделено: %1").arg(m_ws.list.markedCount()));
 }
 
 // ---------------------------------------------------------------------------------------------- start-up
@@ -520,8 +540,8 @@ void TVornForm::readRootSettings()
         ErrorLog::append(e.message());
         m_ws.catalogueAvailable = false;
         m_ws.ui.error(kCatalogueMissing);
-        m_menus.value(QStringLiteral("MList"))->menuAction()->setVisible(false);
-        m_menus.value(QStringLiteral("MReport"))->menuAction()->setVisible(false);
+        m_menus.MList->menuAction()->setVisible(false);
+        m_menus.MReport->menuAction()->setVisible(false);
     }
 }
 
@@ -603,8 +623,7 @@ void TVornForm::formActivate()
 {
     if (!m_created)
         return;
-    auto *reportView = findChild<QWidget *>(QStringLiteral("OleContainer1"));
-    if (!reportView || !reportView->isVisible())
+    if (!m_widgets.OleContainer1->isVisible())
         m_grid->setFocus();
     if (m_firstActivation) {
         m_firstActivation = false;
@@ -659,18 +678,10 @@ bool TVornForm::formClose()
 
 // ---------------------------------------------------------------------------------------------- commands
 
-void TVornForm::registerCommand(const QString &name, std::function<void()> command)
+void TVornForm::run(const std::function<void()> &command)
 {
-    m_commands.insert(name, std::move(command));
-}
-
-bool TVornForm::runCommand(const QString &name)
-{
-    const auto it = m_commands.constFind(name);
-    if (it == m_commands.cend() || !*it)
-        return false;
-    (*it)();
-    return true;
+    if (command)
+        command();
 }
 
 void TVornForm::refreshForCurrentRow()
@@ -698,31 +709,31 @@ bool TVornForm::gridKeyDown(QKeyEvent *event)
         m_navigator.goLevelUp();
         return true;
     case Qt::Key_Escape:
-        runCommand(QStringLiteral("EndSearch"));
+        run(m_ws.hooks.endSearch);
         return true;
     case Qt::Key_Insert:
-        runCommand(QStringLiteral("ToggleMarkAdvance"));
+        run(m_gridCommands.toggleMarkAdvance);
         return true;
     case Qt::Key_Delete:
-        action(QStringLiteral("MDel"))->trigger();
+        m_actions.MDel->trigger();
         return true;
     case Qt::Key_F3:
-        action(QStringLiteral("MFCont"))->trigger();
+        m_actions.MFCont->trigger();
         return true;
     case Qt::Key_Asterisk:
         if (!keypad)
             return false;
-        runCommand(QStringLiteral("InvertMarks"));
+        run(m_gridCommands.invertMarks);
         return true;
     case Qt::Key_Plus:
         if (!keypad)
             return false;
-        runCommand(QStringLiteral("MarkAll"));
+        run(m_gridCommands.markAll);
         return true;
     case Qt::Key_Minus:
         if (!keypad)
             return false;
-        runCommand(QStringLiteral("UnmarkAll"));
+        run(m_gridCommands.unmarkAll);
         return true;
     default:
         return false;
@@ -756,13 +767,13 @@ void TVornForm::gridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modi
         modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (button == Qt::RightButton) {
         if (state == Qt::ControlModifier)
-            runCommand(QStringLiteral("ToggleMark"));
+            run(m_gridCommands.toggleMark);
         else if (state == Qt::ShiftModifier)
-            runCommand(QStringLiteral("ToggleMarkRange"));
+            run(m_gridCommands.toggleMarkRange);
         else
             m_navigator.goLevelUp();
     } else if (button == Qt::LeftButton && state == Qt::ControlModifier) {
-        runCommand(QStringLiteral("ToggleMark"));
+        run(m_gridCommands.toggleMark);
     }
     refreshForCurrentRow();
 }

@@ -27,8 +27,97 @@ namespace vorn {
 
 class CodeGrid;
 struct MdbSource;
+class Marking;
+class ReportController;
+class SearchCommands;
+class TCodeTree;
 class TextView;
+class TListCatalog;
+class TPanels;
+class UndoJournal;
 class WorkingListModel;
+
+// The main window's menu items and toolbar buttons. Each member bears the object name of its action, by
+// which tests and accessibility tools find it; the program's own code reaches them only through here, so
+// that a renamed item fails to compile rather than at run time.
+struct MainActions
+{
+    // The report view's own items at the left of the menu bar, hidden while the view is closed.
+    QAction *MReturn = nullptr, *MWord = nullptr, *MRSave = nullptr;
+    // "Выполнить"
+    QAction *MFind = nullptr, *MContext = nullptr, *MGNFind = nullptr, *MGNIFind = nullptr, *MFCont = nullptr;
+    QAction *MSearch = nullptr, *MSearchC = nullptr;
+    QAction *MDel = nullptr, *MSDel = nullptr, *MUDel = nullptr;
+    QAction *MASel = nullptr, *MNSel = nullptr, *MISel = nullptr;
+    QAction *MGDown = nullptr, *MGUp = nullptr, *MGTop = nullptr;
+    QAction *MAllDownSel = nullptr, *MAllDownUn = nullptr, *MAllDownCodes = nullptr;
+    QAction *MUndo = nullptr, *MExit = nullptr;
+    // "Отчет", "Список"
+    QAction *MReportForm = nullptr, *MReportCatalog = nullptr;
+    QAction *MLSave = nullptr, *MLLoad = nullptr;
+    // "Вид"
+    QAction *MVI = nullptr, *MVO = nullptr, *MVE = nullptr, *MTreeView = nullptr;
+    QAction *MOptions = nullptr, *MFont = nullptr;
+    // "Помощь"
+    QAction *MContent = nullptr, *MKeyboard = nullptr, *MDoc = nullptr, *MAbout = nullptr;
+    // Toolbar buttons; those with a menu item follow it (enabled with it, triggering it).
+    QAction *TBOpen = nullptr, *TBSave = nullptr, *TBPrint = nullptr, *TBClip = nullptr;
+    QAction *TBTop = nullptr, *TBPrior = nullptr, *TBNext = nullptr, *TBAllDown = nullptr,
+            *TBAllDownUn = nullptr;
+    QAction *TBFind = nullptr, *TBContext = nullptr, *TBF3 = nullptr, *TBCSearch = nullptr;
+    QAction *TBSelect = nullptr, *TBUnselect = nullptr, *TBReverse = nullptr;
+    QAction *TBDelete = nullptr, *TBSelDel = nullptr, *TBUnSelDel = nullptr, *TBExit = nullptr;
+};
+
+// The menus of the menu bar, by object name.
+struct MainMenus
+{
+    QMenu *MAction = nullptr, *MReport = nullptr, *MList = nullptr, *MView = nullptr, *MHelp = nullptr;
+};
+
+// The window's parts that the subsystems fill and show, by object name.
+struct MainWidgets
+{
+    QWidget *Panel2 = nullptr;             // the list's side
+    QWidget *Panel1 = nullptr;             // the panels' side
+    QTableWidget *StringGrid1 = nullptr;   // hierarchy panel
+    QTableWidget *StringGrid2 = nullptr;   // description panel
+    QGroupBox *GBTree = nullptr;           // frame of the code tree
+    QTreeWidget *TreeView1 = nullptr;      // code tree
+    QGroupBox *GroupBox2 = nullptr;        // frame of the names panel
+    QTextEdit *RichEdit1 = nullptr;        // names panel
+    QSplitter *RxSplitterTree = nullptr;   // between the tree and the names panel
+    QTextBrowser *OleContainer1 = nullptr; // report document view
+    QToolBar *ToolBar1 = nullptr;
+    QLabel *StatusPanel0 = nullptr; // "Кодов: n"
+    QLabel *StatusPanel1 = nullptr; // "Выделено: n"
+    QLabel *StatusPanel2 = nullptr; // wait text, unit of measure
+    QProgressBar *ProgressBar1 = nullptr;
+};
+
+// What the grid's keys and clicks run that no menu item stands for; the working list's part fills them
+// in. An empty one does nothing.
+struct GridCommands
+{
+    std::function<void()> toggleMark;        // Ctrl+click, Ctrl+right click
+    std::function<void()> toggleMarkAdvance; // Insert: toggle and go to the next row
+    std::function<void()> toggleMarkRange;   // Shift+right click
+    std::function<void()> invertMarks;       // keypad *
+    std::function<void()> markAll;           // keypad +
+    std::function<void()> unmarkAll;         // keypad -
+};
+
+// The parts of the program installed into the window, for the parts that call one another.
+struct InstalledParts
+{
+    UndoJournal *undoJournal = nullptr;
+    Marking *marking = nullptr;
+    TPanels *panels = nullptr;
+    TCodeTree *codeTree = nullptr;
+    SearchCommands *search = nullptr;
+    TListCatalog *listCatalog = nullptr;
+    ReportController *reports = nullptr;
+};
 
 // The main window: a shell that lays out the grid and the panels, builds the menus, the toolbar and the
 // status bar, and wires keys, mouse and commands to the window-free classes that do the work.
@@ -54,15 +143,17 @@ public:
     Workspace &workspace() { return m_ws; }
     Navigator &navigator() { return m_navigator; }
     CodeGrid *grid() const { return m_grid; }
-    QAction *action(const QString &name) const { return m_actions.value(name); }
-    QMenu *menu(const QString &name) const { return m_menus.value(name); }
+    const MainActions &actions() const { return m_actions; }
+    const MainMenus &menus() const { return m_menus; }
+    const MainWidgets &widgets() const { return m_widgets; }
+    GridCommands &gridCommands() { return m_gridCommands; }
+    InstalledParts &parts() { return m_parts; }
+    const InstalledParts &parts() const { return m_parts; }
+    // By object name, for tests and accessibility tools only; null when there is none.
+    QAction *action(const QString &name) const { return m_actionsByName.value(name); }
+    QMenu *menu(const QString &name) const { return m_menusByName.value(name); }
     TextView *hierarchyTextView() const { return m_textView; }
     TextView *noteTextView() const { return m_noteTextView; }
-
-    // Commands that other parts of the program register by name (marking, searching); keys and gestures
-    // of the grid run them when they are there.
-    void registerCommand(const QString &name, std::function<void()> command);
-    bool runCommand(const QString &name);
 
     // Brings the panels to the current row.
     void refreshForCurrentRow();
@@ -95,6 +186,7 @@ private:
     void buildStatusBar();
     QAction *addAction(QMenu *menu, const QString &name, const QString &caption,
                        const QKeySequence &shortcut = {});
+    static void run(const std::function<void()> &command);
 
     void readRootSettings();
     bool openClassifierDatabase();
@@ -114,13 +206,13 @@ private:
     CodeGrid *m_grid = nullptr;
     TextView *m_textView = nullptr;
     TextView *m_noteTextView = nullptr;
-    QHash<QString, QAction *> m_actions;
-    QHash<QString, QMenu *> m_menus;
-    QHash<QString, std::function<void()>> m_commands;
-    QLabel *m_statusCodes = nullptr;
-    QLabel *m_statusMarked = nullptr;
-    QLabel *m_statusWait = nullptr;
-    QProgressBar *m_progress = nullptr;
+    MainActions m_actions;
+    MainMenus m_menus;
+    MainWidgets m_widgets;
+    GridCommands m_gridCommands;
+    InstalledParts m_parts;
+    QHash<QString, QAction *> m_actionsByName;
+    QHash<QString, QMenu *> m_menusByName;
     QLabel *m_clock = nullptr;
     QPointer<QWidget> m_splash;
     int m_busyDepth = 0;

@@ -1,5 +1,7 @@
 #include "app/qtinteraction.h"
 
+#include "search/ui/tsearch.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -78,6 +80,11 @@ std::optional<QString> QtInteraction::askText(const QString &title, const QStrin
     if (!ok)
         return std::nullopt;
     return text;
+}
+
+std::optional<QString> QtInteraction::askSearchText(const QString &caption, const QString &label)
+{
+    return TSearch::ask(m_parent, caption, label);
 }
 
 QString QtInteraction::saveFileName(const QString &title, const QString &folder, const QString &filter)

@@ -24,6 +24,12 @@ public:
     // A line of text; nothing when the user cancels.
     virtual std::optional<QString> askText(const QString &title, const QString &prompt,
                                            const QString &initial) = 0;
+    // The text to find for the code and name searches, asked with the search window's caption and label;
+    // nothing when the user cancels. The program has a window of its own for it.
+    virtual std::optional<QString> askSearchText(const QString &caption, const QString &label)
+    {
+        return askText(caption, label, {});
+    }
     // File dialogs; an empty text when the user cancels.
     virtual QString saveFileName(const QString &title, const QString &folder, const QString &filter) = 0;
     virtual QString openFileName(const QString &title, const QString &folder, const QString &filter) = 0;

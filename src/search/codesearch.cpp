@@ -22,12 +22,7 @@ bool searchesChildrenAboveLastLevel(int classifierIndex)
 }
 } // namespace
 
-CodeSearch::CodeSearch(Workspace &ws) : m_ws(ws)
-{
-    askText = [this](const QString &caption, const QString &label) {
-        return m_ws.ui.askText(caption, label, {});
-    };
-}
+CodeSearch::CodeSearch(Workspace &ws) : m_ws(ws) {}
 
 // ------------------------------------------------------------------------------------------ commands
 
@@ -37,7 +32,8 @@ void CodeSearch::findCode()
     list.captureCodeSets();
     if (!m_ws.saveUndo())
         return;
-    const std::optional<QString> input = askText(QStringLiteral("Поиск кода"), QStringLiteral("Код:"));
+    const std::optional<QString> input =
+        m_ws.ui.askSearchText(QStringLiteral("Поиск кода"), QStringLiteral("Код:"));
     if (!input)
         return;
     m_mode = ExactCode;
@@ -66,7 +62,7 @@ void CodeSearch::findPartOfCode()
     if (!m_ws.saveUndo())
         return;
     const std::optional<QString> input =
-        askText(QStringLiteral("Поиск части кода"), QStringLiteral("Контекст:"));
+        m_ws.ui.askSearchText(QStringLiteral("Поиск части кода"), QStringLiteral("Контекст:"));
     if (!input)
         return;
     BusyScope busy(m_ws.feedback);
@@ -106,7 +102,7 @@ void CodeSearch::searchGroupNames(bool fromTop)
     if (!m_ws.saveUndo())
         return;
     const std::optional<QString> input =
-        askText(QStringLiteral("Поиск по контексту"), QStringLiteral("Контекст:"));
+        m_ws.ui.askSearchText(QStringLiteral("Поиск по контексту"), QStringLiteral("Контекст:"));
     if (!input)
         return;
     m_mode = GroupNames;

@@ -16,19 +16,14 @@ class Workspace;
 
 // Finding a code, a part of a code or a text in the grouping names: first in the working list, where the
 // cursor is moved to the code found, then in the whole classifier, whose codes are added to the list one
-// by one as unmarked codes. F3 continues the last search, Esc ends it. Window-free: the search text
-// comes from `askText`, messages go through the workspace's Interaction.
+// by one as unmarked codes. F3 continues the last search, Esc ends it. Window-free: the search text and
+// the messages go through the workspace's Interaction.
 class CodeSearch
 {
 public:
     enum Mode { Ended = -1, ExactCode = 0, PartOfCode = 1, GroupNames = 2 };
 
-    // Asks for the search text with the window caption and the label; nothing when cancelled.
-    using AskText = std::function<std::optional<QString>(const QString &caption, const QString &label)>;
-
     explicit CodeSearch(Workspace &ws);
-
-    AskText askText;
 
     // Commands
     void findCode();                     // "Найти код"

@@ -570,8 +570,6 @@ private slots:
     {
         Environment env(flatRows(45));
         MainWindowHarness h(env);
-        QWidget contextFinding;
-        contextFinding.setObjectName("TContextFinding");
         QVERIFY(h.start());
         h.form->resize(1000, 800);
         auto *names = child<QTextEdit>(h, "RichEdit1");
@@ -594,9 +592,9 @@ private slots:
         big.setPixelSize(26);
         panels(h).fontChooser = [&](const QFont &) -> std::optional<QFont> { return big; };
         h.form->action("MFont")->trigger();
-        for (QWidget *w :
-             QList<QWidget *>{h.grid(), child<QWidget>(h, "StringGrid1"), child<QWidget>(h, "StringGrid2"),
-                              names, h.form->hierarchyTextView(), h.form->noteTextView(), &contextFinding})
+        for (QWidget *w : QList<QWidget *>{
+                 h.grid(), child<QWidget>(h, "StringGrid1"), child<QWidget>(h, "StringGrid2"), names,
+                 h.form->hierarchyTextView(), h.form->noteTextView(), child<QWidget>(h, "TContextFinding")})
             QCOMPARE(w->font().pixelSize(), 26);
         QCOMPARE(panels(h).namesPerPanel(), 4); // 221 / 26 = 8.5 lines -> 8
         QCOMPARE(panels(h).groupNames().count(), 4);

@@ -43,8 +43,7 @@ QList<QTreeWidgetItem *> makeItems(const QVector<CodeTreeNode> &nodes, BusyScope
 } // namespace
 
 TCodeTree::TCodeTree(TVornForm &form)
-    : QObject(&form), m_form(form), m_ws(form.workspace()),
-      m_view(form.findChild<QTreeWidget *>(QStringLiteral("TreeView1")))
+    : QObject(&form), m_form(form), m_ws(form.workspace()), m_view(form.widgets().TreeView1)
 {
     setObjectName(QStringLiteral("TCodeTree"));
     m_view->setIndentation(kIndentation);
@@ -58,7 +57,7 @@ TCodeTree::TCodeTree(TVornForm &form)
 
 TCodeTree *TCodeTree::of(const TVornForm &form)
 {
-    return form.findChild<TCodeTree *>(QStringLiteral("TCodeTree"), Qt::FindDirectChildrenOnly);
+    return form.parts().codeTree;
 }
 
 void TCodeTree::buildCodeTree()
@@ -93,8 +92,8 @@ void TCodeTree::clearCodeTree()
 
 void TCodeTree::setTreeShown(bool shown)
 {
-    QAction *item = m_form.action(QStringLiteral("MTreeView"));
-    auto *box = m_form.findChild<QGroupBox *>(QStringLiteral("GBTree"));
+    QAction *item = m_form.actions().MTreeView;
+    QGroupBox *box = m_form.widgets().GBTree;
     if (!shown) {
         clearCodeTree();
         item->setChecked(false);
@@ -104,10 +103,9 @@ void TCodeTree::setTreeShown(bool shown)
     buildCodeTree();
     item->setChecked(true);
     box->show();
-    if (auto *splitter = m_form.findChild<QSplitter *>(QStringLiteral("RxSplitterTree"))) {
-        const int rest = splitter->width() - kTreeWidth - splitter->handleWidth();
-        splitter->setSizes({kTreeWidth, std::max(0, rest)});
-    }
+    QSplitter *splitter = m_form.widgets().RxSplitterTree;
+    const int rest = splitter->width() - kTreeWidth - splitter->handleWidth();
+    splitter->setSizes({kTreeWidth, std::max(0, rest)});
 }
 
 void TCodeTree::expanded(QTreeWidgetItem *item)
@@ -175,7 +173,7 @@ void TCodeTree::currentChanged(QTreeWidgetItem *current)
 {
     if (m_busy || !current || current->text(0).isEmpty())
         return;
-    m_form.action(QStringLiteral("MUndo"))->setEnabled(true);
+    m_form.actions().MUndo->setEnabled(true);
     RowSet rows;
     try {
         rows = CodeTreeData(*m_ws.classifier, m_ws.maxLevel).codeRow(current->text(0));

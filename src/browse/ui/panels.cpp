@@ -6,6 +6,8 @@
 #include "app/subsystems.h"
 #include "app/textview.h"
 #include "data/errorlog.h"
+#include "search/ui/searchcommands.h"
+#include "search/ui/tcontextfinding.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -105,30 +107,27 @@ void setCell(QTableWidget *grid, int row, int column, const QString &text)
 } // namespace
 
 TPanels::TPanels(TVornForm &form)
-    : QObject(&form), m_form(form), m_ws(form.workspace()),
-      m_hierarchy(form.findChild<QTableWidget *>(QStringLiteral("StringGrid1"))),
-      m_description(form.findChild<QTableWidget *>(QStringLiteral("StringGrid2"))),
-      m_namesBox(form.findChild<QGroupBox *>(QStringLiteral("GroupBox2"))),
-      m_names(form.findChild<QTextEdit *>(QStringLiteral("RichEdit1"))),
-      m_treeBox(form.findChild<QGroupBox *>(QStringLiteral("GBTree"))),
-      m_tree(form.findChild<QTreeWidget *>(QStringLiteral("TreeView1"))),
-      m_treeSplitter(form.findChild<QSplitter *>(QStringLiteral("RxSplitterTree"))),
-      m_codesStatus(form.findChild<QLabel *>(QStringLiteral("StatusPanel0"))),
-      m_unitStatus(form.findChild<QLabel *>(QStringLiteral("StatusPanel2")))
+    : QObject(&form), m_form(form), m_ws(form.workspace()), m_actions(form.actions()),
+      m_hierarchy(form.widgets().StringGrid1), m_description(form.widgets().StringGrid2),
+      m_namesBox(form.widgets().GroupBox2), m_names(form.widgets().RichEdit1),
+      m_treeBox(form.widgets().GBTree), m_tree(form.widgets().TreeView1),
+      m_treeSplitter(form.widgets().RxSplitterTree), m_codesStatus(form.widgets().StatusPanel0),
+      m_unitStatus(form.widgets().StatusPanel2)
 {
     setObjectName(QStringLiteral("TPanels"));
     setDefaultLayout();
     prepareViewMenu();
     m_font = form.grid()->font();
 
-    connect(act("MVI"), &QAction::triggered, this, [this](bool checked) { setHierarchyShown(checked); });
-    connect(act("MVO"), &QAction::triggered, this, [this](bool checked) { setNamesShown(checked); });
-    connect(act("MVE"), &QAction::triggered, this, [this](bool checked) { setDescriptionShown(checked); });
-    connect(act("MTreeView"), &QAction::triggered, this, [this](bool checked) { setTreeShown(checked); });
-    connect(act("MOptions"), &QAction::triggered, this, &TPanels::showOptionsDialog);
-    connect(act("MFont"), &QAction::triggered, this, &TPanels::chooseFont);
-    for (const char *name : {"MVI", "MVO", "MVE", "MTreeView", "MOptions", "MFont"})
-        act(name)->setEnabled(true);
+    connect(m_actions.MVI, &QAction::triggered, this, [this](bool checked) { setHierarchyShown(checked); });
+    connect(m_actions.MVO, &QAction::triggered, this, [this](bool checked) { setNamesShown(checked); });
+    connect(m_actions.MVE, &QAction::triggered, this, [this](bool checked) { setDescriptionShown(checked); });
+    connect(m_actions.MTreeView, &QAction::triggered, this, [this](bool checked) { setTreeShown(checked); });
+    connect(m_actions.MOptions, &QAction::triggered, this, &TPanels::showOptionsDialog);
+    connect(m_actions.MFont, &QAction::triggered, this, &TPanels::chooseFont);
+    for (QAction *item : {m_actions.MVI, m_actions.MVO, m_actions.MVE, m_actions.MTreeView,
+                          m_actions.MOptions, m_actions.MFont})
+        item->setEnabled(true);
 
     connect(m_hierarchy, &QTableWidget::cellClicked, this, &TPanels::hierarchyCellClicked);
     connect(m_description, &QTableWidget::cellClicked, this, &TPanels::noteCellClicked);
@@ -150,12 +149,7 @@ TPanels::TPanels(TVornForm &form)
 
 TPanels *TPanels::of(const TVornForm &form)
 {
-    return form.findChild<TPanels *>(QStringLiteral("TPanels"), Qt::FindDirectChildrenOnly);
-}
-
-QAction *TPanels::act(const char *name) const
-{
-    return m_form.action(QString::fromLatin1(name));
+    return form.parts().panels;
 }
 
 // ---------------------------------------------------------------------------------------------- layout
@@ -207,9 +201,9 @@ void TPanels::fitGridRows()
 
 void TPanels::prepareViewMenu()
 {
-    act("MVE")->setText(QStringLiteral("Примечания"));
-    act("MVE")->setVisible(true);
-    act("MTreeView")->setVisible(true);
+    m_actions.MVE->setText(QStringLiteral("Примечания"));
+    m_actions.MVE->setVisible(true);
+    m_actions.MTreeView->setVisible(true);
 }
 
 void TPanels::applyOptions()
@@ -229,10 +223,10 @@ void TPanels::applyOptionBits(int bits)
     setNamesQuickMode(o.namesQuickMode);
     // Each item is set to the opposite of its bit, then its toggle flips it back: every panel whose bit
     // is set ends shown (the tree built again), every other hidden.
-    act("MVI")->setChecked(!o.hierarchy);
-    act("MVO")->setChecked(!o.names);
-    act("MVE")->setChecked(!o.description);
-    act("MTreeView")->setChecked(!o.tree);
+    m_actions.MVI->setChecked(!o.hierarchy);
+    m_actions.MVO->setChecked(!o.names);
+    m_actions.MVE->setChecked(!o.description);
+    m_actions.MTreeView->setChecked(!o.tree);
     m_ws.undoEnabled = o.undoEnabled;
     m_ws.reportAllCodes = o.reportAllCodes;
     treeClick();
@@ -245,10 +239,10 @@ PanelOptions TPanels::currentOptions() const
 {
     PanelOptions o;
     o.namesQuickMode = m_ws.namesQuickMode;
-    o.hierarchy = act("MVI")->isChecked();
-    o.names = act("MVO")->isChecked();
-    o.description = act("MVE")->isChecked();
-    o.tree = act("MTreeView")->isChecked();
+    o.hierarchy = m_actions.MVI->isChecked();
+    o.names = m_actions.MVO->isChecked();
+    o.description = m_actions.MVE->isChecked();
+    o.tree = m_actions.MTreeView->isChecked();
     o.undoEnabled = m_ws.undoEnabled;
     o.reportAllCodes = m_ws.reportAllCodes;
     return o;
@@ -256,7 +250,7 @@ PanelOptions TPanels::currentOptions() const
 
 void TPanels::showOptionsDialog()
 {
-    TOptions dialog(currentOptions(), act("MVE")->text(), &m_form);
+    TOptions dialog(currentOptions(), m_actions.MVE->text(), &m_form);
     dialog.storeOptions = [this](int bits) { storeOptions(bits); };
     dialog.showHelp = [this](int context) { m_form.showHelp(m_ws.config.helpFile, context); };
     dialog.exec();
@@ -289,19 +283,19 @@ void TPanels::setNamesQuickMode(bool quick)
 
 void TPanels::setHierarchyShown(bool on)
 {
-    act("MVI")->setChecked(on);
+    m_actions.MVI->setChecked(on);
     m_hierarchy->setVisible(on);
 }
 
 void TPanels::setNamesShown(bool on)
 {
-    act("MVO")->setChecked(on);
+    m_actions.MVO->setChecked(on);
     m_namesBox->setVisible(on);
 }
 
 void TPanels::setDescriptionShown(bool on)
 {
-    act("MVE")->setChecked(on);
+    m_actions.MVE->setChecked(on);
     // The layout puts it directly below the hierarchy grid when that is shown, else at the top.
     m_description->setVisible(on);
     if (on)
@@ -313,14 +307,14 @@ void TPanels::setTreeShown(bool on)
     if (!on) {
         if (clearTree)
             clearTree();
-        act("MTreeView")->setChecked(false);
+        m_actions.MTreeView->setChecked(false);
         m_treeBox->hide();
         m_tree->clear();
         return;
     }
     if (buildTree)
         buildTree();
-    act("MTreeView")->setChecked(true);
+    m_actions.MTreeView->setChecked(true);
     m_treeBox->show();
     const int total = m_treeSplitter->width();
     m_treeSplitter->setSizes({kTreeWidth, std::max(0, total - kTreeWidth - m_treeSplitter->handleWidth())});
@@ -328,22 +322,22 @@ void TPanels::setTreeShown(bool on)
 
 void TPanels::hierarchyClick()
 {
-    setHierarchyShown(!act("MVI")->isChecked());
+    setHierarchyShown(!m_actions.MVI->isChecked());
 }
 
 void TPanels::namesClick()
 {
-    setNamesShown(!act("MVO")->isChecked());
+    setNamesShown(!m_actions.MVO->isChecked());
 }
 
 void TPanels::descriptionClick()
 {
-    setDescriptionShown(!act("MVE")->isChecked());
+    setDescriptionShown(!m_actions.MVE->isChecked());
 }
 
 void TPanels::treeClick()
 {
-    setTreeShown(!act("MTreeView")->isChecked());
+    setTreeShown(!m_actions.MTreeView->isChecked());
 }
 
 void TPanels::chooseFont()
@@ -368,11 +362,8 @@ void TPanels::applyFont(const QFont &font)
         m_form.grid(),        m_hierarchy, m_description, m_names, m_form.hierarchyTextView(),
         m_form.noteTextView()};
     // The context search window, when that part of the program is there.
-    for (QWidget *w : m_form.findChildren<QWidget *>(QStringLiteral("TContextFinding")))
-        targets << w;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("TContextFinding") && !targets.contains(w))
-            targets << w;
+    if (const SearchCommands *search = m_form.parts().search)
+        targets << search->contextWindow();
     for (QWidget *w : targets)
         w->setFont(font);
     m_form.grid()->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
@@ -421,8 +412,8 @@ void TPanels::showHierarchy()
 
 void TPanels::updateLevelCommands(int level)
 {
-    act("MGDown")->setEnabled(level != m_ws.maxLevel);
-    act("MGUp")->setEnabled(level != 1);
+    m_actions.MGDown->setEnabled(level != m_ws.maxLevel);
+    m_actions.MGUp->setEnabled(level != 1);
 }
 
 void TPanels::showUnits(int level)
@@ -487,7 +478,7 @@ QString TPanels::noteCell() const
 void TPanels::showDescription()
 {
     TextView *noteView = m_form.noteTextView();
-    if (act("MVE")->isChecked() || noteView->isVisible()) {
+    if (m_actions.MVE->isChecked() || noteView->isVisible()) {
         const int row = m_ws.list.currentRow();
         setCell(m_description, 0, kNoteColumn,
                 row >= 0 ? m_ws.list.valueAt(row, Classifier::kNoteColumn).toString() : QString());
@@ -691,7 +682,7 @@ bool TPanels::eventFilter(QObject *watched, QEvent *event)
 
 void installPanels(TVornForm &form)
 {
-    new TPanels(form);
+    form.parts().panels = new TPanels(form);
 }
 
 } // namespace vorn

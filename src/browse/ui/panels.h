@@ -21,13 +21,14 @@ class QTreeWidget;
 
 namespace vorn {
 
+struct MainActions;
 class TVornForm;
 class TextView;
 class Workspace;
 
 // The panels beside the main grid that show the current code (hierarchy, note, grouping names), the
 // "Вид" menu that switches them, the options dialog and the font. One per main window; other parts find
-// it with TPanels::of(form).
+// it with TPanels::of(form), the window's installed parts.
 class TPanels : public QObject
 {
     Q_OBJECT
@@ -104,7 +105,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QAction *act(const char *name) const;
     void setHierarchyShown(bool on);
     void setNamesShown(bool on);
     void setDescriptionShown(bool on);
@@ -118,6 +118,7 @@ private:
 
     TVornForm &m_form;
     Workspace &m_ws;
+    const MainActions &m_actions;
     QTableWidget *m_hierarchy;
     QTableWidget *m_description;
     QGroupBox *m_namesBox;

@@ -18,6 +18,7 @@ void installLists(TVornForm &form)
 
     auto *catalog = new TListCatalog(ws, &form);
     catalog->hide();
+    form.parts().listCatalog = catalog;
     // The help window belongs to the catalogue window while it is open: a window of the main window
     // would not take input under the modal catalogue.
     catalog->showHelp = [&ws, catalog](int context) {
@@ -41,21 +42,22 @@ void installLists(TVornForm &form)
         return false;
     };
 
-    QAction *save = form.action(QStringLiteral("MLSave"));
+    const MainActions &a = form.actions();
+    QAction *save = a.MLSave;
     QObject::connect(save, &QAction::triggered, &form, [&ws, dialog]() {
         WorkingList &list = ws.list;
         list.captureCodeSets();
         saveListToFile(ws, *dialog, list.unselectedCodes, list.selectedCodes, list.count(),
                        list.markedCount());
     });
-    QAction *load = form.action(QStringLiteral("MLLoad"));
+    QAction *load = a.MLLoad;
     QObject::connect(load, &QAction::triggered, catalog, [&ws, catalog, catalogueOpen]() {
         if (!catalogueOpen())
             return;
         ws.list.captureCodeSets();
         catalog->openLists();
     });
-    QAction *reports = form.action(QStringLiteral("MReportCatalog"));
+    QAction *reports = a.MReportCatalog;
     QObject::connect(reports, &QAction::triggered, catalog, [catalog, catalogueOpen]() {
         if (catalogueOpen())
             catalog->openReports();

@@ -62,7 +62,7 @@ ReportServices ReportServices::desktop()
 
 ReportController::ReportController(TVornForm &form)
     : QObject(&form), m_form(form), m_generator(form.workspace()), m_dialog(new TReportClass(&form)),
-      m_view(form.findChild<QTextBrowser *>(QStringLiteral("OleContainer1")))
+      m_view(form.widgets().OleContainer1)
 {
     setObjectName(QStringLiteral("ReportController"));
     services = ReportServices::desktop();
@@ -119,7 +119,7 @@ void ReportController::mReportFormClick()
 
 QTextEdit *ReportController::namesPanel() const
 {
-    return m_form.findChild<QTextEdit *>(QStringLiteral("RichEdit1"));
+    return m_form.widgets().RichEdit1;
 }
 
 bool ReportController::loadDocument(const QString &file)
@@ -153,8 +153,9 @@ void ReportController::showReportView()
 {
     if (m_viewShown || !m_view)
         return;
-    for (const char *name : {"MReturn", "MWord", "MRSave"})
-        m_form.action(QString::fromLatin1(name))->setVisible(true);
+    const MainActions &a = m_form.actions();
+    for (QAction *item : {a.MReturn, a.MWord, a.MRSave})
+        item->setVisible(true);
     m_hidden.clear();
     const auto hide = [this](QObject *object) {
         if (auto *action = qobject_cast<QAction *>(object)) {
@@ -165,12 +166,13 @@ void ReportController::showReportView()
             widget->hide();
         }
     };
-    for (const char *name : {"MView", "MAction", "MList"})
-        if (QMenu *menu = m_form.menu(QString::fromLatin1(name)))
-            hide(menu->menuAction());
-    hide(m_form.findChild<QToolBar *>(QStringLiteral("ToolBar1")));
-    hide(m_form.findChild<QWidget *>(QStringLiteral("Panel2")));
-    hide(m_form.findChild<QWidget *>(QStringLiteral("Panel1")));
+    const MainMenus &menus = m_form.menus();
+    for (QMenu *menu : {menus.MView, menus.MAction, menus.MList})
+        hide(menu->menuAction());
+    const MainWidgets &w = m_form.widgets();
+    hide(w.ToolBar1);
+    hide(w.Panel2);
+    hide(w.Panel1);
     hide(m_form.statusBar());
     m_view->show();
     m_viewShown = true;
@@ -180,8 +182,9 @@ void ReportController::mReturnClick()
 {
     if (!m_viewShown)
         return;
-    for (const char *name : {"MReturn", "MWord", "MRSave"})
-        m_form.action(QString::fromLatin1(name))->setVisible(false);
+    const MainActions &a = m_form.actions();
+    for (QAction *item : {a.MReturn, a.MWord, a.MRSave})
+        item->setVisible(false);
     for (const auto &[object, visible] : m_hidden) {
         if (auto *action = qobject_cast<QAction *>(object.data()))
             action->setVisible(visible);

@@ -10,17 +10,18 @@ void installReports(TVornForm &form)
 {
     // Made once with the main window and kept for the whole run, like the report dialog it owns.
     auto *reports = new ReportController(form);
-    const auto wire = [&form](const char *name, auto handler) {
-        QAction *action = form.action(QString::fromLatin1(name));
+    form.parts().reports = reports;
+    const auto wire = [&form](QAction *action, auto handler) {
         QObject::connect(action, &QAction::triggered, &form, handler);
         action->setEnabled(true);
     };
-    wire("MReportForm", [reports]() { reports->mReportFormClick(); });
-    wire("MReturn", [reports]() { reports->mReturnClick(); });
-    wire("MWord", [reports]() { reports->mWordClick(); });
-    wire("MRSave", [reports]() { reports->mRSaveClick(); });
-    wire("TBClip", [reports]() { reports->tbClipClick(); });
-    wire("TBPrint", [reports]() { reports->tbPrintClick(); });
+    const MainActions &a = form.actions();
+    wire(a.MReportForm, [reports]() { reports->mReportFormClick(); });
+    wire(a.MReturn, [reports]() { reports->mReturnClick(); });
+    wire(a.MWord, [reports]() { reports->mWordClick(); });
+    wire(a.MRSave, [reports]() { reports->mRSaveClick(); });
+    wire(a.TBClip, [reports]() { reports->tbClipClick(); });
+    wire(a.TBPrint, [reports]() { reports->tbPrintClick(); });
     form.workspace().hooks.showReportFile = [reports](const QString &file) { reports->showReportFile(file); };
 }
 

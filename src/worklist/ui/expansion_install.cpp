@@ -10,17 +10,17 @@ namespace vorn {
 void installExpansion(TVornForm &form)
 {
     // The toolbar buttons follow their menu items.
-    const auto wire = [&form](const char *name, ExpansionMode mode) {
-        QAction *a = form.action(QString::fromLatin1(name));
-        QObject::connect(a, &QAction::triggered, &form, [&form, mode]() {
+    const auto wire = [&form](QAction *item, ExpansionMode mode) {
+        QObject::connect(item, &QAction::triggered, &form, [&form, mode]() {
             DescendantExpansion(form.workspace()).run(mode);
             form.grid()->setFocus();
         });
-        a->setEnabled(true);
+        item->setEnabled(true);
     };
-    wire("MAllDownSel", ExpansionMode::Mark);
-    wire("MAllDownUn", ExpansionMode::Unmark);
-    wire("MAllDownCodes", ExpansionMode::List);
+    const MainActions &a = form.actions();
+    wire(a.MAllDownSel, ExpansionMode::Mark);
+    wire(a.MAllDownUn, ExpansionMode::Unmark);
+    wire(a.MAllDownCodes, ExpansionMode::List);
 }
 
 } // namespace vorn

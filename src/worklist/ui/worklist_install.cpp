@@ -16,10 +16,13 @@ void installWorklistCommands(TVornForm &form)
     journal->install();
     auto *marking = new Marking(ws, form.rangeAnchor, &form);
     marking->setObjectName(QStringLiteral("Marking"));
+    form.parts().undoJournal = journal;
+    form.parts().marking = marking;
 
     // The undo command: the journal says when it is available; parts that switch the item themselves
     // (keeping it off across a capture) are followed back.
-    QAction *undo = form.action(QStringLiteral("MUndo"));
+    const MainActions &a = form.actions();
+    QAction *undo = a.MUndo;
     undo->setEnabled(journal->isAvailable());
     QObject::connect(journal, &UndoJournal::availableChanged, undo, &QAction::setEnabled);
     QObject::connect(undo, &QAction::changed, journal,
@@ -27,28 +30,28 @@ void installWorklistCommands(TVornForm &form)
     QObject::connect(undo, &QAction::triggered, journal, [journal]() { journal->rollback(); });
     QObject::connect(journal, &UndoJournal::rolledBack, &form, [&form]() { form.grid()->setFocus(); });
 
-    const auto wire = [&form](const char *name, std::function<void()> command) {
-        QAction *a = form.action(QString::fromLatin1(name));
-        QObject::connect(a, &QAction::triggered, &form, std::move(command));
-        a->setEnabled(true);
+    const auto wire = [&form](QAction *item, std::function<void()> command) {
+        QObject::connect(item, &QAction::triggered, &form, std::move(command));
+        item->setEnabled(true);
     };
     // Del as a shortcut reaches the item wherever the focus is in the window; it deletes only from the grid.
-    wire("MDel", [&form, marking]() {
+    wire(a.MDel, [&form, marking]() {
         if (form.focusWidget() == form.grid())
             marking->deleteCurrentCode();
     });
-    wire("MSDel", [marking]() { marking->deleteMarkedCodes(); });
-    wire("MUDel", [marking]() { marking->deleteUnmarkedCodes(); });
-    wire("MASel", [marking]() { marking->markAll(); });
-    wire("MNSel", [marking]() { marking->unmarkAll(); });
-    wire("MISel", [marking]() { marking->invertMarks(); });
+    wire(a.MSDel, [marking]() { marking->deleteMarkedCodes(); });
+    wire(a.MUDel, [marking]() { marking->deleteUnmarkedCodes(); });
+    wire(a.MASel, [marking]() { marking->markAll(); });
+    wire(a.MNSel, [marking]() { marking->unmarkAll(); });
+    wire(a.MISel, [marking]() { marking->invertMarks(); });
 
-    form.registerCommand(QStringLiteral("ToggleMarkAdvance"), [marking]() { marking->toggleMark(true); });
-    form.registerCommand(QStringLiteral("ToggleMark"), [marking]() { marking->toggleMark(false); });
-    form.registerCommand(QStringLiteral("ToggleMarkRange"), [marking]() { marking->toggleMarkRange(); });
-    form.registerCommand(QStringLiteral("InvertMarks"), [marking]() { marking->invertMarks(); });
-    form.registerCommand(QStringLiteral("MarkAll"), [marking]() { marking->markAll(); });
-    form.registerCommand(QStringLiteral("UnmarkAll"), [marking]() { marking->unmarkAll(); });
+    GridCommands &grid = form.gridCommands();
+    grid.toggleMarkAdvance = [marking]() { marking->toggleMark(true); };
+    grid.toggleMark = [marking]() { marking->toggleMark(false); };
+    grid.toggleMarkRange = [marking]() { marking->toggleMarkRange(); };
+    grid.invertMarks = [marking]() { marking->invertMarks(); };
+    grid.markAll = [marking]() { marking->markAll(); };
+    grid.unmarkAll = [marking]() { marking->unmarkAll(); };
 }
 
 } // namespace vorn
