@@ -16,6 +16,12 @@ struct CatalogHarness : MainWindowHarness
 
     TListCatalog *catalog() const { return form->findChild<TListCatalog *>(QStringLiteral("TListCatalog")); }
     QAction *catalogAction(const QString &name) const { return catalog()->findChild<QAction *>(name); }
+    // An action of the catalogue window, as the user triggers it (see triggerAction).
+    [[nodiscard]] bool catalogTrigger(const QString &name,
+                                      std::source_location where = std::source_location::current())
+    {
+        return triggerAction(catalog(), name, where);
+    }
     QString catalogStatus(int panel) const
     {
         return catalog()->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(panel))->text();

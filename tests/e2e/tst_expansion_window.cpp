@@ -60,7 +60,7 @@ struct Window
         }
     }
     void mark(const QString &code) { h.clickCode(code, Qt::LeftButton, Qt::ControlModifier); }
-    void run(const char *command) { h.form->action(QString::fromLatin1(command))->trigger(); }
+    [[nodiscard]] bool run(const char *command) { return h.trigger(QString::fromLatin1(command)); }
 
     Environment env;
     MainWindowHarness h;
@@ -136,7 +136,7 @@ private slots:
         w.h.clickCode(path.last());
         const QStringList codesBefore = w.h.codes();
         const QStringList marksBefore = w.h.markedCodes();
-        w.run(qPrintable(command));
+        QVERIFY(w.run(qPrintable(command)));
         QCOMPARE(w.h.codes(), codes);
         QCOMPARE(w.h.markedCodes(), marked);
         QCOMPARE(w.h.list().currentCode(), current);
@@ -147,7 +147,7 @@ private slots:
         QVERIFY(w.h.ui.shown.isEmpty());
 
         QVERIFY(w.h.form->action("MUndo")->isEnabled());
-        w.run("MUndo");
+        QVERIFY(w.run("MUndo"));
         QCOMPARE(w.h.codes(), codesBefore);
         QCOMPARE(w.h.markedCodes(), marksBefore);
         QVERIFY(!w.h.form->action("MUndo")->isEnabled());
@@ -159,19 +159,19 @@ private slots:
         Window w;
         QVERIFY(w.start());
         w.walk({"010 0000000", "010 0100000", "010 0110000"});
-        w.run("MAllDownCodes");
+        QVERIFY(w.run("MAllDownCodes"));
         const QStringList listed{"010 0110000", "010 0111000", "010 0111100",
                                  "010 0111101", "010 0111102", "010 0112000"};
         QCOMPARE(w.h.codes(), listed);
         w.mark("010 0112000");
         w.h.clickCode("010 0111000");
-        w.run("MAllDownSel");
+        QVERIFY(w.run("MAllDownSel"));
         QCOMPARE(w.h.codes(), listed);
         QCOMPARE(w.h.markedCodes(),
                  (QStringList{"010 0111000", "010 0111100", "010 0111101", "010 0111102", "010 0112000"}));
         QCOMPARE(w.h.status(1), QStringLiteral("Выделено: 5"));
         QCOMPARE(w.h.list().currentCode(), QStringLiteral("010 0111000"));
-        w.run("MUndo");
+        QVERIFY(w.run("MUndo"));
         QCOMPARE(w.h.codes(), listed);
         QCOMPARE(w.h.markedCodes(), QStringList{"010 0112000"});
     }
@@ -196,7 +196,7 @@ private slots:
         w.h.clickCode("010 0111101");
         w.h.ui.take();
         const bool undoBefore = w.h.form->action("MUndo")->isEnabled();
-        w.run(qPrintable(command));
+        QVERIFY(w.run(qPrintable(command)));
         QCOMPARE(w.h.ui.take(), (QStringList{"beep", "info: Ниже уровней нет"}));
         QCOMPARE(w.snapshots, 0);
         QCOMPARE(w.h.form->action("MUndo")->isEnabled(), undoBefore);
@@ -213,7 +213,7 @@ private slots:
         QVERIFY(w.start());
         w.mark("020 0000000");
         w.h.clickCode("030 0000000");
-        w.run("MAllDownCodes");
+        QVERIFY(w.run("MAllDownCodes"));
         QCOMPARE(w.h.ui.take(), (QStringList{"beep", "info: Ниже уровней нет"}));
         QCOMPARE(w.snapshots, 1);
         QCOMPARE(w.h.codes(), kTop);

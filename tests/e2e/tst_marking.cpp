@@ -154,30 +154,31 @@ private slots:
         MainWindowHarness h(env);
         QVERIFY(h.start());
         const auto run = [&](Qt::Key key, const char *item) {
-            if (byKeys)
+            if (byKeys) {
                 h.key(key, Qt::KeypadModifier);
-            else
-                h.form->action(QString::fromLatin1(item))->trigger();
+                return true;
+            }
+            return h.trigger(QString::fromLatin1(item));
         };
         h.clickCode(k(4));
         h.clickCode(k(2), Qt::RightButton, Qt::ShiftModifier); // an open range
-        run(Qt::Key_Plus, "MASel");
+        QVERIFY(run(Qt::Key_Plus, "MASel"));
         QCOMPARE(h.status(1), QStringLiteral("Выделено: 12"));
         QCOMPARE(h.list().selectedCodes.size(), 12);
         QCOMPARE(h.list().currentCode(), k(2));
         QCOMPARE(h.form->rangeAnchor, -1);
-        run(Qt::Key_Asterisk, "MISel");
+        QVERIFY(run(Qt::Key_Asterisk, "MISel"));
         QCOMPARE(h.status(1), QStringLiteral("Выделено: 0"));
         QVERIFY(h.list().selectedCodes.isEmpty());
-        run(Qt::Key_Asterisk, "MISel");
+        QVERIFY(run(Qt::Key_Asterisk, "MISel"));
         QCOMPARE(h.status(1), QStringLiteral("Выделено: 12"));
         verifyMarksFollowTheSet(h);
         h.clickCode(k(5), Qt::LeftButton, Qt::ControlModifier);
         h.clickCode(k(7), Qt::LeftButton, Qt::ControlModifier);
-        run(Qt::Key_Asterisk, "MISel");
+        QVERIFY(run(Qt::Key_Asterisk, "MISel"));
         QCOMPARE(h.markedCodes(), (QStringList{k(5), k(7)}));
         verifyMarksFollowTheSet(h);
-        run(Qt::Key_Minus, "MNSel");
+        QVERIFY(run(Qt::Key_Minus, "MNSel"));
         QCOMPARE(h.status(1), QStringLiteral("Выделено: 0"));
         QVERIFY(h.list().selectedCodes.isEmpty());
         QCOMPARE(h.codes().size(), 12);
@@ -230,13 +231,13 @@ private slots:
             h.key(Qt::Key_Return);
         }
         if (marks == QLatin1String("all"))
-            h.form->action(QStringLiteral("MASel"))->trigger();
+            QVERIFY(h.trigger(QStringLiteral("MASel")));
         const QStringList codes = h.codes();
         const QStringList marked = h.markedCodes();
         QFile::remove(h.form->workspace().config.undoFile());
         const bool undoBefore = h.form->action(QStringLiteral("MUndo"))->isEnabled();
         h.ui.take();
-        h.form->action(command)->trigger();
+        QVERIFY(h.trigger(command));
         QCOMPARE(h.ui.take(), QStringList{"info: " + message});
         QCOMPARE(h.codes(), codes);
         QCOMPARE(h.markedCodes(), marked);
@@ -306,7 +307,7 @@ private slots:
         QVERIFY(h.start());
         h.clickCode(QStringLiteral("A"), Qt::LeftButton, Qt::ControlModifier);
         h.clickCode(QStringLiteral("C"), Qt::LeftButton, Qt::ControlModifier);
-        h.form->action(command)->trigger();
+        QVERIFY(h.trigger(command));
         QCOMPARE(h.codes(), codesAfter);
         QCOMPARE(h.markedCodes(), markedAfter);
         verifyMarksFollowTheSet(h);
@@ -325,7 +326,7 @@ private slots:
         hierarchy->setFocus();
         QTRY_VERIFY(hierarchy->hasFocus());
         QTest::keyClick(hierarchy, Qt::Key_Delete);
-        h.form->action(QStringLiteral("MDel"))->trigger();
+        QVERIFY(h.trigger(QStringLiteral("MDel")));
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
         QVERIFY(h.ui.shown.isEmpty());
         // Back in the grid, the same key deletes.

@@ -122,13 +122,13 @@ private slots:
         MainWindowHarness h(env);
         QVERIFY(h.start());
         h.clickCode(QStringLiteral("B"));
-        h.form->action(QStringLiteral("MGDown"))->trigger();
+        QVERIFY(h.trigger(QStringLiteral("MGDown")));
         QCOMPARE(h.codes(), (QStringList{"B.05", "B.06"}));
-        h.form->action(QStringLiteral("MGDown"))->trigger();
+        QVERIFY(h.trigger(QStringLiteral("MGDown")));
         QCOMPARE(h.codes(), (QStringList{"B.05.1"}));
-        h.form->action(QStringLiteral("MGUp"))->trigger();
+        QVERIFY(h.trigger(QStringLiteral("MGUp")));
         QCOMPARE(h.codes(), (QStringList{"B.05", "B.06"}));
-        h.form->action(QStringLiteral("TBTop"))->trigger();
+        QVERIFY(h.trigger(QStringLiteral("TBTop")));
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
     }
 

@@ -237,7 +237,7 @@ private slots:
             if (dialog->isVisible())
                 dialog->reject(); // a failed step must not leave the test waiting
         });
-        h.form->action("MOptions")->trigger();
+        QVERIFY(h.trigger("MOptions"));
         QCOMPARE(caption, QString("Настройки"));
         QCOMPARE(fourth, QString("Примечания"));
         QCOMPARE(page, QString("Панели"));
@@ -260,10 +260,10 @@ private slots:
         Environment env;
         MainWindowHarness h(env);
         QVERIFY(h.start());
-        h.form->action("MVI")->trigger();
+        QVERIFY(h.trigger("MVI"));
         QVERIFY(!child<QWidget>(h, "StringGrid1")->isVisibleTo(h.form.get()));
         QVERIFY(!h.form->action("MVI")->isChecked());
-        h.form->action("MVE")->trigger();
+        QVERIFY(h.trigger("MVE"));
         QVERIFY(child<QWidget>(h, "StringGrid2")->isVisibleTo(h.form.get()));
         QVERIFY(h.close(Interaction::Answer::No));
         MainWindowHarness again(env);
@@ -284,11 +284,11 @@ private slots:
             p.clearTree = [&]() { ++cleared; };
         }));
         auto *tree = child<QTreeWidget>(h, "TreeView1");
-        h.form->action("MTreeView")->trigger();
+        QVERIFY(h.trigger("MTreeView"));
         QCOMPARE(built, 1);
         QVERIFY(child<QWidget>(h, "GBTree")->isVisibleTo(h.form.get()));
         new QTreeWidgetItem(tree, QStringList{"A"});
-        h.form->action("MTreeView")->trigger();
+        QVERIFY(h.trigger("MTreeView"));
         QCOMPARE(cleared, 1);
         QVERIFY(!child<QWidget>(h, "GBTree")->isVisibleTo(h.form.get()));
         QCOMPARE(tree->topLevelItemCount(), 0);
@@ -325,7 +325,7 @@ private slots:
         QCOMPARE(h.status(0), QString("Кодов: 2"));
 
         // The note panel, shown from the menu, follows the current code; a click opens its window.
-        h.form->action("MVE")->trigger();
+        QVERIFY(h.trigger("MVE"));
         auto *noteGrid = child<QTableWidget>(h, "StringGrid2");
         auto *hierarchyGrid = child<QTableWidget>(h, "StringGrid1");
         QVERIFY(noteGrid->isVisible());
@@ -343,7 +343,7 @@ private slots:
         QCOMPARE(h.form->focusWidget(), h.grid());
 
         // With the panel hidden, the open window still follows; a code without a note gives an empty text.
-        h.form->action("MVE")->trigger();
+        QVERIFY(h.trigger("MVE"));
         QVERIFY(!noteGrid->isVisible());
         h.key(Qt::Key_Down);
         QCOMPARE(noteView->windowTitle(), QString("Примечание   A.02"));
@@ -586,14 +586,14 @@ private slots:
             return std::nullopt;
         };
         const QFont before = h.grid()->font();
-        h.form->action("MFont")->trigger();
+        QVERIFY(h.trigger("MFont"));
         QCOMPARE(offered, before);
         QCOMPARE(h.grid()->font(), before);
 
         QFont big = before;
         big.setPixelSize(26);
         panels(h).fontChooser = [&](const QFont &) -> std::optional<QFont> { return big; };
-        h.form->action("MFont")->trigger();
+        QVERIFY(h.trigger("MFont"));
         for (QWidget *w :
              QList<QWidget *>{h.grid(), child<QWidget>(h, "StringGrid1"), child<QWidget>(h, "StringGrid2"),
                               names, h.form->hierarchyTextView(), h.form->noteTextView(), &contextFinding})
@@ -609,7 +609,7 @@ private slots:
             offered = current;
             return std::nullopt;
         };
-        h.form->action("MFont")->trigger();
+        QVERIFY(h.trigger("MFont"));
         QCOMPARE(offered.pixelSize(), 26);
     }
 

@@ -54,7 +54,8 @@ class TestReportForm : public QObject
             if (stillOpen)
                 dlg->reject();
         });
-        h.form->action("MReportForm")->trigger();
+        if (!h.trigger("MReportForm"))
+            return true; // the test has failed, saying why
         if (!ran)
             qWarning("the report dialog was not shown");
         return ran ? stillOpen : true;
@@ -88,7 +89,7 @@ private slots:
             QTest::mouseClick(names->viewport(), Qt::LeftButton, {},
                               names->visualItemRect(names->item(1)).center());
             dlg->findChild<QLineEdit *>("frComboEdit1")->setText("Наименование");
-            dlg->findChild<QAction *>("frComboEdit1Button")->trigger();
+            QVERIFY(triggerAction(dlg, "frComboEdit1Button"));
             click(dlg, "FormButton");
         });
         QVERIFY(!open);

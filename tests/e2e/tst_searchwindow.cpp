@@ -51,8 +51,9 @@ class TestSearchWindow : public QObject
             if (w->isVisible())
                 w->reject();
         });
-        m_h->form->action(QString::fromLatin1(command))->trigger();
-        return ran;
+        if (!m_h->trigger(QString::fromLatin1(command)))
+            return false;
+        return ran && !QTest::currentTestFailed(); // a step that failed ends the test here
     }
 
     static void type(TContextFinding *w, const QString &text)
@@ -67,9 +68,10 @@ class TestSearchWindow : public QObject
         type(w, text);
         enter(w);
     }
-    static void menu(TContextFinding *w, const char *name)
+    [[nodiscard]] static bool menu(TContextFinding *w, const char *name,
+                                   std::source_location where = std::source_location::current())
     {
-        w->action(QString::fromLatin1(name))->trigger();
+        return triggerAction(w, QString::fromLatin1(name), where);
     }
     static bool checked(TContextFinding *w, const char *name)
     {
@@ -148,13 +150,13 @@ private slots:
     {
         MainWindowHarness &h = start();
         QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
-            menu(w, "MSRDescription");
+            QVERIFY(menu(w, "MSRDescription"));
             QVERIFY(checked(w, "MSRDescription"));
             search(w, "трактор");
             QCOMPARE(w->foundCodes(),
                      (QStringList{"010 0000000", "010 1100000", "010 1110000", "010 1111000", "010 1112000",
                                   "010 1120000", "020 0000000", "020 1100000", "020 1200000"}));
-            menu(w, "MFPer");
+            QVERIFY(menu(w, "MFPer"));
             QVERIFY(!checked(w, "MFOb"));
             enter(w);
             QCOMPARE(w->foundCodes(), QStringList{"010 1100000"});
@@ -176,20 +178,20 @@ private slots:
     {
         MainWindowHarness &h = start();
         QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
-            menu(w, "MSRGroup"); // the last checked region stays checked
+            QVERIFY(menu(w, "MSRGroup")); // the last checked region stays checked
             QVERIFY(checked(w, "MSRGroup"));
-            menu(w, "MSRDescription");
-            menu(w, "MSRGroup");
+            QVERIFY(menu(w, "MSRDescription"));
+            QVERIFY(menu(w, "MSRGroup"));
             QVERIFY(!checked(w, "MSRGroup"));
             search(w, "трактор"); // the note only
             QCOMPARE(w->foundCodes(), (QStringList{"010 1100000", "010 1112000", "020 1100000"}));
-            menu(w, "MSRDescription");
+            QVERIFY(menu(w, "MSRDescription"));
             QVERIFY(checked(w, "MSRDescription"));
             // All fields, then both visible ones off: only hidden regions are left.
-            menu(w, "MSRAll");
+            QVERIFY(menu(w, "MSRAll"));
             QVERIFY(checked(w, "MSRGroup") && checked(w, "MSRExcl"));
-            menu(w, "MSRGroup");
-            menu(w, "MSRDescription");
+            QVERIFY(menu(w, "MSRGroup"));
+            QVERIFY(menu(w, "MSRDescription"));
             QVERIFY(!checked(w, "MSRGroup") && !checked(w, "MSRDescription"));
             enter(w);
             QCOMPARE(h.ui.take(), QStringList{kNothingFound});
@@ -206,7 +208,7 @@ private slots:
         QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
             search(w, "трелев");
             QCOMPARE(w->foundCodes(), (QStringList{"020 0000000", "020 1200000"}));
-            menu(w, "MFAdd");
+            QVERIFY(menu(w, "MFAdd"));
             QVERIFY(!w->isVisible());
         }));
         QCOMPARE(h.codes(), (QStringList{"010 0000000", "020 0000000", "020 1200000", "030 0000000"}));
@@ -221,7 +223,7 @@ private slots:
         QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
             search(w, "мотоблок");
             QCOMPARE(w->foundCodes(), QStringList{"010 1112000"});
-            menu(w, "MFCross");
+            QVERIFY(menu(w, "MFCross"));
             QCOMPARE(h.ui.take(),
                      QStringList{"info: Результирующий список пуст.\nБудет восстановлен текущий"});
             QVERIFY(w->isVisible());
@@ -230,7 +232,7 @@ private slots:
             QVERIFY(!executeEnabled(w));
             // Then an intersection that keeps something closes it.
             search(w, "трелев");
-            menu(w, "MFCross");
+            QVERIFY(menu(w, "MFCross"));
             QVERIFY(!w->isVisible());
         }));
         QCOMPARE(h.codes(), QStringList{"020 0000000"});
@@ -247,7 +249,7 @@ private slots:
             QCOMPARE(h.ui.take(), QStringList{kNothingFound});
             QVERIFY(w->foundCodes().isEmpty());
             QVERIFY(executeEnabled(w)); // a search that finds nothing leaves "Выполнить" as it was
-            menu(w, "MFRepl");
+            QVERIFY(menu(w, "MFRepl"));
             QVERIFY(!w->isVisible());
         }));
         QCOMPARE(h.codes(), kTop);
@@ -262,7 +264,7 @@ private slots:
             search(w, "трелев");
             // No way to save lists yet: said so, the window stays.
             h.form->workspace().hooks.saveListToFile = nullptr;
-            menu(w, "MFSave");
+            QVERIFY(menu(w, "MFSave"));
             QCOMPARE(h.ui.take().size(), 1);
             QVERIFY(w->isVisible());
             QCOMPARE(w->foundCodes().size(), 2);
@@ -271,7 +273,7 @@ private slots:
                 offered = u;
                 return s.isEmpty() && false; // the user cancels the save dialog
             };
-            menu(w, "MFSave");
+            QVERIFY(menu(w, "MFSave"));
             QCOMPARE(offered.codes(), (QStringList{"020 0000000", "020 1200000"}));
             QVERIFY(!w->isVisible());
         }));
@@ -285,7 +287,7 @@ private slots:
         QVERIFY(inWindow("MSearchC", [&](TContextFinding *w) {
             search(w, "трактор");
             QCOMPARE(w->foundCodes(), QStringList{"020 0000000"});
-            menu(w, "MFExcl");
+            QVERIFY(menu(w, "MFExcl"));
             QVERIFY(!w->isVisible());
         }));
         QCOMPARE(h.codes(), (QStringList{"010 0000000", "030 0000000"}));
@@ -305,7 +307,7 @@ private slots:
         start();
         QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
             type(w, "трактор");
-            menu(w, "MFExit");
+            QVERIFY(menu(w, "MFExit"));
             QVERIFY(!w->isVisible());
         }));
         QVERIFY(window()->contextString()->currentText().isEmpty());

@@ -187,15 +187,15 @@ private slots:
                   "<html><body><h1 id=\"toc\">Содержание</h1><h2 id=\"ctx1\">Клавиши</h2></body></html>");
         MainWindowHarness h(env);
         QVERIFY(h.start());
-        h.form->action("MKeyboard")->trigger();
+        QVERIFY(h.trigger("MKeyboard"));
         auto *browser = h.form->findChild<QTextBrowser *>("HelpBrowser");
         QVERIFY(browser);
         QCOMPARE(browser->source().fragment(), QString("ctx1"));
         QVERIFY(browser->toPlainText().contains("Клавиши"));
-        h.form->action("MContent")->trigger();
+        QVERIFY(h.trigger("MContent"));
         QCOMPARE(browser->source().fragment(), QString());
         // The classifier's documentation is not registered: a clear message, nothing else.
-        h.form->action("MDoc")->trigger();
+        QVERIFY(h.trigger("MDoc"));
         QCOMPARE(h.ui.take().size(), 1);
     }
 
@@ -211,7 +211,7 @@ private slots:
                 box->accept();
             }
         });
-        h.form->action("MAbout")->trigger();
+        QVERIFY(h.trigger("MAbout"));
         QCOMPARE(title, QString("О программе"));
     }
 };

@@ -65,11 +65,11 @@ private slots:
         h.clickCode(QStringLiteral("B"));
         h.key(Qt::Key_Delete);
         QCOMPARE(h.codes(), QStringList{"C"});
-        undo(h)->trigger();
+        QVERIFY(h.trigger(QStringLiteral("MUndo")));
         QCOMPARE(h.codes(), (QStringList{"B", "C"}));
         QVERIFY(!undo(h)->isEnabled());
         h.key(Qt::Key_Z, Qt::ControlModifier);
-        undo(h)->trigger();
+        undo(h)->trigger(); // the greyed item on purpose: Qt ignores it, as the menu does
         QCOMPARE(h.codes(), (QStringList{"B", "C"}));
     }
 
@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(QFile::exists(undoFile(h)), option);
         QCOMPARE(undo(h)->isEnabled(), option);
         if (option) {
-            undo(h)->trigger();
+            QVERIFY(h.trigger(QStringLiteral("MUndo")));
             QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
             QVERIFY(!QFile::exists(undoFile(h)));
         }
@@ -142,7 +142,7 @@ private slots:
         const QStringList before = h.codes();
         h.ui.take();
         db(h).setFailureInjection(failAfter);
-        h.form->action(command)->trigger();
+        QVERIFY(h.trigger(command));
         db(h).setFailureInjection(-1);
         QCOMPARE(h.ui.take(), QStringList{"error: " + message});
         QCOMPARE(h.codes(), before);
@@ -182,7 +182,7 @@ private slots:
         QVERIFY(!QFile::exists(undoFile(h)));
         if (refused)
             db(h).setFailureInjection(0);
-        undo(h)->trigger();
+        QVERIFY(h.trigger(QStringLiteral("MUndo")));
         db(h).setFailureInjection(-1);
         QCOMPARE(h.ui.take(), refused ? QStringList{"error: " + kListTooLarge} : QStringList{});
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
@@ -226,10 +226,10 @@ private slots:
         MainWindowHarness h(env);
         QVERIFY(h.start());
         h.clickCode(QStringLiteral("A"), Qt::LeftButton, Qt::ControlModifier);
-        h.form->action(QStringLiteral("MUDel"))->trigger();
+        QVERIFY(h.trigger(QStringLiteral("MUDel")));
         QCOMPARE(h.codes(), QStringList{"A"});
         writeFile(undoFile(h), "VORN but not really a saved list");
-        undo(h)->trigger();
+        QVERIFY(h.trigger(QStringLiteral("MUndo")));
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
         QCOMPARE(h.markedCodes(), QStringList{"A"});
         QVERIFY(readFile(env.errorLog()).contains(undoFile(h)));
@@ -266,7 +266,7 @@ private slots:
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
         h.clickCode(QStringLiteral("A.02"), Qt::LeftButton, Qt::ControlModifier);
         h.list().captureCodeSets(); // as saving the list does: the rollback is offered
-        undo(h)->trigger();
+        QVERIFY(h.trigger(QStringLiteral("MUndo")));
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
         QCOMPARE(h.markedCodes(), QStringList{"A.02"});
         QVERIFY(!QFile::exists(leftFile));
@@ -299,7 +299,7 @@ private slots:
         writeFile(env.path(QStringLiteral("blocked")), "not a folder");
         h.form->workspace().config.upgradeFolder = env.path(QStringLiteral("blocked/"));
         h.ui.take();
-        h.form->action(command)->trigger();
+        QVERIFY(h.trigger(command));
         QCOMPARE(h.codes(), codes);
         QCOMPARE(h.markedCodes(), QStringList{"A.01"});
         QVERIFY(readFile(env.errorLog()).contains(QStringLiteral("blocked")));
@@ -356,7 +356,7 @@ private slots:
         QCOMPARE(h.codes(), codesAfter);
         QCOMPARE(h.markedCodes(), markedAfter);
         QCOMPARE(h.status(1), QStringLiteral("Выделено: %1").arg(markedAfter.size()));
-        undo(h)->trigger();
+        QVERIFY(h.trigger(QStringLiteral("MUndo")));
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
         QCOMPARE(h.markedCodes(), QStringList{"B"});
     }
