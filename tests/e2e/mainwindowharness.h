@@ -39,6 +39,18 @@ inline QString keyName(int key, Qt::KeyboardModifiers modifiers)
 {
     return QKeySequence(QKeyCombination(modifiers, Qt::Key(key))).toString();
 }
+// The widget a keyboard types into; fails when there is none.
+inline QWidget *focusedWidget(const QString &what, const std::source_location &where)
+{
+    // A person types after the screen has caught up: a window just shown has become active.
+    QCoreApplication::processEvents();
+    QWidget *w = QApplication::focusWidget();
+    if (!w)
+        fail(QStringLiteral("%1: no widget has the keyboard focus (active window: %2)")
+                 .arg(what, describe(QApplication::activeWindow())),
+             where);
+    return w;
+}
 // The window whose menus, toolbar or shortcuts offer the action: that of its owner, the owner of a menu
 // for the menu's items.
 inline QWidget *ownerWindow(const QAction *a)
@@ -57,6 +69,34 @@ inline bool reachableWith(const QWidget *window, const QWidget *modal)
     return false;
 }
 } // namespace detail
+
+// Presses and releases `key` on the widget that has the keyboard focus, as a keyboard does.
+[[nodiscard]] inline bool sendKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                                  std::source_location where = std::source_location::current())
+{
+    const QString name = detail::keyName(key, modifiers);
+    QWidget *w = detail::focusedWidget(QStringLiteral("key ") + name, where);
+    if (!w)
+        return false;
+    QTest::keyClick(w, Qt::Key(key), modifiers);
+    return true;
+}
+
+// Types `text` key by key, Cyrillic included (QTest's own typing takes ASCII only), into the widget that
+// has the keyboard focus.
+[[nodiscard]] inline bool sendText(const QString &text,
+                                   std::source_location where = std::source_location::current())
+{
+    for (const QChar c : text) {
+        QWidget *w = detail::focusedWidget(QStringLiteral("typing \"") + text + QLatin1Char('"'), where);
+        if (!w)
+            return false;
+        const auto key = Qt::Key(c.toUpper().unicode());
+        QTest::sendKeyEvent(QTest::Press, w, key, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, w, key, QString(c), Qt::NoModifier);
+    }
+    return true;
+}
 
 // Triggers the action of `window` whose object name is `name`, as a menu item, a toolbar button or a
 // shortcut does; fails when the window has no such action (actions of its child windows do not count),
@@ -105,6 +145,9 @@ struct MainWindowHarness
         form->activateWindow();
         form->formActivate();
         form->grid()->setFocus();
+        // Keys go to the focus widget, which only the active window has.
+        if (!QTest::qWaitForWindowActive(form.get()))
+            qWarning("the main window did not become active");
         return true;
     }
     // Closes the window answering the exit question with `answer`; true when it closed.
@@ -138,11 +181,13 @@ struct MainWindowHarness
     {
         return form->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(panel))->text();
     }
-    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    // A key to the widget that has the focus (see sendKey); an action of the main window (see
+    // triggerAction).
+    [[nodiscard]] bool key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                           std::source_location where = std::source_location::current())
     {
-        QTest::keyClick(grid(), Qt::Key(key), modifiers);
+        return sendKey(key, modifiers, where);
     }
-    // An action of the main window, as the user triggers it (see triggerAction).
     [[nodiscard]] bool trigger(const QString &name,
                                std::source_location where = std::source_location::current())
     {

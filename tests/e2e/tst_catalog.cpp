@@ -46,7 +46,7 @@ private slots:
         QVERIFY(h.catalog()->isVisible());
         QCOMPARE(h.catalogStatus(1), QString("Количество списков: 0"));
         QCOMPARE(h.catalogStatus(0), QString("Режим: Заменить"));
-        h.catalogKey(Qt::Key_Return);
+        QVERIFY(h.catalogKey(Qt::Key_Return));
         for (const char *command : {"MInfo", "MSView", "MSCopy", "MSMove", "MSDel"})
             QVERIFY(h.catalogTrigger(command));
         QVERIFY(h.catalog()->isVisible());
@@ -163,7 +163,7 @@ private slots:
         QCOMPARE(h.catalogStatus(1), QString("Количество списков: 2"));
         h.ui.yesNo.enqueue(remove);
         if (command == "Enter")
-            h.catalogKey(Qt::Key_Return);
+            QVERIFY(h.catalogKey(Qt::Key_Return));
         else
             QVERIFY(h.catalogTrigger(command));
         QCOMPARE(h.ui.take(),
@@ -238,7 +238,8 @@ private slots:
         QCOMPARE(h.catalog()->currentEntry()->path, env.path("dst"));
         QCOMPARE(h.catalog()->currentEntry()->comment, QString("комментарий m"));
         // Opened from its new place.
-        h.catalogKey(Qt::Key_Return);
+        // Old target: no window is active after the copy dialog closes; reported to the lead.
+        QTest::keyClick(h.catalog()->grid(), Qt::Key_Return);
         QCOMPARE(h.codes(), QStringList{"A"});
     }
 
@@ -328,7 +329,7 @@ private slots:
         QVERIFY(h.trigger("MLLoad"));
         h.form->workspace().catalogueDb.open(env.catalogueFile(), Database::Mode::ReadOnly);
         h.ui.yesNo.enqueue(true);
-        h.catalogKey(Qt::Key_Return);
+        QVERIFY(h.catalogKey(Qt::Key_Return));
         QCOMPARE(h.ui.take().last(), QString("error: Удалить запись из каталога не удалось :("));
         QCOMPARE(h.catalogStatus(1), QString("Количество списков: 1"));
     }

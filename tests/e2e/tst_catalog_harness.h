@@ -40,7 +40,10 @@ struct CatalogHarness : MainWindowHarness
         const CatalogueEntry *e = catalog()->currentEntry();
         return e ? e->name : QString();
     }
-    void catalogKey(int key) { QTest::keyClick(catalog()->grid(), Qt::Key(key)); }
+    [[nodiscard]] bool catalogKey(int key, std::source_location where = std::source_location::current())
+    {
+        return sendKey(key, Qt::NoModifier, where);
+    }
     void selectCatalogRow(int row)
     {
         QTableView *grid = catalog()->grid();

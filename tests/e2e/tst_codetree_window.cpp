@@ -151,7 +151,7 @@ private slots:
         QVERIFY(h.start());
         Tree t(h);
         h.clickCode("B");
-        h.key(Qt::Key_Return);
+        QVERIFY(h.key(Qt::Key_Return));
         QCOMPARE(h.codes(), (QStringList{"B.05", "B.06"}));
         QVERIFY(t.toggle());
         t.expand("A");
@@ -216,7 +216,7 @@ private slots:
         QVERIFY(t.toggle());
         t.view()->setFocus();
         t.view()->setCurrentItem(t.item("A"));
-        QTest::keyClick(t.view(), Qt::Key_Down);
+        QVERIFY(h.key(Qt::Key_Down));
         QCOMPARE(t.view()->currentItem()->text(0), QStringLiteral("B"));
         QCOMPARE(h.codes(), QStringList{"B"});
         QCOMPARE(list.unselectedCodes.codes(), (QStringList{"A", "C"}));

@@ -51,13 +51,14 @@ struct Window
         return true;
     }
     // Goes down through the codes with Enter; the last one becomes the current row.
-    void walk(const QStringList &path)
+    [[nodiscard]] bool walk(const QStringList &path)
     {
         for (int i = 0; i < path.size(); ++i) {
             h.clickCode(path.at(i));
-            if (i + 1 < path.size())
-                h.key(Qt::Key_Return);
+            if (i + 1 < path.size() && !h.key(Qt::Key_Return))
+                return false;
         }
+        return true;
     }
     void mark(const QString &code) { h.clickCode(code, Qt::LeftButton, Qt::ControlModifier); }
     [[nodiscard]] bool run(const char *command) { return h.trigger(QString::fromLatin1(command)); }
@@ -130,7 +131,7 @@ private slots:
         QFETCH(QString, current);
         Window w;
         QVERIFY(w.start());
-        w.walk(path);
+        QVERIFY(w.walk(path));
         for (const QString &m : marks)
             w.mark(m);
         w.h.clickCode(path.last());
@@ -158,7 +159,7 @@ private slots:
     {
         Window w;
         QVERIFY(w.start());
-        w.walk({"010 0000000", "010 0100000", "010 0110000"});
+        QVERIFY(w.walk({"010 0000000", "010 0100000", "010 0110000"}));
         QVERIFY(w.run("MAllDownCodes"));
         const QStringList listed{"010 0110000", "010 0111000", "010 0111100",
                                  "010 0111101", "010 0111102", "010 0112000"};
@@ -191,7 +192,8 @@ private slots:
         QFETCH(QString, command);
         Window w;
         QVERIFY(w.start());
-        w.walk({"010 0000000", "010 0100000", "010 0110000", "010 0111000", "010 0111100", "010 0111101"});
+        QVERIFY(w.walk(
+            {"010 0000000", "010 0100000", "010 0110000", "010 0111000", "010 0111100", "010 0111101"}));
         w.mark("010 0111102");
         w.h.clickCode("010 0111101");
         w.h.ui.take();
@@ -220,7 +222,7 @@ private slots:
         QCOMPARE(w.h.markedCodes(), QStringList{"020 0000000"});
         QCOMPARE(w.h.list().currentCode(), QStringLiteral("030 0000000"));
         w.h.clickCode("010 0000000");
-        w.h.key(Qt::Key_Return);
+        QVERIFY(w.h.key(Qt::Key_Return));
         QCOMPARE(w.h.codes(), (QStringList{"010 0100000", "010 0200000", "020 0000000"}));
         QCOMPARE(w.h.markedCodes(), QStringList{"020 0000000"});
     }

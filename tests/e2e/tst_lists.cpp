@@ -65,7 +65,7 @@ private slots:
         QCOMPARE(h.catalog()->grid()->model()->index(0, 5).data().toInt(), 3);
         QVERIFY(h.catalogTrigger(mode));
         QVERIFY(h.catalogAction(mode)->isChecked());
-        h.catalogKey(Qt::Key_Return);
+        QVERIFY(h.catalogKey(Qt::Key_Return));
         QVERIFY(!h.catalog()->isVisible());
         QCOMPARE(h.codes(), codes);
         QCOMPARE(h.markedCodes(), marked);
@@ -83,7 +83,7 @@ private slots:
         QVERIFY(h.trigger("MLLoad"));
         QVERIFY(h.catalogTrigger("MMc"));
         QCOMPARE(h.catalogStatus(0), QString("Режим: Пересечь"));
-        h.catalogKey(Qt::Key_Enter);
+        QVERIFY(h.catalogKey(Qt::Key_Enter));
         QVERIFY(!h.catalog()->isVisible());
         QCOMPARE(h.ui.take(), QStringList{"info: Результирующий список пуст.\nБудет восстановлен текущий"});
         QCOMPARE(h.codes(), (QStringList{"B.06", "C"}));
@@ -102,7 +102,7 @@ private slots:
         QVERIFY(readAnsi(file + ".lst").endsWith("Unselect=('A','B','C')\r\nSelect=\r\n"));
         h.setWorkingList({"C"}, {});
         QVERIFY(h.trigger("MLLoad"));
-        h.catalogKey(Qt::Key_Return);
+        QVERIFY(h.catalogKey(Qt::Key_Return));
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
         QVERIFY(h.markedCodes().isEmpty());
     }
@@ -126,7 +126,7 @@ private slots:
                  encodeAnsi("[List]\r\nBase=OKVED\r\nUnselect=" + codes.toText() + "\r\nSelect=\r\n"));
         h.setWorkingList({"000001"}, {});
         QVERIFY(h.trigger("MLLoad"));
-        h.catalogKey(Qt::Key_Return);
+        QVERIFY(h.catalogKey(Qt::Key_Return));
         QCOMPARE(h.codes(), all);
     }
 
@@ -140,7 +140,7 @@ private slots:
             "Unselect=('B.05')\r\nSelect=('B.06')\r\n[Notes]\r\nN1=оставить\r\n";
         const CatalogueEntry row = h.addRow(env.path(""), "hand", "List", encodeAnsi(text));
         QVERIFY(h.trigger("MLLoad"));
-        h.catalogKey(Qt::Key_Return);
+        QVERIFY(h.catalogKey(Qt::Key_Return));
         QCOMPARE(h.codes(), (QStringList{"B.05", "B.06"}));
         QCOMPARE(h.markedCodes(), QStringList{"B.06"});
 
@@ -187,7 +187,7 @@ private slots:
         h.setWorkingList({"C"}, {"B.06"});
         QVERIFY(h.trigger("MLLoad"));
         QVERIFY(h.catalogTrigger(mode));
-        h.catalogKey(Qt::Key_Return);
+        QVERIFY(h.catalogKey(Qt::Key_Return));
         QCOMPARE(h.codes(), codes);
         QCOMPARE(h.ui.take(), shown.isEmpty() ? QStringList{} : QStringList{shown});
         QVERIFY(readFile(env.errorLog()).contains(env.path("x.lst")));

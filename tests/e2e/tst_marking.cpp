@@ -43,15 +43,15 @@ private slots:
         MainWindowHarness h(env);
         QVERIFY(h.start());
         h.clickCode(QStringLiteral("A"));
-        h.key(Qt::Key_Insert);
+        QVERIFY(h.key(Qt::Key_Insert));
         QCOMPARE(h.markedCodes(), QStringList{"A"});
         QCOMPARE(h.list().currentCode(), QStringLiteral("B"));
         // On the last row the mark turns over and the cursor stays.
         h.clickCode(QStringLiteral("C"));
-        h.key(Qt::Key_Insert);
+        QVERIFY(h.key(Qt::Key_Insert));
         QCOMPARE(h.markedCodes(), (QStringList{"A", "C"}));
         QCOMPARE(h.list().currentCode(), QStringLiteral("C"));
-        h.key(Qt::Key_Insert);
+        QVERIFY(h.key(Qt::Key_Insert));
         QCOMPARE(h.markedCodes(), QStringList{"A"});
         QCOMPARE(h.list().currentCode(), QStringLiteral("C"));
         verifyMarksFollowTheSet(h);
@@ -132,7 +132,7 @@ private slots:
         h.clickCode(QStringLiteral("C"), Qt::RightButton, Qt::ShiftModifier);
         QCOMPARE(h.form->rangeAnchor, 3);
         h.clickCode(QStringLiteral("A"));
-        h.key(Qt::Key_Return);
+        QVERIFY(h.key(Qt::Key_Return));
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02", "C"}));
         QCOMPARE(h.form->rangeAnchor, -1);
         h.clickCode(QStringLiteral("A.02"), Qt::RightButton, Qt::ShiftModifier);
@@ -154,11 +154,7 @@ private slots:
         MainWindowHarness h(env);
         QVERIFY(h.start());
         const auto run = [&](Qt::Key key, const char *item) {
-            if (byKeys) {
-                h.key(key, Qt::KeypadModifier);
-                return true;
-            }
-            return h.trigger(QString::fromLatin1(item));
+            return byKeys ? h.key(key, Qt::KeypadModifier) : h.trigger(QString::fromLatin1(item));
         };
         h.clickCode(k(4));
         h.clickCode(k(2), Qt::RightButton, Qt::ShiftModifier); // an open range
@@ -183,7 +179,7 @@ private slots:
         QVERIFY(h.list().selectedCodes.isEmpty());
         QCOMPARE(h.codes().size(), 12);
         // The plain keys of the main keyboard do not mark.
-        h.key(Qt::Key_Plus);
+        QVERIFY(h.key(Qt::Key_Plus));
         QCOMPARE(h.status(1), QStringLiteral("Выделено: 0"));
     }
 
@@ -228,7 +224,7 @@ private slots:
         QVERIFY(h.start());
         for (const QString &code : path.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             h.clickCode(code);
-            h.key(Qt::Key_Return);
+            QVERIFY(h.key(Qt::Key_Return));
         }
         if (marks == QLatin1String("all"))
             QVERIFY(h.trigger(QStringLiteral("MASel")));
@@ -275,7 +271,7 @@ private slots:
             h.clickCode(code, Qt::LeftButton, Qt::ControlModifier);
         h.clickCode(current);
         QCOMPARE(h.status(1), QStringLiteral("Выделено: %1").arg(marked.size()));
-        h.key(Qt::Key_Delete);
+        QVERIFY(h.key(Qt::Key_Delete));
         QCOMPARE(h.codes(), codesAfter);
         QCOMPARE(h.list().currentCode(), currentAfter);
         QCOMPARE(h.markedCodes(), markedAfter);
@@ -325,13 +321,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(h.form.get()));
         hierarchy->setFocus();
         QTRY_VERIFY(hierarchy->hasFocus());
-        QTest::keyClick(hierarchy, Qt::Key_Delete);
+        QVERIFY(h.key(Qt::Key_Delete));
         QVERIFY(h.trigger(QStringLiteral("MDel")));
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
         QVERIFY(h.ui.shown.isEmpty());
         // Back in the grid, the same key deletes.
         h.grid()->setFocus();
-        h.key(Qt::Key_Delete);
+        QVERIFY(h.key(Qt::Key_Delete));
         QCOMPARE(h.codes(), (QStringList{"B", "C"}));
     }
 };

@@ -80,7 +80,7 @@ private slots:
         QVERIFY(h.start());
         reports(h);
         QVERIFY(h.form->action("MReportForm")->isEnabled());
-        h.key(Qt::Key_Return); // A: A.01, A.02
+        QVERIFY(h.key(Qt::Key_Return)); // A: A.01, A.02
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
         const bool open = runDialog(h, [](TReportClass *dlg) {
             QCOMPARE(dlg->findChild<QListWidget *>("Parameters")->count(), 3);

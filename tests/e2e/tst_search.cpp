@@ -39,7 +39,8 @@ class TestSearch : public QObject
     // F3 as the grid gets it.
     QStringList f3()
     {
-        m_h->key(Qt::Key_F3);
+        if (!m_h->key(Qt::Key_F3))
+            return {QStringLiteral("(F3 not sent)")}; // the test has failed, saying why
         return m_h->ui.take();
     }
 
@@ -220,7 +221,7 @@ private slots:
         MainWindowHarness &h = start();
         QVERIFY(command("MContext", "00000"));
         h.ui.take();
-        h.key(Qt::Key_Escape);
+        QVERIFY(h.key(Qt::Key_Escape));
         QCOMPARE(f3(), QStringList{kNotFound});
         QCOMPARE(h.codes(), kTop);
         QCOMPARE(codeSearch().mode(), CodeSearch::Ended);

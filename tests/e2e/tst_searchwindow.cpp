@@ -1,5 +1,4 @@
 #include "../search/searchfixture.h"
-#include "../search/typing.h"
 #include "guitestmain.h"
 #include "mainwindowharness.h"
 #include "search/ui/tcontextfinding.h"
@@ -56,17 +55,23 @@ class TestSearchWindow : public QObject
         return ran && !QTest::currentTestFailed(); // a step that failed ends the test here
     }
 
-    static void type(TContextFinding *w, const QString &text)
+    // Typing goes where the keyboard goes: the widget that has the focus.
+    [[nodiscard]] static bool type(const QString &text,
+                                   std::source_location where = std::source_location::current())
     {
-        typeText(w->contextString()->lineEdit(), text);
+        return sendText(text, where);
     }
+    // Old target: Enter sent to the focus widget (the combo box) starts no search; reported to the lead.
     static void enter(TContextFinding *w) { QTest::keyClick(w->contextString()->lineEdit(), Qt::Key_Return); }
     // Types the text over whatever stands in the box and presses Enter.
-    static void search(TContextFinding *w, const QString &text)
+    [[nodiscard]] static bool search(TContextFinding *w, const QString &text,
+                                     std::source_location where = std::source_location::current())
     {
         w->contextString()->clearEditText();
-        type(w, text);
+        if (!type(text, where))
+            return false;
         enter(w);
+        return true;
     }
     [[nodiscard]] static bool menu(TContextFinding *w, const char *name,
                                    std::source_location where = std::source_location::current())
@@ -122,11 +127,11 @@ private slots:
     {
         MainWindowHarness &h = start();
         QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
-            type(w, "с");
+            QVERIFY(type("с"));
             QVERIFY(!w->searchButton()->isEnabled());
-            type(w, "а");
+            QVERIFY(type("а"));
             QVERIFY(w->searchButton()->isEnabled());
-            QTest::keyClick(w->contextString()->lineEdit(), Qt::Key_Backspace);
+            QVERIFY(sendKey(Qt::Key_Backspace));
             QVERIFY(!w->searchButton()->isEnabled());
             QTest::mouseClick(w->searchButton(), Qt::LeftButton); // disabled: nothing
             QCOMPARE(w->countLabel()->text(), QStringLiteral("0"));
@@ -140,7 +145,7 @@ private slots:
             QVERIFY(executeEnabled(w));
             QCOMPARE(w->focusWidget(), w->contextString());
             // A blank text is refused.
-            search(w, "   ");
+            QVERIFY(search(w, "   "));
             QCOMPARE(h.ui.take(), QStringList{"info: Строка поиска пуста..."});
             QCOMPARE(w->countLabel()->text(), QStringLiteral("9"));
         }));
@@ -152,7 +157,7 @@ private slots:
         QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
             QVERIFY(menu(w, "MSRDescription"));
             QVERIFY(checked(w, "MSRDescription"));
-            search(w, "трактор");
+            QVERIFY(search(w, "трактор"));
             QCOMPARE(w->foundCodes(),
                      (QStringList{"010 0000000", "010 1100000", "010 1110000", "010 1111000", "010 1112000",
                                   "010 1120000", "020 0000000", "020 1100000", "020 1200000"}));
@@ -183,7 +188,7 @@ private slots:
             QVERIFY(menu(w, "MSRDescription"));
             QVERIFY(menu(w, "MSRGroup"));
             QVERIFY(!checked(w, "MSRGroup"));
-            search(w, "трактор"); // the note only
+            QVERIFY(search(w, "трактор")); // the note only
             QCOMPARE(w->foundCodes(), (QStringList{"010 1100000", "010 1112000", "020 1100000"}));
             QVERIFY(menu(w, "MSRDescription"));
             QVERIFY(checked(w, "MSRDescription"));
@@ -206,7 +211,7 @@ private slots:
         MainWindowHarness &h = start();
         h.list().setMarked(2, true);
         QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
-            search(w, "трелев");
+            QVERIFY(search(w, "трелев"));
             QCOMPARE(w->foundCodes(), (QStringList{"020 0000000", "020 1200000"}));
             QVERIFY(menu(w, "MFAdd"));
             QVERIFY(!w->isVisible());
@@ -221,7 +226,7 @@ private slots:
     {
         MainWindowHarness &h = start();
         QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
-            search(w, "мотоблок");
+            QVERIFY(search(w, "мотоблок"));
             QCOMPARE(w->foundCodes(), QStringList{"010 1112000"});
             QVERIFY(menu(w, "MFCross"));
             QCOMPARE(h.ui.take(),
@@ -231,7 +236,7 @@ private slots:
             QCOMPARE(w->countLabel()->text(), QStringLiteral("0"));
             QVERIFY(!executeEnabled(w));
             // Then an intersection that keeps something closes it.
-            search(w, "трелев");
+            QVERIFY(search(w, "трелев"));
             QVERIFY(menu(w, "MFCross"));
             QVERIFY(!w->isVisible());
         }));
@@ -244,8 +249,8 @@ private slots:
         h.doubleClickCode("010 0000000");
         QCOMPARE(h.codes(), (QStringList{"010 1100000", "010 1200000"}));
         QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
-            search(w, "трелев");
-            search(w, "комбайн");
+            QVERIFY(search(w, "трелев"));
+            QVERIFY(search(w, "комбайн"));
             QCOMPARE(h.ui.take(), QStringList{kNothingFound});
             QVERIFY(w->foundCodes().isEmpty());
             QVERIFY(executeEnabled(w)); // a search that finds nothing leaves "Выполнить" as it was
@@ -261,7 +266,7 @@ private slots:
     {
         MainWindowHarness &h = start();
         QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
-            search(w, "трелев");
+            QVERIFY(search(w, "трелев"));
             // No way to save lists yet: said so, the window stays.
             h.form->workspace().hooks.saveListToFile = nullptr;
             QVERIFY(menu(w, "MFSave"));
@@ -285,7 +290,7 @@ private slots:
         MainWindowHarness &h = start();
         h.list().setMarked(0, true);
         QVERIFY(inWindow("MSearchC", [&](TContextFinding *w) {
-            search(w, "трактор");
+            QVERIFY(search(w, "трактор"));
             QCOMPARE(w->foundCodes(), QStringList{"020 0000000"});
             QVERIFY(menu(w, "MFExcl"));
             QVERIFY(!w->isVisible());
@@ -295,7 +300,7 @@ private slots:
         // Every code marked: nothing to search in, and no database error.
         h.list().setMarked(1, true);
         QVERIFY(inWindow("MSearchC", [&](TContextFinding *w) {
-            search(w, "услуги");
+            QVERIFY(search(w, "услуги"));
             QCOMPARE(h.ui.take(), QStringList{kNothingFound});
             QCOMPARE(w->countLabel()->text(), QStringLiteral("0"));
         }));
@@ -306,14 +311,14 @@ private slots:
     {
         start();
         QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
-            type(w, "трактор");
+            QVERIFY(type("трактор"));
             QVERIFY(menu(w, "MFExit"));
             QVERIFY(!w->isVisible());
         }));
         QVERIFY(window()->contextString()->currentText().isEmpty());
         QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
-            type(w, "трактор");
-            QTest::keyClick(w, Qt::Key_Escape);
+            QVERIFY(type("трактор"));
+            QVERIFY(sendKey(Qt::Key_Escape));
             QVERIFY(!w->isVisible());
         }));
         QVERIFY(window()->contextString()->currentText().isEmpty());

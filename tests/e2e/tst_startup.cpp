@@ -34,7 +34,7 @@ private slots:
             MainWindowHarness h(env);
             QVERIFY(h.start());
             h.clickCode("A");
-            h.key(Qt::Key_Return);
+            QVERIFY(h.key(Qt::Key_Return));
             h.form->workspace().list.setMarked(1, true); // A.02
             h.form->workspace().list.captureCodeSets();
             QVERIFY(h.close(Interaction::Answer::Yes));
@@ -59,7 +59,7 @@ private slots:
             MainWindowHarness h(env);
             QVERIFY(h.start());
             h.clickCode("B");
-            h.key(Qt::Key_Return);
+            QVERIFY(h.key(Qt::Key_Return));
             QVERIFY(h.close(Interaction::Answer::Yes));
         }
         writeFile(env.workDir() + "/Undo.db", "snapshot");
@@ -67,7 +67,7 @@ private slots:
             MainWindowHarness h(env);
             QVERIFY(h.start());
             QCOMPARE(h.codes(), (QStringList{"B.05", "B.06"}));
-            h.key(Qt::Key_Return);
+            QVERIFY(h.key(Qt::Key_Return));
             QCOMPARE(h.codes(), QStringList{"B.05.1"});
             QVERIFY(h.close(Interaction::Answer::No));
         }
@@ -88,7 +88,7 @@ private slots:
         QVERIFY(!QFile::exists(env.workDir() + "/Exit.db"));
         QVERIFY(!QFile::exists(env.stateFile()));
         QVERIFY(QFile::exists(env.workDir() + "/Undo.db"));
-        h.key(Qt::Key_Return); // still working
+        QVERIFY(h.key(Qt::Key_Return)); // still working
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
     }
 
@@ -115,14 +115,14 @@ private slots:
         MainWindowHarness h(env);
         QVERIFY(h.start());
         h.form->workspace().classifierDb.setFailureInjection(0);
-        h.key(Qt::Key_Return);
-        h.key(Qt::Key_Return);
+        QVERIFY(h.key(Qt::Key_Return));
+        QVERIFY(h.key(Qt::Key_Return));
         QCOMPARE(lineCount(env.errorLog()), 6); // never truncated: two old lines and two per error
         QVERIFY(h.ui.shown.isEmpty());          // nothing shown
         const QStringList lines = readFile(env.errorLog()).split('\n');
         QVERIFY(lines.at(3).contains("проверка"));
         h.form->workspace().classifierDb.setFailureInjection(-1);
-        h.key(Qt::Key_Return); // the program keeps working
+        QVERIFY(h.key(Qt::Key_Return)); // the program keeps working
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
     }
 
@@ -175,7 +175,7 @@ private slots:
         QVERIFY(!h.form->menu("MList")->menuAction()->isVisible());
         QVERIFY(!h.form->menu("MReport")->menuAction()->isVisible());
         QVERIFY(!QFile::exists(env.catalogueFile())); // never created
-        h.key(Qt::Key_Return);
+        QVERIFY(h.key(Qt::Key_Return));
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
     }
 

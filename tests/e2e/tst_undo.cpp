@@ -39,12 +39,12 @@ private slots:
         QVERIFY(!undo(h)->isEnabled());
         h.clickCode(QStringLiteral("B"), Qt::LeftButton, Qt::ControlModifier);
         h.clickCode(QStringLiteral("A"));
-        h.key(Qt::Key_Delete);
+        QVERIFY(h.key(Qt::Key_Delete));
         QCOMPARE(h.codes(), (QStringList{"B", "C"}));
         QVERIFY(undo(h)->isEnabled());
         QVERIFY(QFile::exists(undoFile(h)));
         QVERIFY(QTest::qWaitForWindowActive(h.form.get()));
-        h.key(Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(h.key(Qt::Key_Z, Qt::ControlModifier));
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
         QCOMPARE(h.markedCodes(), QStringList{"B"});
         QCOMPARE(h.status(1), QStringLiteral("Выделено: 1"));
@@ -61,14 +61,14 @@ private slots:
         MainWindowHarness h(env);
         QVERIFY(h.start());
         h.clickCode(QStringLiteral("A"));
-        h.key(Qt::Key_Delete);
+        QVERIFY(h.key(Qt::Key_Delete));
         h.clickCode(QStringLiteral("B"));
-        h.key(Qt::Key_Delete);
+        QVERIFY(h.key(Qt::Key_Delete));
         QCOMPARE(h.codes(), QStringList{"C"});
         QVERIFY(h.trigger(QStringLiteral("MUndo")));
         QCOMPARE(h.codes(), (QStringList{"B", "C"}));
         QVERIFY(!undo(h)->isEnabled());
-        h.key(Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(h.key(Qt::Key_Z, Qt::ControlModifier));
         undo(h)->trigger(); // the greyed item on purpose: Qt ignores it, as the menu does
         QCOMPARE(h.codes(), (QStringList{"B", "C"}));
     }
@@ -89,7 +89,7 @@ private slots:
         QVERIFY(h.start());
         h.form->workspace().undoEnabled = option;
         h.clickCode(QStringLiteral("B"));
-        h.key(Qt::Key_Return);
+        QVERIFY(h.key(Qt::Key_Return));
         QCOMPARE(h.codes(), (QStringList{"B.05", "B.06"}));
         QCOMPARE(QFile::exists(undoFile(h)), option);
         QCOMPARE(undo(h)->isEnabled(), option);
@@ -99,7 +99,7 @@ private slots:
             QVERIFY(!QFile::exists(undoFile(h)));
         }
         // The top level is taken with a snapshot whatever the option says, and the rollback follows it.
-        h.key(Qt::Key_Up, Qt::ControlModifier);
+        QVERIFY(h.key(Qt::Key_Up, Qt::ControlModifier));
         QVERIFY(QFile::exists(undoFile(h)));
         QCOMPARE(undo(h)->isEnabled(), option);
     }
@@ -133,9 +133,9 @@ private slots:
         h.form->workspace().undoEnabled = option;
         // An older snapshot: the top level before B was deleted.
         h.clickCode(QStringLiteral("B"));
-        h.key(Qt::Key_Delete);
+        QVERIFY(h.key(Qt::Key_Delete));
         h.clickCode(QStringLiteral("A"));
-        h.key(Qt::Key_Return);
+        QVERIFY(h.key(Qt::Key_Return));
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
         h.clickCode(QStringLiteral("A.02"), Qt::LeftButton, Qt::ControlModifier);
         h.clickCode(QStringLiteral("A.01"));
@@ -154,7 +154,7 @@ private slots:
         verifyIdle(h);
         // The list goes on working from its sets (the rollback put the cursor on the first row).
         QCOMPARE(h.list().currentCode(), QStringLiteral("A.01"));
-        h.key(Qt::Key_Delete);
+        QVERIFY(h.key(Qt::Key_Delete));
         QCOMPARE(h.codes(), QStringList{"A.02"});
         QCOMPARE(h.markedCodes(), QStringList{"A.02"});
     }
@@ -209,7 +209,7 @@ private slots:
             db(h).setFailureInjection(0);
             return ok;
         };
-        h.key(Qt::Key_Delete);
+        QVERIFY(h.key(Qt::Key_Delete));
         db(h).setFailureInjection(-1);
         ws.hooks.saveUndo = save;
         QCOMPARE(h.ui.take(), QStringList{"error: " + kListTooLarge});
@@ -245,7 +245,7 @@ private slots:
             MainWindowHarness first(env);
             QVERIFY(first.start());
             first.clickCode(QStringLiteral("A"));
-            first.key(Qt::Key_Return);
+            QVERIFY(first.key(Qt::Key_Return));
             QVERIFY(first.close(Interaction::Answer::Yes)); // the next run starts with A.01, A.02
             QVERIFY(!QFile::exists(leftFile));
         }
@@ -253,9 +253,9 @@ private slots:
             // A run that ends abruptly leaves its snapshot of the top level behind.
             MainWindowHarness crashed(env);
             QVERIFY(crashed.start());
-            crashed.key(Qt::Key_Backspace);
+            QVERIFY(crashed.key(Qt::Key_Backspace));
             crashed.clickCode(QStringLiteral("B"));
-            crashed.key(Qt::Key_Return);
+            QVERIFY(crashed.key(Qt::Key_Return));
             QCOMPARE(crashed.codes(), (QStringList{"B.05", "B.06"}));
             QVERIFY(QFile::copy(leftFile, leftFile + QStringLiteral(".keep")));
             QVERIFY(crashed.close(Interaction::Answer::No));
@@ -291,7 +291,7 @@ private slots:
         MainWindowHarness h(env);
         QVERIFY(h.start());
         h.clickCode(QStringLiteral("A"));
-        h.key(Qt::Key_Return);
+        QVERIFY(h.key(Qt::Key_Return));
         h.clickCode(QStringLiteral("A.01"), Qt::LeftButton, Qt::ControlModifier);
         const QStringList codes = h.codes();
         // A file stands where the folder should be, so that the folder cannot be made (root may write
