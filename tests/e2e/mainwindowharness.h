@@ -2,6 +2,7 @@
 
 #include "app/codegrid.h"
 #include "app/mainwindow.h"
+#include "errorlogwatch.h"
 #include "fixture.h"
 #include "scriptedinteraction.h"
 
@@ -193,6 +194,10 @@ struct MainWindowHarness
     {
         return triggerAction(form.get(), name, where);
     }
+    // Error log entries this test provokes: a message containing `text`, or matching `pattern`. The other
+    // entries fail the test in its cleanup (VORN_VERIFY_ERROR_LOG).
+    void expectLog(const QString &text) { ErrorLogWatch::expect(text); }
+    void expectLog(const QRegularExpression &pattern) { ErrorLogWatch::expect(pattern); }
     // Moves the grid's current row to the row of `code` as a click would.
     void clickCode(const QString &code, Qt::MouseButton button = Qt::LeftButton,
                    Qt::KeyboardModifiers modifiers = Qt::NoModifier)

@@ -37,6 +37,8 @@ private:
     }
 
 private slots:
+    void cleanup() { VORN_VERIFY_ERROR_LOG(); }
+
     void emptyCatalogueDoesNothing()
     {
         Environment env;
@@ -328,6 +330,7 @@ private slots:
         h.addRow(env.path(""), "gone", "List", {}, false);
         QVERIFY(h.trigger("MLLoad"));
         h.form->workspace().catalogueDb.open(env.catalogueFile(), Database::Mode::ReadOnly);
+        h.expectLog("attempt to write a readonly database");
         h.ui.yesNo.enqueue(true);
         QVERIFY(h.catalogKey(Qt::Key_Return));
         QCOMPARE(h.ui.take().last(), QString("error: Удалить запись из каталога не удалось :("));

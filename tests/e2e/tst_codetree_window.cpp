@@ -81,6 +81,8 @@ class TestCodeTree : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup() { VORN_VERIFY_ERROR_LOG(); }
+
     void showingBuildsTheTopLevel()
     {
         Environment env;
@@ -258,6 +260,7 @@ private slots:
         QVERIFY(h.start());
         Tree t(h);
         Database &db = h.form->workspace().classifierDb;
+        h.expectLog("Отказ базы данных (проверка)");
         db.setFailureInjection(0);
         QVERIFY(t.toggle());
         db.setFailureInjection(-1);

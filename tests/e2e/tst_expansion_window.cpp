@@ -75,6 +75,8 @@ class TestExpansionWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup() { VORN_VERIFY_ERROR_LOG(); }
+
     void commandsAreThere()
     {
         Window w;

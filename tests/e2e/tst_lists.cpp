@@ -25,6 +25,8 @@ class TestLists : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup() { VORN_VERIFY_ERROR_LOG(); }
+
     void savedListOpensBackInEachMode_data()
     {
         QTest::addColumn<QString>("mode"); // the mode's menu item
@@ -184,6 +186,7 @@ private slots:
         CatalogHarness h(env);
         QVERIFY(h.start());
         h.addRow(env.path(""), "x", "List", content);
+        h.expectLog(env.path("x.lst"));
         h.setWorkingList({"C"}, {"B.06"});
         QVERIFY(h.trigger("MLLoad"));
         QVERIFY(h.catalogTrigger(mode));
@@ -200,6 +203,7 @@ private slots:
         CatalogHarness h(env);
         QVERIFY(h.start());
         QCOMPARE(h.ui.take(), QStringList{"error: База данных Catalog.mdb не найдена"});
+        h.expectLog("Файл базы данных не найден: " + env.catalogueFile());
         QVERIFY(!h.form->menu("MList")->menuAction()->isVisible());
         const QString file = env.path("offline.lst");
         h.ui.fileNames.enqueue(file);

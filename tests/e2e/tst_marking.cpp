@@ -37,6 +37,8 @@ class TestMarking : public QObject
     }
 
 private slots:
+    void cleanup() { VORN_VERIFY_ERROR_LOG(); }
+
     void insertTogglesAndMovesDown()
     {
         Environment env;

@@ -11,6 +11,8 @@ class TestNavigation : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup() { VORN_VERIFY_ERROR_LOG(); }
+
     void firstStartShowsTopLevel()
     {
         Environment env;

@@ -142,6 +142,8 @@ class TestPanels : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup() { VORN_VERIFY_ERROR_LOG(); }
+
     // ------------------------------------------------------------------ options and layout
 
     void applyOptions_data()
@@ -438,6 +440,7 @@ private slots:
                          unitTable ? QStringList{"0101 21|шт"} : QStringList{});
         MainWindowHarness h(env);
         QVERIFY(h.start());
+        h.expectLog("no such table: TNVD_UNIT");
         for (int i = 0; i < 3; ++i)
             QVERIFY(h.key(Qt::Key_Return));
         QCOMPARE(h.list().currentCode(), QString("0101 21"));

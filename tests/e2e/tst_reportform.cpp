@@ -72,6 +72,7 @@ private slots:
         opened.clear();
         openerWorks = true;
     }
+    void cleanup() { VORN_VERIFY_ERROR_LOG(); }
 
     void reportOfTheWorkingListOpensAsWorkbook()
     {
@@ -157,6 +158,8 @@ private slots:
         QVERIFY(h.start());
         reports(h);
         openerWorks = opener;
+        if (!opener)
+            h.expectLog("Нет программы, которая открыла бы " + env.workDir());
         QStringList columnsAfter;
         const bool open = runDialog(h, [&](TReportClass *dlg) {
             dlg->findChild<QRadioButton *>(QStringLiteral("RGCodes%1").arg(codes))->click();

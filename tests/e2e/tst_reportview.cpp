@@ -104,6 +104,7 @@ private slots:
         windowThere.clear();
         printer = nullptr;
     }
+    void cleanup() { VORN_VERIFY_ERROR_LOG(); }
 
     void documentIsShownAndLeftByReturn()
     {
@@ -328,6 +329,7 @@ private slots:
         QCOMPARE(h.ui.take(), QStringList{"save: Запись списка на диск"});
         // A folder that is a file: the copy fails, is told, and nothing is registered.
         writeFile(s->env.path("blocked"), "x");
+        h.expectLog("Копирование " + s->plan + " в " + s->env.path("blocked/copy.rtf"));
         h.ui.fileNames.enqueue(s->env.path("blocked/copy.rtf"));
         QVERIFY(h.trigger("MRSave"));
         const QStringList shown = h.ui.take();

@@ -51,6 +51,7 @@ private slots:
             m_h->close(Interaction::Answer::No);
         m_h.reset();
         m_env.reset();
+        VORN_VERIFY_ERROR_LOG();
     }
 
     void commandsAreEnabled()

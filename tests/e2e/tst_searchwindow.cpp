@@ -91,6 +91,7 @@ private slots:
             m_h->close(Interaction::Answer::No);
         m_h.reset();
         m_env.reset();
+        VORN_VERIFY_ERROR_LOG();
     }
 
     void openingState()

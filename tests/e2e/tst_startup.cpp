@@ -27,6 +27,8 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup() { VORN_VERIFY_ERROR_LOG(); }
+
     void exitWithYesKeepsTheListForTheNextStart()
     {
         Environment env;
@@ -101,6 +103,7 @@ private slots:
         settings.replace(env.workDir(), env.path("blocker") + "/work");
         env.writeSettings(settings);
         MainWindowHarness h(env);
+        h.expectLog("Не удалось записать " + env.path("blocker/work/Exit.db"));
         QVERIFY(h.start());
         QVERIFY(!h.close(Interaction::Answer::Yes));
         QVERIFY(!QFile::exists(env.stateFile()));
@@ -113,6 +116,8 @@ private slots:
         Environment env;
         writeFile(env.errorLog(), "earlier\nline\n");
         MainWindowHarness h(env);
+        h.expectLog(QRegularExpression("^line$")); // the earlier run's entry, written above
+        h.expectLog("Отказ базы данных (проверка)");
         QVERIFY(h.start());
         h.form->workspace().classifierDb.setFailureInjection(0);
         QVERIFY(h.key(Qt::Key_Return));
@@ -132,6 +137,7 @@ private slots:
         writeFile(env.stateFile(), "[Work]\r\nBase=OKVED\r\nList=('B.05')\r\nSelect=\r\n");
         writeFile(env.workDir() + "/Exit.db", "VORN-ROWSET\ncut short");
         MainWindowHarness h(env);
+        h.expectLog("Файл " + env.workDir() + "/Exit.db поврежден");
         QVERIFY(h.start());
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
         QCOMPARE(lineCount(env.errorLog()), 2);
@@ -141,15 +147,17 @@ private slots:
     void classifierThatCannotBeOpened_data()
     {
         QTest::addColumn<QString>("problem");
+        QTest::addColumn<QString>("logged"); // the error log's entry, "%1" for the classifier file
         // clang-format off
-        QTest::newRow("missing file") << "missing";
-        QTest::newRow("not a database") << "text";
-        QTest::newRow("no such table") << "table";
+        QTest::newRow("missing file") << "missing" << "Файл базы данных не найден: %1";
+        QTest::newRow("not a database") << "text" << "file is not a database";
+        QTest::newRow("no such table") << "table" << "Нет таблицы OKVED в %1";
         // clang-format on
     }
     void classifierThatCannotBeOpened()
     {
         QFETCH(QString, problem);
+        QFETCH(QString, logged);
         Environment env;
         if (problem == "missing")
             QFile::remove(env.classifierFile());
@@ -158,6 +166,7 @@ private slots:
         else
             createClassifier(env.classifierFile(), "OTHER", smallClassifierRows());
         MainWindowHarness h(env);
+        h.expectLog(logged.contains("%1") ? logged.arg(env.classifierFile()) : logged);
         QVERIFY(!h.start());
         QCOMPARE(h.ui.shown,
                  QStringList{"info: Завершение работы.\nКлассификатор отсутствует или поврежден!\n"
@@ -170,6 +179,7 @@ private slots:
         Environment env;
         QFile::remove(env.catalogueFile());
         MainWindowHarness h(env);
+        h.expectLog("Файл базы данных не найден: " + env.catalogueFile());
         QVERIFY(h.start());
         QCOMPARE(h.ui.take(), QStringList{"error: База данных Catalog.mdb не найдена"});
         QVERIFY(!h.form->menu("MList")->menuAction()->isVisible());

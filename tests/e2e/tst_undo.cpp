@@ -14,6 +14,8 @@ namespace {
 const QString kListTooLarge = QStringLiteral("Операции с таким большим списком невозможны...");
 const QString kTooManyMarked =
     QStringLiteral("Операции с таким большим числом отмеченных кодов невозможны...");
+// What the database logs when a test makes it refuse a statement.
+const QString kInjectedFailure = QStringLiteral("Отказ базы данных (проверка)");
 } // namespace
 
 class TestUndo : public QObject
@@ -31,6 +33,8 @@ class TestUndo : public QObject
     }
 
 private slots:
+    void cleanup() { VORN_VERIFY_ERROR_LOG(); }
+
     void deleteThenRollBack()
     {
         Environment env;
@@ -141,6 +145,7 @@ private slots:
         h.clickCode(QStringLiteral("A.01"));
         const QStringList before = h.codes();
         h.ui.take();
+        h.expectLog(kInjectedFailure);
         db(h).setFailureInjection(failAfter);
         QVERIFY(h.trigger(command));
         db(h).setFailureInjection(-1);
@@ -180,8 +185,10 @@ private slots:
         h.list().captureCodeSets();
         QVERIFY(undo(h)->isEnabled());
         QVERIFY(!QFile::exists(undoFile(h)));
-        if (refused)
+        if (refused) {
+            h.expectLog(kInjectedFailure);
             db(h).setFailureInjection(0);
+        }
         QVERIFY(h.trigger(QStringLiteral("MUndo")));
         db(h).setFailureInjection(-1);
         QCOMPARE(h.ui.take(), refused ? QStringList{"error: " + kListTooLarge} : QStringList{});
@@ -202,6 +209,8 @@ private slots:
         h.clickCode(QStringLiteral("A"));
         Workspace &ws = h.form->workspace();
         // The command's snapshot is written, then spoilt before the database refuses the new list.
+        h.expectLog(kInjectedFailure);
+        h.expectLog("Файл " + undoFile(h) + " поврежден");
         const auto save = ws.hooks.saveUndo;
         ws.hooks.saveUndo = [&]() {
             const bool ok = save();
@@ -229,6 +238,7 @@ private slots:
         QVERIFY(h.trigger(QStringLiteral("MUDel")));
         QCOMPARE(h.codes(), QStringList{"A"});
         writeFile(undoFile(h), "VORN but not really a saved list");
+        h.expectLog("Файл " + undoFile(h) + " поврежден");
         QVERIFY(h.trigger(QStringLiteral("MUndo")));
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
         QCOMPARE(h.markedCodes(), QStringList{"A"});
@@ -298,6 +308,7 @@ private slots:
         // anywhere, so no permission would stop it).
         writeFile(env.path(QStringLiteral("blocked")), "not a folder");
         h.form->workspace().config.upgradeFolder = env.path(QStringLiteral("blocked/"));
+        h.expectLog("Не удалось записать " + env.path(QStringLiteral("blocked/")));
         h.ui.take();
         QVERIFY(h.trigger(command));
         QCOMPARE(h.codes(), codes);
