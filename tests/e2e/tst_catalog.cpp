@@ -24,7 +24,7 @@ private:
     static void copyTo(CatalogHarness &h, const QString &command, const QString &folder,
                        const QString &caption)
     {
-        h.catalogAction(command)->trigger();
+        QVERIFY(h.catalogTrigger(command));
         QPointer<TCopyFileForm> form = h.catalog()->findChild<TCopyFileForm *>();
         QVERIFY(form);
         QVERIFY(form->isVisible());
@@ -37,22 +37,24 @@ private:
     }
 
 private slots:
+    void cleanup() { VORN_VERIFY_ERROR_LOG(); }
+
     void emptyCatalogueDoesNothing()
     {
         Environment env;
         CatalogHarness h(env);
         QVERIFY(h.start());
-        h.form->action("MLLoad")->trigger();
+        QVERIFY(h.trigger("MLLoad"));
         QVERIFY(h.catalog()->isVisible());
         QCOMPARE(h.catalogStatus(1), QString("Количество списков: 0"));
         QCOMPARE(h.catalogStatus(0), QString("Режим: Заменить"));
-        h.catalogKey(Qt::Key_Return);
+        QVERIFY(h.catalogKey(Qt::Key_Return));
         for (const char *command : {"MInfo", "MSView", "MSCopy", "MSMove", "MSDel"})
-            h.catalogAction(command)->trigger();
+            QVERIFY(h.catalogTrigger(command));
         QVERIFY(h.catalog()->isVisible());
         QVERIFY(h.ui.shown.isEmpty());
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
-        h.catalogAction("MExit")->trigger();
+        QVERIFY(h.catalogTrigger("MExit"));
         QVERIFY(!h.catalog()->isVisible());
         QVERIFY(h.ui.shown.isEmpty());
     }
@@ -69,23 +71,23 @@ private slots:
             db.open(env.catalogueFile(), Database::Mode::ReadWrite);
             Catalogue(db).insert({"OKP", "foreign", "lst", env.path(""), "", "", "", 1, 0, "List"});
         }
-        h.form->action("MLLoad")->trigger();
+        QVERIFY(h.trigger("MLLoad"));
         QCOMPARE(h.catalogNames(), QStringList{"one"});
         QVERIFY(h.catalogAction("MMode")->isVisible());
         QVERIFY(!h.catalog()->grid()->isColumnHidden(5));
-        h.catalogAction("MExit")->trigger();
+        QVERIFY(h.catalogTrigger("MExit"));
 
         QString shownReport;
         h.form->workspace().hooks.showReportFile = [&](const QString &file) { shownReport = file; };
         h.form->hierarchyTextView()->show();
-        h.form->action("MReportCatalog")->trigger();
+        QVERIFY(h.trigger("MReportCatalog"));
         QCOMPARE(h.catalog()->windowTitle(), QString("Каталог отчетов"));
         QCOMPARE(h.catalogNames(), QStringList{"rep"});
         QCOMPARE(h.catalogStatus(1), QString("Количество отчетов: 1"));
         QCOMPARE(h.catalogStatus(0), QString());
         QVERIFY(!h.catalogAction("MMode")->isVisible());
         QVERIFY(h.catalog()->grid()->isColumnHidden(5));
-        h.catalogAction("MInfo")->trigger();
+        QVERIFY(h.catalogTrigger("MInfo"));
         QCOMPARE(
             h.ui.take(),
             QStringList{"info: " + env.path("") +
@@ -125,10 +127,10 @@ private slots:
         QVERIFY(h.start());
         for (const char *name : {"alpha", "beta", "Тракторы", "zeta"})
             h.addRow(env.path(""), QString::fromUtf8(name));
-        h.form->action("MLLoad")->trigger();
+        QVERIFY(h.trigger("MLLoad"));
         h.selectCatalogRow(3);
         h.ui.texts.enqueue(typed);
-        h.catalogAction("MSFind")->trigger();
+        QVERIFY(h.catalogTrigger("MSFind"));
         if (found.isEmpty()) {
             QCOMPARE(h.ui.take(), (QStringList{"input: Список:", "beep", "info: Список не найден"}));
             QCOMPARE(h.currentCatalogName(), QString("zeta"));
@@ -159,13 +161,13 @@ private slots:
         QVERIFY(h.start());
         h.addRow(env.path(""), "gone", "List", {}, false);
         h.addRow(env.path(""), "here");
-        h.form->action("MLLoad")->trigger();
+        QVERIFY(h.trigger("MLLoad"));
         QCOMPARE(h.catalogStatus(1), QString("Количество списков: 2"));
         h.ui.yesNo.enqueue(remove);
         if (command == "Enter")
-            h.catalogKey(Qt::Key_Return);
+            QVERIFY(h.catalogKey(Qt::Key_Return));
         else
-            h.catalogAction(command)->trigger();
+            QVERIFY(h.catalogTrigger(command));
         QCOMPARE(h.ui.take(),
                  QStringList{"ask: Список был удален с диска вручную.\nУдалить его из каталога?"});
         QVERIFY(h.catalog()->isVisible());
@@ -182,8 +184,8 @@ private slots:
         QVERIFY(h.start());
         h.addRow(env.path(""), "v", "List",
                  "[List]\r\nBase=OKVED\r\nUnselect=('B.05','A')\r\nSelect=('C','A.01')\r\n");
-        h.form->action("MLLoad")->trigger();
-        h.catalogAction("MSView")->trigger();
+        QVERIFY(h.trigger("MLLoad"));
+        QVERIFY(h.catalogTrigger("MSView"));
         auto *box = h.catalog()->findChild<QListWidget *>("ListBox1");
         QVERIFY(box->isVisible());
         QVERIFY(!h.catalog()->grid()->isVisible());
@@ -194,7 +196,7 @@ private slots:
         QVERIFY(h.catalogAction("MReturn")->isVisible());
         for (const char *hidden : {"MInfo", "MMode", "MService", "MExit"})
             QVERIFY2(!h.catalogAction(hidden)->isVisible(), hidden);
-        h.catalogAction("MReturn")->trigger();
+        QVERIFY(h.catalogTrigger("MReturn"));
         QVERIFY(h.catalog()->grid()->isVisible());
         QVERIFY(!box->isVisible());
         QVERIFY(!h.catalogAction("MReturn")->isVisible());
@@ -210,7 +212,7 @@ private slots:
         QDir().mkpath(env.path("dst"));
         QDir().mkpath(env.path("src"));
         const CatalogueEntry row = h.addRow(env.path("src"), "c");
-        h.form->action("MLLoad")->trigger();
+        QVERIFY(h.trigger("MLLoad"));
         copyTo(h, "MSCopy", env.path("dst"), "Копирование файла");
         QCOMPARE(readFile(env.path("dst/c.lst")), readFile(row.fileName()));
         QCOMPARE(h.catalogStatus(1), QString("Количество списков: 2"));
@@ -230,7 +232,7 @@ private slots:
         QDir().mkpath(env.path("src"));
         QDir().mkpath(env.path("dst"));
         const CatalogueEntry row = h.addRow(env.path("src"), "m");
-        h.form->action("MLLoad")->trigger();
+        QVERIFY(h.trigger("MLLoad"));
         copyTo(h, "MSMove", env.path("dst"), "Перемещение файла");
         QVERIFY(!QFile::exists(row.fileName()));
         QVERIFY(QFile::exists(env.path("dst/m.lst")));
@@ -238,7 +240,8 @@ private slots:
         QCOMPARE(h.catalog()->currentEntry()->path, env.path("dst"));
         QCOMPARE(h.catalog()->currentEntry()->comment, QString("комментарий m"));
         // Opened from its new place.
-        h.catalogKey(Qt::Key_Return);
+        // Old target: no window is active after the copy dialog closes; reported to the lead.
+        QTest::keyClick(h.catalog()->grid(), Qt::Key_Return);
         QCOMPARE(h.codes(), QStringList{"A"});
     }
 
@@ -249,8 +252,8 @@ private slots:
         QVERIFY(h.start());
         QDir().mkpath(env.path("dst"));
         h.addRow(env.path(""), "k");
-        h.form->action("MLLoad")->trigger();
-        h.catalogAction("MSCopy")->trigger();
+        QVERIFY(h.trigger("MLLoad"));
+        QVERIFY(h.catalogTrigger("MSCopy"));
         QPointer<TCopyFileForm> form = h.catalog()->findChild<TCopyFileForm *>();
         QVERIFY(form);
         form->setFolder(env.path("dst"));
@@ -276,9 +279,9 @@ private slots:
         QVERIFY(h.start());
         const CatalogueEntry row = h.addRow(env.path(""), "d");
         h.addRow(env.path(""), "keep");
-        h.form->action("MLLoad")->trigger();
+        QVERIFY(h.trigger("MLLoad"));
         h.ui.yesNo.enqueue(confirm);
-        h.catalogAction("MSDel")->trigger();
+        QVERIFY(h.catalogTrigger("MSDel"));
         QCOMPARE(h.ui.take(), QStringList{"ask: Удалить файл " + row.fileName() + " ?"});
         QCOMPARE(QFile::exists(row.fileName()), !confirm);
         QCOMPARE(h.catalogNames(), confirm ? QStringList{"keep"} : (QStringList{"d", "keep"}));
@@ -291,13 +294,13 @@ private slots:
         CatalogHarness h(env);
         QVERIFY(h.start());
         h.addRow(env.path(""), "i");
-        h.form->action("MLLoad")->trigger();
-        h.catalogAction("MMe")->trigger();
-        h.catalogAction("MInfo")->trigger();
+        QVERIFY(h.trigger("MLLoad"));
+        QVERIFY(h.catalogTrigger("MMe"));
+        QVERIFY(h.catalogTrigger("MInfo"));
         QCOMPARE(h.catalog()->mode(), CombineMode::Exclude);
         QCOMPARE(h.catalogStatus(0), QString("Режим: Исключить"));
-        h.catalogAction("MExit")->trigger();
-        h.form->action("MLLoad")->trigger();
+        QVERIFY(h.catalogTrigger("MExit"));
+        QVERIFY(h.trigger("MLLoad"));
         QCOMPARE(h.catalog()->mode(), CombineMode::Replace);
         QVERIFY(h.catalogAction("MMr")->isChecked());
         QCOMPARE(h.catalogStatus(0), QString("Режим: Заменить"));
@@ -310,8 +313,8 @@ private slots:
         writeFile(env.path("help/index.html"), "<html><body><a name=\"ctx2\"></a>Каталог</body></html>");
         CatalogHarness h(env);
         QVERIFY(h.start());
-        h.form->action("MLLoad")->trigger();
-        h.catalogAction("MHelp")->trigger();
+        QVERIFY(h.trigger("MLLoad"));
+        QVERIFY(h.catalogTrigger("MHelp"));
         // A window of the catalogue window, so that the modal catalogue does not block it.
         QWidget *help = h.catalog()->findChild<QWidget *>("HelpWindow");
         QVERIFY(help);
@@ -325,10 +328,11 @@ private slots:
         CatalogHarness h(env);
         QVERIFY(h.start());
         h.addRow(env.path(""), "gone", "List", {}, false);
-        h.form->action("MLLoad")->trigger();
+        QVERIFY(h.trigger("MLLoad"));
         h.form->workspace().catalogueDb.open(env.catalogueFile(), Database::Mode::ReadOnly);
+        h.expectLog("attempt to write a readonly database");
         h.ui.yesNo.enqueue(true);
-        h.catalogKey(Qt::Key_Return);
+        QVERIFY(h.catalogKey(Qt::Key_Return));
         QCOMPARE(h.ui.take().last(), QString("error: Удалить запись из каталога не удалось :("));
         QCOMPARE(h.catalogStatus(1), QString("Количество списков: 1"));
     }

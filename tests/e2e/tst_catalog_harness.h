@@ -16,6 +16,12 @@ struct CatalogHarness : MainWindowHarness
 
     TListCatalog *catalog() const { return form->findChild<TListCatalog *>(QStringLiteral("TListCatalog")); }
     QAction *catalogAction(const QString &name) const { return catalog()->findChild<QAction *>(name); }
+    // An action of the catalogue window, as the user triggers it (see triggerAction).
+    [[nodiscard]] bool catalogTrigger(const QString &name,
+                                      std::source_location where = std::source_location::current())
+    {
+        return triggerAction(catalog(), name, where);
+    }
     QString catalogStatus(int panel) const
     {
         return catalog()->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(panel))->text();
@@ -34,7 +40,10 @@ struct CatalogHarness : MainWindowHarness
         const CatalogueEntry *e = catalog()->currentEntry();
         return e ? e->name : QString();
     }
-    void catalogKey(int key) { QTest::keyClick(catalog()->grid(), Qt::Key(key)); }
+    [[nodiscard]] bool catalogKey(int key, std::source_location where = std::source_location::current())
+    {
+        return sendKey(key, Qt::NoModifier, where);
+    }
     void selectCatalogRow(int row)
     {
         QTableView *grid = catalog()->grid();

@@ -20,7 +20,7 @@ struct Tree
 
     QTreeWidget *view() const { return h.form->findChild<QTreeWidget *>("TreeView1"); }
     TCodeTree *tree() const { return TCodeTree::of(*h.form); }
-    void toggle() const { h.form->action("MTreeView")->trigger(); }
+    [[nodiscard]] bool toggle() const { return h.trigger("MTreeView"); }
     QTreeWidgetItem *item(const QString &code) const
     {
         const QList<QTreeWidgetItem *> found = view()->findItems(code, Qt::MatchExactly | Qt::MatchRecursive);
@@ -81,6 +81,8 @@ class TestCodeTree : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup() { VORN_VERIFY_ERROR_LOG(); }
+
     void showingBuildsTheTopLevel()
     {
         Environment env;
@@ -89,7 +91,7 @@ private slots:
         Tree t(h);
         QVERIFY(!h.form->findChild<QGroupBox *>("GBTree")->isVisible());
         QCOMPARE(t.view()->topLevelItemCount(), 0);
-        t.toggle();
+        QVERIFY(t.toggle());
         QVERIFY(h.form->action("MTreeView")->isChecked());
         QVERIFY(h.form->findChild<QGroupBox *>("GBTree")->isVisible());
         QCOMPARE(t.children(), (QStringList{"A", "B", "C"}));
@@ -116,7 +118,7 @@ private slots:
         Tree t(h);
         int *undoPoints = countUndoPoints(h.form->workspace());
         const auto freeCount = qScopeGuard([undoPoints]() { delete undoPoints; });
-        t.toggle();
+        QVERIFY(t.toggle());
         t.expand("A");
         QCOMPARE(t.children("A"), (QStringList{"A.01", "A.02"}));
         QCOMPARE(t.view()->currentItem()->text(0), QStringLiteral("A.01"));
@@ -136,8 +138,8 @@ private slots:
         QCOMPARE(h.codes(), QStringList{"B.05"});
         QCOMPARE(*undoPoints, 1);
         // Until the tree is built again.
-        t.toggle();
-        t.toggle();
+        QVERIFY(t.toggle());
+        QVERIFY(t.toggle());
         t.expand("B");
         QCOMPARE(*undoPoints, 2);
         QVERIFY(h.ui.shown.isEmpty());
@@ -151,14 +153,14 @@ private slots:
         QVERIFY(h.start());
         Tree t(h);
         h.clickCode("B");
-        h.key(Qt::Key_Return);
+        QVERIFY(h.key(Qt::Key_Return));
         QCOMPARE(h.codes(), (QStringList{"B.05", "B.06"}));
-        t.toggle();
+        QVERIFY(t.toggle());
         t.expand("A");
         t.expand("A.01");
         t.click("A.01.2");
         QCOMPARE(h.codes(), QStringList{"A.01.2"});
-        h.form->action("MUndo")->trigger();
+        QVERIFY(h.trigger("MUndo"));
         QCOMPARE(h.codes(), (QStringList{"B.05", "B.06"}));
         QVERIFY(!h.form->action("MUndo")->isEnabled());
     }
@@ -169,7 +171,7 @@ private slots:
         MainWindowHarness h(env);
         QVERIFY(h.start());
         Tree t(h);
-        t.toggle();
+        QVERIFY(t.toggle());
         t.expand("B");
         QCOMPARE(h.codes(), QStringList{"B.05"});
         t.collapse("B");
@@ -187,16 +189,16 @@ private slots:
         MainWindowHarness h(env);
         QVERIFY(h.start());
         Tree t(h);
-        t.toggle();
+        QVERIFY(t.toggle());
         t.expand("A");
         t.expand("A.01");
-        t.toggle();
+        QVERIFY(t.toggle());
         QVERIFY(!h.form->action("MTreeView")->isChecked());
         QVERIFY(!h.form->findChild<QGroupBox *>("GBTree")->isVisible());
         QCOMPARE(t.view()->topLevelItemCount(), 0);
         QVERIFY(t.tree()->treeBusy());
         QCOMPARE(h.codes(), QStringList{"A.01.1"}); // hiding leaves the list alone
-        t.toggle();
+        QVERIFY(t.toggle());
         QCOMPARE(t.children(), (QStringList{"A", "B", "C"}));
         QCOMPARE(t.children("A"), QStringList{""});
         QVERIFY(!t.anyExpanded());
@@ -213,10 +215,10 @@ private slots:
         QVERIFY(h.start());
         Tree t(h);
         WorkingList &list = h.list();
-        t.toggle();
+        QVERIFY(t.toggle());
         t.view()->setFocus();
         t.view()->setCurrentItem(t.item("A"));
-        QTest::keyClick(t.view(), Qt::Key_Down);
+        QVERIFY(h.key(Qt::Key_Down));
         QCOMPARE(t.view()->currentItem()->text(0), QStringLiteral("B"));
         QCOMPARE(h.codes(), QStringList{"B"});
         QCOMPARE(list.unselectedCodes.codes(), (QStringList{"A", "C"}));
@@ -258,16 +260,17 @@ private slots:
         QVERIFY(h.start());
         Tree t(h);
         Database &db = h.form->workspace().classifierDb;
+        h.expectLog("Отказ базы данных (проверка)");
         db.setFailureInjection(0);
-        t.toggle();
+        QVERIFY(t.toggle());
         db.setFailureInjection(-1);
         QCOMPARE(t.view()->topLevelItemCount(), 0);
         QVERIFY(!t.tree()->treeBusy());
         QVERIFY(readFile(env.errorLog()).contains("Отказ базы данных"));
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
 
-        t.toggle();
-        t.toggle();
+        QVERIFY(t.toggle());
+        QVERIFY(t.toggle());
         QCOMPARE(t.children(), (QStringList{"A", "B", "C"}));
         t.expand("A");
         db.setFailureInjection(0);

@@ -51,16 +51,17 @@ struct Window
         return true;
     }
     // Goes down through the codes with Enter; the last one becomes the current row.
-    void walk(const QStringList &path)
+    [[nodiscard]] bool walk(const QStringList &path)
     {
         for (int i = 0; i < path.size(); ++i) {
             h.clickCode(path.at(i));
-            if (i + 1 < path.size())
-                h.key(Qt::Key_Return);
+            if (i + 1 < path.size() && !h.key(Qt::Key_Return))
+                return false;
         }
+        return true;
     }
     void mark(const QString &code) { h.clickCode(code, Qt::LeftButton, Qt::ControlModifier); }
-    void run(const char *command) { h.form->action(QString::fromLatin1(command))->trigger(); }
+    [[nodiscard]] bool run(const char *command) { return h.trigger(QString::fromLatin1(command)); }
 
     Environment env;
     MainWindowHarness h;
@@ -74,6 +75,8 @@ class TestExpansionWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup() { VORN_VERIFY_ERROR_LOG(); }
+
     void commandsAreThere()
     {
         Window w;
@@ -130,13 +133,13 @@ private slots:
         QFETCH(QString, current);
         Window w;
         QVERIFY(w.start());
-        w.walk(path);
+        QVERIFY(w.walk(path));
         for (const QString &m : marks)
             w.mark(m);
         w.h.clickCode(path.last());
         const QStringList codesBefore = w.h.codes();
         const QStringList marksBefore = w.h.markedCodes();
-        w.run(qPrintable(command));
+        QVERIFY(w.run(qPrintable(command)));
         QCOMPARE(w.h.codes(), codes);
         QCOMPARE(w.h.markedCodes(), marked);
         QCOMPARE(w.h.list().currentCode(), current);
@@ -147,7 +150,7 @@ private slots:
         QVERIFY(w.h.ui.shown.isEmpty());
 
         QVERIFY(w.h.form->action("MUndo")->isEnabled());
-        w.run("MUndo");
+        QVERIFY(w.run("MUndo"));
         QCOMPARE(w.h.codes(), codesBefore);
         QCOMPARE(w.h.markedCodes(), marksBefore);
         QVERIFY(!w.h.form->action("MUndo")->isEnabled());
@@ -158,20 +161,20 @@ private slots:
     {
         Window w;
         QVERIFY(w.start());
-        w.walk({"010 0000000", "010 0100000", "010 0110000"});
-        w.run("MAllDownCodes");
+        QVERIFY(w.walk({"010 0000000", "010 0100000", "010 0110000"}));
+        QVERIFY(w.run("MAllDownCodes"));
         const QStringList listed{"010 0110000", "010 0111000", "010 0111100",
                                  "010 0111101", "010 0111102", "010 0112000"};
         QCOMPARE(w.h.codes(), listed);
         w.mark("010 0112000");
         w.h.clickCode("010 0111000");
-        w.run("MAllDownSel");
+        QVERIFY(w.run("MAllDownSel"));
         QCOMPARE(w.h.codes(), listed);
         QCOMPARE(w.h.markedCodes(),
                  (QStringList{"010 0111000", "010 0111100", "010 0111101", "010 0111102", "010 0112000"}));
         QCOMPARE(w.h.status(1), QStringLiteral("Выделено: 5"));
         QCOMPARE(w.h.list().currentCode(), QStringLiteral("010 0111000"));
-        w.run("MUndo");
+        QVERIFY(w.run("MUndo"));
         QCOMPARE(w.h.codes(), listed);
         QCOMPARE(w.h.markedCodes(), QStringList{"010 0112000"});
     }
@@ -191,12 +194,13 @@ private slots:
         QFETCH(QString, command);
         Window w;
         QVERIFY(w.start());
-        w.walk({"010 0000000", "010 0100000", "010 0110000", "010 0111000", "010 0111100", "010 0111101"});
+        QVERIFY(w.walk(
+            {"010 0000000", "010 0100000", "010 0110000", "010 0111000", "010 0111100", "010 0111101"}));
         w.mark("010 0111102");
         w.h.clickCode("010 0111101");
         w.h.ui.take();
         const bool undoBefore = w.h.form->action("MUndo")->isEnabled();
-        w.run(qPrintable(command));
+        QVERIFY(w.run(qPrintable(command)));
         QCOMPARE(w.h.ui.take(), (QStringList{"beep", "info: Ниже уровней нет"}));
         QCOMPARE(w.snapshots, 0);
         QCOMPARE(w.h.form->action("MUndo")->isEnabled(), undoBefore);
@@ -213,14 +217,14 @@ private slots:
         QVERIFY(w.start());
         w.mark("020 0000000");
         w.h.clickCode("030 0000000");
-        w.run("MAllDownCodes");
+        QVERIFY(w.run("MAllDownCodes"));
         QCOMPARE(w.h.ui.take(), (QStringList{"beep", "info: Ниже уровней нет"}));
         QCOMPARE(w.snapshots, 1);
         QCOMPARE(w.h.codes(), kTop);
         QCOMPARE(w.h.markedCodes(), QStringList{"020 0000000"});
         QCOMPARE(w.h.list().currentCode(), QStringLiteral("030 0000000"));
         w.h.clickCode("010 0000000");
-        w.h.key(Qt::Key_Return);
+        QVERIFY(w.h.key(Qt::Key_Return));
         QCOMPARE(w.h.codes(), (QStringList{"010 0100000", "010 0200000", "020 0000000"}));
         QCOMPARE(w.h.markedCodes(), QStringList{"020 0000000"});
     }

@@ -25,6 +25,8 @@ class TestLists : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup() { VORN_VERIFY_ERROR_LOG(); }
+
     void savedListOpensBackInEachMode_data()
     {
         QTest::addColumn<QString>("mode"); // the mode's menu item
@@ -51,21 +53,21 @@ private slots:
         const QString file = env.path("saved.lst");
         h.ui.fileNames.enqueue(file);
         h.ui.texts.enqueue(QString(" Мой список "));
-        h.form->action("TBSave")->trigger();
+        QVERIFY(h.trigger("TBSave"));
         QCOMPARE(h.ui.take(), (QStringList{"save: Запись списка на диск", "input: Комментарий:"}));
         QVERIFY(readAnsi(file).contains("Comment= Мой список \r\nUnselect=('A','A.01')\r\nSelect=('B')\r\n"));
 
         h.setWorkingList({"A.01", "C"}, {"A.02"});
-        h.form->action("TBOpen")->trigger();
+        QVERIFY(h.trigger("TBOpen"));
         QVERIFY(h.catalog()->isVisible());
         QCOMPARE(h.catalog()->windowTitle(), QString("Каталог списков"));
         QCOMPARE(h.catalogNames(), QStringList{"saved"});
         QCOMPARE(h.catalogStatus(1), QString("Количество списков: 1"));
         QCOMPARE(h.catalog()->grid()->model()->index(0, 4).data().toString(), QString("Мой список"));
         QCOMPARE(h.catalog()->grid()->model()->index(0, 5).data().toInt(), 3);
-        h.catalogAction(mode)->trigger();
+        QVERIFY(h.catalogTrigger(mode));
         QVERIFY(h.catalogAction(mode)->isChecked());
-        h.catalogKey(Qt::Key_Return);
+        QVERIFY(h.catalogKey(Qt::Key_Return));
         QVERIFY(!h.catalog()->isVisible());
         QCOMPARE(h.codes(), codes);
         QCOMPARE(h.markedCodes(), marked);
@@ -80,10 +82,10 @@ private slots:
         QVERIFY(h.start());
         h.addRow(env.path(""), "other", "List", "[List]\r\nBase=OKVED\r\nUnselect=('A')\r\nSelect=('B')\r\n");
         h.setWorkingList({"C"}, {"B.06"});
-        h.form->action("MLLoad")->trigger();
-        h.catalogAction("MMc")->trigger();
+        QVERIFY(h.trigger("MLLoad"));
+        QVERIFY(h.catalogTrigger("MMc"));
         QCOMPARE(h.catalogStatus(0), QString("Режим: Пересечь"));
-        h.catalogKey(Qt::Key_Enter);
+        QVERIFY(h.catalogKey(Qt::Key_Enter));
         QVERIFY(!h.catalog()->isVisible());
         QCOMPARE(h.ui.take(), QStringList{"info: Результирующий список пуст.\nБудет восстановлен текущий"});
         QCOMPARE(h.codes(), (QStringList{"B.06", "C"}));
@@ -98,11 +100,11 @@ private slots:
         const QString file = env.path("nomarks"); // typed without the extension
         h.ui.fileNames.enqueue(file);
         h.ui.texts.enqueue(QString());
-        h.form->action("MLSave")->trigger();
+        QVERIFY(h.trigger("MLSave"));
         QVERIFY(readAnsi(file + ".lst").endsWith("Unselect=('A','B','C')\r\nSelect=\r\n"));
         h.setWorkingList({"C"}, {});
-        h.form->action("MLLoad")->trigger();
-        h.catalogKey(Qt::Key_Return);
+        QVERIFY(h.trigger("MLLoad"));
+        QVERIFY(h.catalogKey(Qt::Key_Return));
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
         QVERIFY(h.markedCodes().isEmpty());
     }
@@ -125,8 +127,8 @@ private slots:
         h.addRow(env.path(""), "big", "List",
                  encodeAnsi("[List]\r\nBase=OKVED\r\nUnselect=" + codes.toText() + "\r\nSelect=\r\n"));
         h.setWorkingList({"000001"}, {});
-        h.form->action("MLLoad")->trigger();
-        h.catalogKey(Qt::Key_Return);
+        QVERIFY(h.trigger("MLLoad"));
+        QVERIFY(h.catalogKey(Qt::Key_Return));
         QCOMPARE(h.codes(), all);
     }
 
@@ -139,14 +141,14 @@ private slots:
             "[List]\r\nBase=OKVED\r\nDate=01.01.2001\r\nComment=Сделан вручную\r\nAuthor=Петров\r\n"
             "Unselect=('B.05')\r\nSelect=('B.06')\r\n[Notes]\r\nN1=оставить\r\n";
         const CatalogueEntry row = h.addRow(env.path(""), "hand", "List", encodeAnsi(text));
-        h.form->action("MLLoad")->trigger();
-        h.catalogKey(Qt::Key_Return);
+        QVERIFY(h.trigger("MLLoad"));
+        QVERIFY(h.catalogKey(Qt::Key_Return));
         QCOMPARE(h.codes(), (QStringList{"B.05", "B.06"}));
         QCOMPARE(h.markedCodes(), QStringList{"B.06"});
 
         h.ui.fileNames.enqueue(row.fileName());
         h.ui.texts.enqueue(QString("Новый"));
-        h.form->action("MLSave")->trigger();
+        QVERIFY(h.trigger("MLSave"));
         const QString saved = readAnsi(row.fileName());
         QVERIFY2(saved.startsWith("[List]\r\nBase=OKVED\r\nDate="), qPrintable(saved));
         QVERIFY2(
@@ -184,10 +186,11 @@ private slots:
         CatalogHarness h(env);
         QVERIFY(h.start());
         h.addRow(env.path(""), "x", "List", content);
+        h.expectLog(env.path("x.lst"));
         h.setWorkingList({"C"}, {"B.06"});
-        h.form->action("MLLoad")->trigger();
-        h.catalogAction(mode)->trigger();
-        h.catalogKey(Qt::Key_Return);
+        QVERIFY(h.trigger("MLLoad"));
+        QVERIFY(h.catalogTrigger(mode));
+        QVERIFY(h.catalogKey(Qt::Key_Return));
         QCOMPARE(h.codes(), codes);
         QCOMPARE(h.ui.take(), shown.isEmpty() ? QStringList{} : QStringList{shown});
         QVERIFY(readFile(env.errorLog()).contains(env.path("x.lst")));
@@ -200,16 +203,17 @@ private slots:
         CatalogHarness h(env);
         QVERIFY(h.start());
         QCOMPARE(h.ui.take(), QStringList{"error: База данных Catalog.mdb не найдена"});
+        h.expectLog("Файл базы данных не найден: " + env.catalogueFile());
         QVERIFY(!h.form->menu("MList")->menuAction()->isVisible());
         const QString file = env.path("offline.lst");
         h.ui.fileNames.enqueue(file);
         h.ui.texts.enqueue(QString("x"));
-        h.form->action("TBSave")->trigger();
+        QVERIFY(h.trigger("TBSave"));
         const QStringList shown = h.ui.take();
         QCOMPARE(shown.size(), 3);
         QVERIFY2(shown.last().contains("каталог недоступен"), qPrintable(shown.last()));
         QCOMPARE(ListFile::read(file, "OKVED").unselected.codes(), (QStringList{"A", "B", "C"}));
-        h.form->action("TBOpen")->trigger();
+        QVERIFY(h.trigger("TBOpen"));
         QVERIFY(!h.catalog()->isVisible());
         QCOMPARE(h.ui.take(), QStringList{"error: База данных Catalog.mdb не найдена"});
     }

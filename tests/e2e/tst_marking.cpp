@@ -37,21 +37,23 @@ class TestMarking : public QObject
     }
 
 private slots:
+    void cleanup() { VORN_VERIFY_ERROR_LOG(); }
+
     void insertTogglesAndMovesDown()
     {
         Environment env;
         MainWindowHarness h(env);
         QVERIFY(h.start());
         h.clickCode(QStringLiteral("A"));
-        h.key(Qt::Key_Insert);
+        QVERIFY(h.key(Qt::Key_Insert));
         QCOMPARE(h.markedCodes(), QStringList{"A"});
         QCOMPARE(h.list().currentCode(), QStringLiteral("B"));
         // On the last row the mark turns over and the cursor stays.
         h.clickCode(QStringLiteral("C"));
-        h.key(Qt::Key_Insert);
+        QVERIFY(h.key(Qt::Key_Insert));
         QCOMPARE(h.markedCodes(), (QStringList{"A", "C"}));
         QCOMPARE(h.list().currentCode(), QStringLiteral("C"));
-        h.key(Qt::Key_Insert);
+        QVERIFY(h.key(Qt::Key_Insert));
         QCOMPARE(h.markedCodes(), QStringList{"A"});
         QCOMPARE(h.list().currentCode(), QStringLiteral("C"));
         verifyMarksFollowTheSet(h);
@@ -132,7 +134,7 @@ private slots:
         h.clickCode(QStringLiteral("C"), Qt::RightButton, Qt::ShiftModifier);
         QCOMPARE(h.form->rangeAnchor, 3);
         h.clickCode(QStringLiteral("A"));
-        h.key(Qt::Key_Return);
+        QVERIFY(h.key(Qt::Key_Return));
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02", "C"}));
         QCOMPARE(h.form->rangeAnchor, -1);
         h.clickCode(QStringLiteral("A.02"), Qt::RightButton, Qt::ShiftModifier);
@@ -154,35 +156,32 @@ private slots:
         MainWindowHarness h(env);
         QVERIFY(h.start());
         const auto run = [&](Qt::Key key, const char *item) {
-            if (byKeys)
-                h.key(key, Qt::KeypadModifier);
-            else
-                h.form->action(QString::fromLatin1(item))->trigger();
+            return byKeys ? h.key(key, Qt::KeypadModifier) : h.trigger(QString::fromLatin1(item));
         };
         h.clickCode(k(4));
         h.clickCode(k(2), Qt::RightButton, Qt::ShiftModifier); // an open range
-        run(Qt::Key_Plus, "MASel");
+        QVERIFY(run(Qt::Key_Plus, "MASel"));
         QCOMPARE(h.status(1), QStringLiteral("Выделено: 12"));
         QCOMPARE(h.list().selectedCodes.size(), 12);
         QCOMPARE(h.list().currentCode(), k(2));
         QCOMPARE(h.form->rangeAnchor, -1);
-        run(Qt::Key_Asterisk, "MISel");
+        QVERIFY(run(Qt::Key_Asterisk, "MISel"));
         QCOMPARE(h.status(1), QStringLiteral("Выделено: 0"));
         QVERIFY(h.list().selectedCodes.isEmpty());
-        run(Qt::Key_Asterisk, "MISel");
+        QVERIFY(run(Qt::Key_Asterisk, "MISel"));
         QCOMPARE(h.status(1), QStringLiteral("Выделено: 12"));
         verifyMarksFollowTheSet(h);
         h.clickCode(k(5), Qt::LeftButton, Qt::ControlModifier);
         h.clickCode(k(7), Qt::LeftButton, Qt::ControlModifier);
-        run(Qt::Key_Asterisk, "MISel");
+        QVERIFY(run(Qt::Key_Asterisk, "MISel"));
         QCOMPARE(h.markedCodes(), (QStringList{k(5), k(7)}));
         verifyMarksFollowTheSet(h);
-        run(Qt::Key_Minus, "MNSel");
+        QVERIFY(run(Qt::Key_Minus, "MNSel"));
         QCOMPARE(h.status(1), QStringLiteral("Выделено: 0"));
         QVERIFY(h.list().selectedCodes.isEmpty());
         QCOMPARE(h.codes().size(), 12);
         // The plain keys of the main keyboard do not mark.
-        h.key(Qt::Key_Plus);
+        QVERIFY(h.key(Qt::Key_Plus));
         QCOMPARE(h.status(1), QStringLiteral("Выделено: 0"));
     }
 
@@ -227,16 +226,16 @@ private slots:
         QVERIFY(h.start());
         for (const QString &code : path.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             h.clickCode(code);
-            h.key(Qt::Key_Return);
+            QVERIFY(h.key(Qt::Key_Return));
         }
         if (marks == QLatin1String("all"))
-            h.form->action(QStringLiteral("MASel"))->trigger();
+            QVERIFY(h.trigger(QStringLiteral("MASel")));
         const QStringList codes = h.codes();
         const QStringList marked = h.markedCodes();
         QFile::remove(h.form->workspace().config.undoFile());
         const bool undoBefore = h.form->action(QStringLiteral("MUndo"))->isEnabled();
         h.ui.take();
-        h.form->action(command)->trigger();
+        QVERIFY(h.trigger(command));
         QCOMPARE(h.ui.take(), QStringList{"info: " + message});
         QCOMPARE(h.codes(), codes);
         QCOMPARE(h.markedCodes(), marked);
@@ -274,7 +273,7 @@ private slots:
             h.clickCode(code, Qt::LeftButton, Qt::ControlModifier);
         h.clickCode(current);
         QCOMPARE(h.status(1), QStringLiteral("Выделено: %1").arg(marked.size()));
-        h.key(Qt::Key_Delete);
+        QVERIFY(h.key(Qt::Key_Delete));
         QCOMPARE(h.codes(), codesAfter);
         QCOMPARE(h.list().currentCode(), currentAfter);
         QCOMPARE(h.markedCodes(), markedAfter);
@@ -306,7 +305,7 @@ private slots:
         QVERIFY(h.start());
         h.clickCode(QStringLiteral("A"), Qt::LeftButton, Qt::ControlModifier);
         h.clickCode(QStringLiteral("C"), Qt::LeftButton, Qt::ControlModifier);
-        h.form->action(command)->trigger();
+        QVERIFY(h.trigger(command));
         QCOMPARE(h.codes(), codesAfter);
         QCOMPARE(h.markedCodes(), markedAfter);
         verifyMarksFollowTheSet(h);
@@ -324,13 +323,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(h.form.get()));
         hierarchy->setFocus();
         QTRY_VERIFY(hierarchy->hasFocus());
-        QTest::keyClick(hierarchy, Qt::Key_Delete);
-        h.form->action(QStringLiteral("MDel"))->trigger();
+        QVERIFY(h.key(Qt::Key_Delete));
+        QVERIFY(h.trigger(QStringLiteral("MDel")));
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
         QVERIFY(h.ui.shown.isEmpty());
         // Back in the grid, the same key deletes.
         h.grid()->setFocus();
-        h.key(Qt::Key_Delete);
+        QVERIFY(h.key(Qt::Key_Delete));
         QCOMPARE(h.codes(), (QStringList{"B", "C"}));
     }
 };

@@ -11,6 +11,8 @@ class TestNavigation : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup() { VORN_VERIFY_ERROR_LOG(); }
+
     void firstStartShowsTopLevel()
     {
         Environment env;
@@ -29,18 +31,18 @@ private slots:
         Environment env;
         MainWindowHarness h(env);
         QVERIFY(h.start());
-        h.key(Qt::Key_Return); // on A
+        QVERIFY(h.key(Qt::Key_Return)); // on A
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
         QCOMPARE(h.list().currentCode(), QStringLiteral("A.01"));
-        h.key(Qt::Key_Return);
+        QVERIFY(h.key(Qt::Key_Return));
         QCOMPARE(h.codes(), (QStringList{"A.01.1", "A.01.2"}));
-        h.key(Qt::Key_Backspace);
+        QVERIFY(h.key(Qt::Key_Backspace));
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
         QCOMPARE(h.list().currentCode(), QStringLiteral("A.01"));
-        h.key(Qt::Key_Backspace); // level 2: every row sharing the REL_KOD of A
+        QVERIFY(h.key(Qt::Key_Backspace)); // level 2: every row sharing the REL_KOD of A
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
         QCOMPARE(h.list().currentCode(), QStringLiteral("A"));
-        h.key(Qt::Key_Backspace);
+        QVERIFY(h.key(Qt::Key_Backspace));
         QCOMPARE(h.ui.take(), (QStringList{"beep", "info: Выше уровней нет"}));
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
     }
@@ -79,11 +81,11 @@ private slots:
         for (int i = 0; i < steps.size(); ++i) {
             h.clickCode(steps.at(i));
             if (i + 1 < steps.size())
-                h.key(Qt::Key_Return);
+                QVERIFY(h.key(Qt::Key_Return));
         }
         const QStringList before = h.codes();
         const int counted = h.form->workspace().classifierDb.statementCount();
-        h.key(Qt::Key_Return);
+        QVERIFY(h.key(Qt::Key_Return));
         QCOMPARE(h.form->workspace().classifierDb.statementCount() - counted, statements);
         QCOMPARE(h.ui.take(), (QStringList{"beep", "info: Ниже уровней нет"}));
         QCOMPARE(h.codes(), before);
@@ -98,19 +100,19 @@ private slots:
         QVERIFY(h.start());
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"})); // no Exit.db: the top level
         h.clickCode(QStringLiteral("A"));
-        h.key(Qt::Key_Return);
+        QVERIFY(h.key(Qt::Key_Return));
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02", "B.05", "B.06"}));
         QCOMPARE(h.markedCodes(), (QStringList{"B.05", "B.06"}));
         QCOMPARE(h.list().currentCode(), QStringLiteral("A.01"));
         QCOMPARE(h.status(1), QStringLiteral("Выделено: 2"));
         // Up again from A.01: the top level with the two marked codes kept.
-        h.key(Qt::Key_Backspace);
+        QVERIFY(h.key(Qt::Key_Backspace));
         QCOMPARE(h.codes(), (QStringList{"A", "B", "B.05", "B.06", "C"}));
         QCOMPARE(h.list().currentCode(), QStringLiteral("A"));
         QCOMPARE(h.status(1), QStringLiteral("Выделено: 2"));
         // Ctrl+Up: the top level, marks dropped.
         h.clickCode(QStringLiteral("B.05"));
-        h.key(Qt::Key_Up, Qt::ControlModifier);
+        QVERIFY(h.key(Qt::Key_Up, Qt::ControlModifier));
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
         QCOMPARE(h.status(1), QStringLiteral("Выделено: 0"));
         QVERIFY(h.list().selectedCodes.isEmpty());
@@ -122,13 +124,13 @@ private slots:
         MainWindowHarness h(env);
         QVERIFY(h.start());
         h.clickCode(QStringLiteral("B"));
-        h.form->action(QStringLiteral("MGDown"))->trigger();
+        QVERIFY(h.trigger(QStringLiteral("MGDown")));
         QCOMPARE(h.codes(), (QStringList{"B.05", "B.06"}));
-        h.form->action(QStringLiteral("MGDown"))->trigger();
+        QVERIFY(h.trigger(QStringLiteral("MGDown")));
         QCOMPARE(h.codes(), (QStringList{"B.05.1"}));
-        h.form->action(QStringLiteral("MGUp"))->trigger();
+        QVERIFY(h.trigger(QStringLiteral("MGUp")));
         QCOMPARE(h.codes(), (QStringList{"B.05", "B.06"}));
-        h.form->action(QStringLiteral("TBTop"))->trigger();
+        QVERIFY(h.trigger(QStringLiteral("TBTop")));
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
     }
 
@@ -141,11 +143,11 @@ private slots:
         MainWindowHarness h(env);
         QVERIFY(h.start());
         h.clickCode(QStringLiteral("D"));
-        h.key(Qt::Key_Return);
+        QVERIFY(h.key(Qt::Key_Return));
         QCOMPARE(h.codes(), (QStringList{"D'1"}));
-        h.key(Qt::Key_Return);
+        QVERIFY(h.key(Qt::Key_Return));
         QCOMPARE(h.codes(), (QStringList{"D'1.1"}));
-        h.key(Qt::Key_Backspace);
+        QVERIFY(h.key(Qt::Key_Backspace));
         QCOMPARE(h.codes(), (QStringList{"D'1"}));
     }
 };

@@ -62,6 +62,8 @@ bool startWith(MainWindowHarness &h, const std::function<void(TPanels &)> &befor
     h.form->activateWindow();
     h.form->formActivate();
     h.form->grid()->setFocus();
+    if (!QTest::qWaitForWindowActive(h.form.get()))
+        qWarning("the main window did not become active");
     return true;
 }
 
@@ -140,6 +142,8 @@ class TestPanels : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup() { VORN_VERIFY_ERROR_LOG(); }
+
     // ------------------------------------------------------------------ options and layout
 
     void applyOptions_data()
@@ -217,7 +221,7 @@ private slots:
         setOptions(env, before);
         MainWindowHarness h(env);
         QVERIFY(h.start());
-        h.key(Qt::Key_Down); // the user stays on B whatever the names mode
+        QVERIFY(h.key(Qt::Key_Down)); // the user stays on B whatever the names mode
         QString caption, fourth, page;
         bool shownQuick = false;
         QTimer::singleShot(0, [&]() {
@@ -237,7 +241,7 @@ private slots:
             if (dialog->isVisible())
                 dialog->reject(); // a failed step must not leave the test waiting
         });
-        h.form->action("MOptions")->trigger();
+        QVERIFY(h.trigger("MOptions"));
         QCOMPARE(caption, QString("Настройки"));
         QCOMPARE(fourth, QString("Примечания"));
         QCOMPARE(page, QString("Панели"));
@@ -260,10 +264,10 @@ private slots:
         Environment env;
         MainWindowHarness h(env);
         QVERIFY(h.start());
-        h.form->action("MVI")->trigger();
+        QVERIFY(h.trigger("MVI"));
         QVERIFY(!child<QWidget>(h, "StringGrid1")->isVisibleTo(h.form.get()));
         QVERIFY(!h.form->action("MVI")->isChecked());
-        h.form->action("MVE")->trigger();
+        QVERIFY(h.trigger("MVE"));
         QVERIFY(child<QWidget>(h, "StringGrid2")->isVisibleTo(h.form.get()));
         QVERIFY(h.close(Interaction::Answer::No));
         MainWindowHarness again(env);
@@ -284,11 +288,11 @@ private slots:
             p.clearTree = [&]() { ++cleared; };
         }));
         auto *tree = child<QTreeWidget>(h, "TreeView1");
-        h.form->action("MTreeView")->trigger();
+        QVERIFY(h.trigger("MTreeView"));
         QCOMPARE(built, 1);
         QVERIFY(child<QWidget>(h, "GBTree")->isVisibleTo(h.form.get()));
         new QTreeWidgetItem(tree, QStringList{"A"});
-        h.form->action("MTreeView")->trigger();
+        QVERIFY(h.trigger("MTreeView"));
         QCOMPARE(cleared, 1);
         QVERIFY(!child<QWidget>(h, "GBTree")->isVisibleTo(h.form.get()));
         QCOMPARE(tree->topLevelItemCount(), 0);
@@ -310,12 +314,12 @@ private slots:
         QVERIFY(!h.form->action("TBPrior")->isEnabled());
         QVERIFY(h.form->action("MGDown")->isEnabled());
 
-        h.key(Qt::Key_Down);
+        QVERIFY(h.key(Qt::Key_Down));
         QCOMPARE(hierarchyRows(h).first(), QString("B РАЗДЕЛ Б"));
         QCOMPARE(panels(h).groupNames().codes().value(0), QString("B"));
 
-        h.key(Qt::Key_Up);
-        h.key(Qt::Key_Return); // A.01, the middle level
+        QVERIFY(h.key(Qt::Key_Up));
+        QVERIFY(h.key(Qt::Key_Return)); // A.01, the middle level
         QCOMPARE(hierarchyRows(h),
                  (QStringList{"A РАЗДЕЛ А ТРАКТОРЫ", "A.01 Класс А.01", "-", "-", "-", "-"}));
         for (const char *name : {"MGUp", "TBPrior", "MGDown", "TBNext"})
@@ -325,7 +329,7 @@ private slots:
         QCOMPARE(h.status(0), QString("Кодов: 2"));
 
         // The note panel, shown from the menu, follows the current code; a click opens its window.
-        h.form->action("MVE")->trigger();
+        QVERIFY(h.trigger("MVE"));
         auto *noteGrid = child<QTableWidget>(h, "StringGrid2");
         auto *hierarchyGrid = child<QTableWidget>(h, "StringGrid1");
         QVERIFY(noteGrid->isVisible());
@@ -343,15 +347,15 @@ private slots:
         QCOMPARE(h.form->focusWidget(), h.grid());
 
         // With the panel hidden, the open window still follows; a code without a note gives an empty text.
-        h.form->action("MVE")->trigger();
+        QVERIFY(h.trigger("MVE"));
         QVERIFY(!noteGrid->isVisible());
-        h.key(Qt::Key_Down);
+        QVERIFY(h.key(Qt::Key_Down));
         QCOMPARE(noteView->windowTitle(), QString("Примечание   A.02"));
         QCOMPARE(noteView->text(), QString());
         QCOMPARE(hierarchyRows(h).at(1), QString("A.02 Класс А.02"));
 
-        h.key(Qt::Key_Up);
-        h.key(Qt::Key_Return); // A.01.1 at the last level
+        QVERIFY(h.key(Qt::Key_Up));
+        QVERIFY(h.key(Qt::Key_Return)); // A.01.1 at the last level
         QCOMPARE(hierarchyRows(h), (QStringList{"A РАЗДЕЛ А ТРАКТОРЫ", "A.01 Класс А.01",
                                                 "A.01.1 Группа А.01.1", "-", "-", "-"}));
         QVERIFY(!h.form->action("MGDown")->isEnabled());
@@ -365,8 +369,8 @@ private slots:
         Environment env;
         MainWindowHarness h(env);
         QVERIFY(h.start());
-        h.key(Qt::Key_Return);
-        h.key(Qt::Key_Return); // A.01.1
+        QVERIFY(h.key(Qt::Key_Return));
+        QVERIFY(h.key(Qt::Key_Return)); // A.01.1
         auto *grid = child<QTableWidget>(h, "StringGrid1");
         TextView *view = h.form->hierarchyTextView();
         // A click on a level name or a code opens nothing.
@@ -382,14 +386,14 @@ private slots:
         QCOMPARE(panels(h).viewedHierarchyRow(), 0);
         QCOMPARE(h.form->focusWidget(), h.grid());
         // A move shows the new code's own row in the open window.
-        h.key(Qt::Key_Down);
+        QVERIFY(h.key(Qt::Key_Down));
         QCOMPARE(view->windowTitle(), QString("Группа  A.01.2"));
         QCOMPARE(view->text(), QString("Группа А.01.2"));
-        h.key(Qt::Key_Backspace);
+        QVERIFY(h.key(Qt::Key_Backspace));
         QCOMPARE(view->windowTitle(), QString("Подраздел  A.01"));
         view->close();
         QVERIFY(!view->shown);
-        h.key(Qt::Key_Down);
+        QVERIFY(h.key(Qt::Key_Down));
         QVERIFY(!view->isVisible());
     }
 
@@ -409,9 +413,9 @@ private slots:
         h.form->workspace().listReplaced();
         QCOMPARE(h.codes(), (QStringList{"D.1.1", "E.1", "F"}));
         QCOMPARE(hierarchyRows(h), (QStringList{"D Раздел Д", "-", "D.1.1 Через уровень", "-", "-", "-"}));
-        h.key(Qt::Key_Down);
+        QVERIFY(h.key(Qt::Key_Down));
         QCOMPARE(hierarchyRows(h), (QStringList{"-", "E.1 Без родителя", "-", "-", "-", "-"}));
-        h.key(Qt::Key_Down);
+        QVERIFY(h.key(Qt::Key_Down));
         QCOMPARE(hierarchyRows(h), (QStringList{"-", "-", "-", "-", "-", "-"}));
         QVERIFY(h.form->action("MGDown")->isEnabled());
         QVERIFY(h.form->action("MGUp")->isEnabled());
@@ -436,15 +440,16 @@ private slots:
                          unitTable ? QStringList{"0101 21|шт"} : QStringList{});
         MainWindowHarness h(env);
         QVERIFY(h.start());
+        h.expectLog("no such table: TNVD_UNIT");
         for (int i = 0; i < 3; ++i)
-            h.key(Qt::Key_Return);
+            QVERIFY(h.key(Qt::Key_Return));
         QCOMPARE(h.list().currentCode(), QString("0101 21"));
         QCOMPARE(h.status(2), unitTable ? QString("Доп. ед. изм.: шт") : QString());
-        h.key(Qt::Key_Down);
+        QVERIFY(h.key(Qt::Key_Down));
         QCOMPARE(h.status(2), QString());
-        h.key(Qt::Key_Up);
+        QVERIFY(h.key(Qt::Key_Up));
         QCOMPARE(h.status(2), unitTable ? QString("Доп. ед. изм.: шт") : QString());
-        h.key(Qt::Key_Backspace);
+        QVERIFY(h.key(Qt::Key_Backspace));
         QCOMPARE(h.list().currentCode(), QString("0101 2"));
         QCOMPARE(h.status(2), QString());
         QVERIFY(h.ui.shown.isEmpty());
@@ -467,10 +472,10 @@ private slots:
         QCOMPARE(panels(h).namesPerPanel(), 9);
         QCOMPARE(namesLines(h), entriesOf(1, 9)); // refilled for the new height
 
-        h.key(Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(h.key(Qt::Key_End, Qt::ControlModifier));
         QCOMPARE(namesLines(h), entriesOf(45, 45));
         for (int i = 0; i < 5; ++i)
-            h.key(Qt::Key_Up);
+            QVERIFY(h.key(Qt::Key_Up));
         QCOMPARE(h.list().currentRow(), 39);
         QCOMPARE(namesLines(h), entriesOf(40, 45));
         QCOMPARE(h.status(0), QString("Кодов: 45"));
@@ -485,7 +490,7 @@ private slots:
 
         // A move reads only the rows it shows.
         const int counted = h.form->workspace().classifierDb.statementCount();
-        h.key(Qt::Key_Home, Qt::ControlModifier);
+        QVERIFY(h.key(Qt::Key_Home, Qt::ControlModifier));
         QCOMPARE(namesLines(h), entriesOf(1, 9));
         QCOMPARE(h.form->workspace().classifierDb.statementCount(), counted);
 
@@ -507,13 +512,13 @@ private slots:
         QCOMPARE(child<QProgressBar>(h, "ProgressBar1")->value(), 0);
 
         for (int i = 0; i < 3; ++i)
-            h.key(Qt::Key_Down);
+            QVERIFY(h.key(Qt::Key_Down));
         QCOMPARE(h.list().currentCode(), code(4));
         QCOMPARE(topLine(h), 6);
         QCOMPARE(namesLines(h).size(), 90); // a move does not refill
 
         // At the end of the list the panel scrolls as far as its text allows.
-        h.key(Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(h.key(Qt::Key_End, Qt::ControlModifier));
         auto *names = child<QTextEdit>(h, "RichEdit1");
         QCOMPARE(names->verticalScrollBar()->value(), names->verticalScrollBar()->maximum());
         QVERIFY(topLine(h) < 88);
@@ -526,7 +531,7 @@ private slots:
         QCOMPARE(child<QProgressBar>(h, "ProgressBar1")->value(), 0);
 
         // Moving on from the first row scrolls again.
-        h.key(Qt::Key_Down);
+        QVERIFY(h.key(Qt::Key_Down));
         QCOMPARE(topLine(h), 2);
     }
 
@@ -584,14 +589,14 @@ private slots:
             return std::nullopt;
         };
         const QFont before = h.grid()->font();
-        h.form->action("MFont")->trigger();
+        QVERIFY(h.trigger("MFont"));
         QCOMPARE(offered, before);
         QCOMPARE(h.grid()->font(), before);
 
         QFont big = before;
         big.setPixelSize(26);
         panels(h).fontChooser = [&](const QFont &) -> std::optional<QFont> { return big; };
-        h.form->action("MFont")->trigger();
+        QVERIFY(h.trigger("MFont"));
         for (QWidget *w : QList<QWidget *>{
                  h.grid(), child<QWidget>(h, "StringGrid1"), child<QWidget>(h, "StringGrid2"), names,
                  h.form->hierarchyTextView(), h.form->noteTextView(), child<QWidget>(h, "TContextFinding")})
@@ -607,7 +612,7 @@ private slots:
             offered = current;
             return std::nullopt;
         };
-        h.form->action("MFont")->trigger();
+        QVERIFY(h.trigger("MFont"));
         QCOMPARE(offered.pixelSize(), 26);
     }
 

@@ -54,7 +54,8 @@ class TestReportForm : public QObject
             if (stillOpen)
                 dlg->reject();
         });
-        h.form->action("MReportForm")->trigger();
+        if (!h.trigger("MReportForm"))
+            return true; // the test has failed, saying why
         if (!ran)
             qWarning("the report dialog was not shown");
         return ran ? stillOpen : true;
@@ -71,6 +72,7 @@ private slots:
         opened.clear();
         openerWorks = true;
     }
+    void cleanup() { VORN_VERIFY_ERROR_LOG(); }
 
     void reportOfTheWorkingListOpensAsWorkbook()
     {
@@ -79,7 +81,7 @@ private slots:
         QVERIFY(h.start());
         reports(h);
         QVERIFY(h.form->action("MReportForm")->isEnabled());
-        h.key(Qt::Key_Return); // A: A.01, A.02
+        QVERIFY(h.key(Qt::Key_Return)); // A: A.01, A.02
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
         const bool open = runDialog(h, [](TReportClass *dlg) {
             QCOMPARE(dlg->findChild<QListWidget *>("Parameters")->count(), 3);
@@ -88,7 +90,7 @@ private slots:
             QTest::mouseClick(names->viewport(), Qt::LeftButton, {},
                               names->visualItemRect(names->item(1)).center());
             dlg->findChild<QLineEdit *>("frComboEdit1")->setText("Наименование");
-            dlg->findChild<QAction *>("frComboEdit1Button")->trigger();
+            QVERIFY(triggerAction(dlg, "frComboEdit1Button"));
             click(dlg, "FormButton");
         });
         QVERIFY(!open);
@@ -156,6 +158,8 @@ private slots:
         QVERIFY(h.start());
         reports(h);
         openerWorks = opener;
+        if (!opener)
+            h.expectLog("Нет программы, которая открыла бы " + env.workDir());
         QStringList columnsAfter;
         const bool open = runDialog(h, [&](TReportClass *dlg) {
             dlg->findChild<QRadioButton *>(QStringLiteral("RGCodes%1").arg(codes))->click();

@@ -104,6 +104,7 @@ private slots:
         windowThere.clear();
         printer = nullptr;
     }
+    void cleanup() { VORN_VERIFY_ERROR_LOG(); }
 
     void documentIsShownAndLeftByReturn()
     {
@@ -120,7 +121,7 @@ private slots:
         QCOMPARE(s->c->currentReportFile(), s->plan);
         QVERIFY(h.ui.shown.isEmpty());
 
-        h.form->action("MReturn")->trigger();
+        QVERIFY(h.trigger("MReturn"));
         QCOMPARE(layout(h), kWorking);
         QVERIFY(view(h)->toPlainText().isEmpty());
         QVERIFY(QApplication::focusWidget() == h.grid() || !h.form->isActiveWindow());
@@ -136,7 +137,7 @@ private slots:
         QVERIFY(s);
         windowThere = "Microsoft Word - plan";
         QVERIFY(s->c->showReportFile(s->plan));
-        s->h.form->action("MReturn")->trigger();
+        QVERIFY(s->h.trigger("MReturn"));
         QCOMPARE(closeAsked, (QStringList{"plan - Microsoft Word", "Microsoft Word - plan"}));
     }
 
@@ -164,7 +165,7 @@ private slots:
         QCOMPARE(layout(h), kReport);
         QVERIFY(view(h)->toPlainText().contains("second document"));
         QCOMPARE(s->c->currentReportFile(), other);
-        h.form->action("MReturn")->trigger();
+        QVERIFY(h.trigger("MReturn"));
         QCOMPARE(layout(h), kWorking);
     }
 
@@ -211,7 +212,7 @@ private slots:
         // The catalogue hides the open viewers while a report is shown.
         s->c->setTextViewersVisible(false);
         QVERIFY(!h.form->hierarchyTextView()->isVisible());
-        h.form->action("MReturn")->trigger();
+        QVERIFY(h.trigger("MReturn"));
         QVERIFY(h.form->hierarchyTextView()->isVisible());
         QVERIFY(!h.form->noteTextView()->isVisible()); // never shown: left alone
     }
@@ -224,7 +225,7 @@ private slots:
         QVERIFY(h.start());
         h.addRow(env.path(""), "plan", "Report", kPlan);
         h.form->noteTextView()->showText("Примечание", "текст");
-        h.form->action("MReportCatalog")->trigger();
+        QVERIFY(h.trigger("MReportCatalog"));
         const QTableView *grid = h.catalog()->grid();
         const QPoint cell = grid->visualRect(grid->model()->index(0, 0)).center();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
@@ -246,7 +247,7 @@ private slots:
         auto s = start();
         QVERIFY(s);
         QVERIFY(s->c->showReportFile(s->plan));
-        s->h.form->action("MWord")->trigger();
+        QVERIFY(s->h.trigger("MWord"));
         QCOMPARE(opened, QStringList{s->plan});
     }
 
@@ -274,7 +275,7 @@ private slots:
         QVERIFY(s->c->showReportFile(s->plan));
         h.ui.fileNames.enqueue(s->env.path(typed));
         h.ui.texts.enqueue(QString("  План на год  "));
-        h.form->action("MRSave")->trigger();
+        QVERIFY(h.trigger("MRSave"));
         QCOMPARE(h.ui.take(), (QStringList{"save: Запись списка на диск", "input: Комментарий:"}));
         const QString target = s->env.path(expected);
         QCOMPARE(readFile(target).toUtf8(), kPlan);
@@ -311,7 +312,7 @@ private slots:
         QVERIFY(s->c->generator().generate(settings)); // the three codes of the top level
         QVERIFY(s->c->showReportFile(s->plan));
         h.ui.fileNames.enqueue(s->env.path("reports/copy.rtf"));
-        h.form->action("MRSave")->trigger();
+        QVERIFY(h.trigger("MRSave"));
         QCOMPARE(saved.size(), 1);
         QCOMPARE(saved.at(0).fileName, s->env.path("reports/copy.rtf"));
         QCOMPARE(saved.at(0).codeNum, 3);
@@ -324,12 +325,13 @@ private slots:
         QVERIFY(s);
         MainWindowHarness &h = s->h;
         QVERIFY(s->c->showReportFile(s->plan));
-        h.form->action("MRSave")->trigger(); // cancelled
+        QVERIFY(h.trigger("MRSave")); // cancelled
         QCOMPARE(h.ui.take(), QStringList{"save: Запись списка на диск"});
         // A folder that is a file: the copy fails, is told, and nothing is registered.
         writeFile(s->env.path("blocked"), "x");
+        h.expectLog("Копирование " + s->plan + " в " + s->env.path("blocked/copy.rtf"));
         h.ui.fileNames.enqueue(s->env.path("blocked/copy.rtf"));
-        h.form->action("MRSave")->trigger();
+        QVERIFY(h.trigger("MRSave"));
         const QStringList shown = h.ui.take();
         QCOMPARE(shown.size(), 2);
         QVERIFY2(shown.at(1).startsWith("error: Не удалось записать файл:"), qPrintable(shown.at(1)));
@@ -344,7 +346,7 @@ private slots:
         MainWindowHarness &h = s->h;
         QVERIFY(s->c->showReportFile(s->plan));
         QFile::remove(s->plan);
-        h.form->action("MRSave")->trigger();
+        QVERIFY(h.trigger("MRSave"));
         QCOMPARE(h.ui.take(), QStringList{"error: Файл отчета не найден:\n" + s->plan});
         QCOMPARE(layout(h), kWorking);
     }
@@ -366,7 +368,7 @@ private slots:
         QVERIFY(h.form->action("TBClip")->isEnabled());
         names(h)->setPlainText(text);
         QGuiApplication::clipboard()->setText("earlier text");
-        h.form->action("TBClip")->trigger();
+        QVERIFY(h.trigger("TBClip"));
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
         QCOMPARE(names(h)->toPlainText(), text);
     }
@@ -385,7 +387,7 @@ private slots:
             p->setOutputFileName(pdf);
             return p;
         };
-        h.form->action("TBPrint")->trigger();
+        QVERIFY(h.trigger("TBPrint"));
         QVERIFY(h.ui.shown.isEmpty());
         QFile f(pdf);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -424,7 +426,7 @@ private slots:
                 return p;
             };
         }
-        h.form->action("TBPrint")->trigger();
+        QVERIFY(h.trigger("TBPrint"));
         QCOMPARE(h.ui.take(), QStringList{"error: Ошибка принтера"});
         QCOMPARE(names(h)->toPlainText(), QString("A.01 Класс А.01"));
     }

@@ -30,22 +30,17 @@ class TestSearch : public QObject
         return *m_h;
     }
     // Runs a menu command with the text the user types into the search window.
-    void command(const char *name, const QString &typed)
+    [[nodiscard]] bool command(const char *name, const QString &typed)
     {
         m_h->ui.texts.enqueue(typed);
-        trigger(name);
-    }
-    void trigger(const char *name)
-    {
-        QAction *a = m_h->form->action(QString::fromLatin1(name));
-        QVERIFY(a->isEnabled());
-        a->trigger();
+        return m_h->trigger(QString::fromLatin1(name));
     }
     CodeSearch &codeSearch() { return m_h->form->findChild<SearchCommands *>()->codeSearch(); }
     // F3 as the grid gets it.
     QStringList f3()
     {
-        m_h->key(Qt::Key_F3);
+        if (!m_h->key(Qt::Key_F3))
+            return {QStringLiteral("(F3 not sent)")}; // the test has failed, saying why
         return m_h->ui.take();
     }
 
@@ -56,6 +51,7 @@ private slots:
             m_h->close(Interaction::Answer::No);
         m_h.reset();
         m_env.reset();
+        VORN_VERIFY_ERROR_LOG();
     }
 
     void commandsAreEnabled()
@@ -72,7 +68,7 @@ private slots:
     {
         MainWindowHarness &h = start();
         h.list().setMarked(1, true);
-        command("MFind", "0300000000");
+        QVERIFY(command("MFind", "0300000000"));
         QCOMPARE(h.ui.take(), QStringList{"input: Код:"});
         QCOMPARE(h.codes(), kTop);
         QCOMPARE(h.list().currentCode(), QStringLiteral("030 0000000"));
@@ -83,7 +79,7 @@ private slots:
     {
         MainWindowHarness &h = start();
         h.list().setMarked(2, true);
-        command("MFind", "0201100000");
+        QVERIFY(command("MFind", "0201100000"));
         QCOMPARE(h.ui.take(), QStringList{"input: Код:"});
         QCOMPARE(h.codes(), (QStringList{"010 0000000", "020 0000000", "020 1100000", "030 0000000"}));
         QCOMPARE(h.list().currentCode(), QStringLiteral("020 1100000"));
@@ -122,7 +118,7 @@ private slots:
         QFETCH(QString, searched);
         QFETCH(bool, found);
         MainWindowHarness &h = start();
-        command("MFind", typed);
+        QVERIFY(command("MFind", typed));
         QCOMPARE(codeSearch().searchText(), searched);
         QCOMPARE(h.ui.take(), found ? QStringList{"input: Код:"} : (QStringList{"input: Код:", kNotFound}));
         QCOMPARE(h.codes().contains(searched), found);
@@ -133,7 +129,7 @@ private slots:
     void codesWithoutBlankAreFound()
     {
         MainWindowHarness &h = start(smallClassifierRows(), "OKVED");
-        command("MFind", "a.01");
+        QVERIFY(command("MFind", "a.01"));
         QCOMPARE(h.ui.take(), QStringList{"input: Код:"});
         QCOMPARE(h.codes(), (QStringList{"A", "A.01", "B", "C"}));
         QCOMPARE(h.list().currentCode(), QStringLiteral("A.01"));
@@ -142,9 +138,9 @@ private slots:
     void cancelledDialogChangesNothing()
     {
         MainWindowHarness &h = start();
-        h.form->action("MFind")->trigger(); // no answer queued: cancelled
-        h.form->action("MContext")->trigger();
-        h.form->action("MGNFind")->trigger();
+        QVERIFY(h.trigger("MFind")); // no answer queued: cancelled
+        QVERIFY(h.trigger("MContext"));
+        QVERIFY(h.trigger("MGNFind"));
         QCOMPARE(h.ui.take(), (QStringList{"input: Код:", "input: Контекст:", "input: Контекст:"}));
         QCOMPARE(h.codes(), kTop);
     }
@@ -155,7 +151,7 @@ private slots:
     {
         MainWindowHarness &h = start();
         h.clickCode("030 0000000");
-        command("MContext", "00000");
+        QVERIFY(command("MContext", "00000"));
         QCOMPARE(h.ui.take(), QStringList{"input: Контекст:"});
         QCOMPARE(h.list().currentCode(), QStringLiteral("010 0000000"));
         QCOMPARE(f3(), QStringList{});
@@ -180,12 +176,12 @@ private slots:
     {
         MainWindowHarness &h = start(smallClassifierRows(), "OKVED");
         h.ui.texts.enqueue("a.0");
-        h.form->action("TBContext")->trigger();
+        QVERIFY(h.trigger("TBContext"));
         QCOMPARE(h.ui.take(), QStringList{"input: Контекст:"});
         QCOMPARE(codeSearch().searchText(), QStringLiteral("A.0"));
         // No list code contains it: the first classifier code is added.
         QCOMPARE(h.codes(), (QStringList{"A", "A.01", "B", "C"}));
-        h.form->action("TBF3")->trigger();
+        QVERIFY(h.trigger("TBF3"));
         QCOMPARE(h.codes(), (QStringList{"A", "A.01", "A.01.1", "B", "C"}));
     }
 
@@ -204,7 +200,7 @@ private slots:
         QFETCH(QString, typed);
         MainWindowHarness &h = start();
         h.clickCode("020 0000000");
-        command("MContext", typed);
+        QVERIFY(command("MContext", typed));
         QCOMPARE(h.ui.take(), (QStringList{"input: Контекст:", kNotFound}));
         QCOMPARE(h.codes(), kTop);
         QCOMPARE(h.list().currentCode(), QStringLiteral("020 0000000"));
@@ -215,7 +211,7 @@ private slots:
     void emptyPartFindsNothing()
     {
         MainWindowHarness &h = start();
-        command("MContext", "");
+        QVERIFY(command("MContext", ""));
         QCOMPARE(h.ui.take(), (QStringList{"input: Контекст:", kNotFound}));
         QCOMPARE(f3(), QStringList{kNotFound});
         QCOMPARE(h.codes(), kTop);
@@ -224,9 +220,9 @@ private slots:
     void escEndsTheSearch()
     {
         MainWindowHarness &h = start();
-        command("MContext", "00000");
+        QVERIFY(command("MContext", "00000"));
         h.ui.take();
-        h.key(Qt::Key_Escape);
+        QVERIFY(h.key(Qt::Key_Escape));
         QCOMPARE(f3(), QStringList{kNotFound});
         QCOMPARE(h.codes(), kTop);
         QCOMPARE(codeSearch().mode(), CodeSearch::Ended);
@@ -238,7 +234,7 @@ private slots:
     {
         MainWindowHarness &h = start();
         h.clickCode("030 0000000");
-        command("MGNFind", "трактор"); // lower case finds the upper-case names
+        QVERIFY(command("MGNFind", "трактор")); // lower case finds the upper-case names
         QCOMPARE(h.ui.take(), QStringList{"input: Контекст:"});
         QCOMPARE(h.list().currentCode(), QStringLiteral("010 0000000"));
         QCOMPARE(f3(), QStringList{});
@@ -256,7 +252,7 @@ private slots:
     {
         MainWindowHarness &h = start();
         h.clickCode("010 0000000");
-        command("MGNIFind", "ТРАКТОР");
+        QVERIFY(command("MGNIFind", "ТРАКТОР"));
         QCOMPARE(h.ui.take(), QStringList{"input: Контекст:"});
         // The code itself is of its subtree.
         QCOMPARE(h.list().currentCode(), QStringLiteral("010 0000000"));
@@ -276,7 +272,7 @@ private slots:
         h.doubleClickCode("010 1100000");
         QCOMPARE(h.codes(), (QStringList{"010 1110000", "010 1120000"}));
         h.clickCode("010 1110000");
-        command("MGNIFind", "трактор");
+        QVERIFY(command("MGNIFind", "трактор"));
         QCOMPARE(h.ui.take(), QStringList{"input: Контекст:"});
         // Only the children are searched: neither the code itself nor its sibling, whose names match too.
         QCOMPARE(h.codes(), (QStringList{"010 1110000", "010 1111000", "010 1120000"}));
@@ -292,11 +288,11 @@ private slots:
         h.doubleClickCode("010 1110000");
         QCOMPARE(h.codes(), (QStringList{"010 1111000", "010 1112000"}));
         h.ui.take();
-        command("MGNIFind", "трактор");
+        QVERIFY(command("MGNIFind", "трактор"));
         QCOMPARE(h.ui.take(), (QStringList{"input: Контекст:", "info: Это последний уровень"}));
         QCOMPARE(h.codes(), (QStringList{"010 1111000", "010 1112000"}));
         // From the top, the last level is no obstacle.
-        command("MGNFind", "садовый");
+        QVERIFY(command("MGNFind", "садовый"));
         QCOMPARE(h.ui.take(), QStringList{"input: Контекст:"});
         QCOMPARE(h.list().currentCode(), QStringLiteral("010 1111000"));
     }
@@ -305,13 +301,13 @@ private slots:
     {
         MainWindowHarness &h = start();
         h.clickCode("020 0000000");
-        command("MGNFind", "комбайн");
+        QVERIFY(command("MGNFind", "комбайн"));
         QCOMPARE(h.ui.take(), (QStringList{"input: Контекст:", "info: Контекст не найден"}));
         QCOMPARE(h.list().currentCode(), QStringLiteral("020 0000000"));
         QCOMPARE(h.codes(), kTop);
         QCOMPARE(f3(), QStringList{kNotFound});
         // A blank text finds nothing either.
-        command("MGNFind", "  ");
+        QVERIFY(command("MGNFind", "  "));
         QCOMPARE(h.ui.take(), (QStringList{"input: Контекст:", "info: Контекст не найден"}));
     }
 
@@ -336,7 +332,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, found);
         MainWindowHarness &h = start();
-        command("MGNFind", typed);
+        QVERIFY(command("MGNFind", typed));
         if (found.isEmpty()) {
             QCOMPARE(h.ui.take(), (QStringList{"input: Контекст:", "info: Контекст не найден"}));
             QCOMPARE(h.codes(), kTop);

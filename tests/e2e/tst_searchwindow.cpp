@@ -1,5 +1,4 @@
 #include "../search/searchfixture.h"
-#include "../search/typing.h"
 #include "guitestmain.h"
 #include "mainwindowharness.h"
 #include "search/ui/tcontextfinding.h"
@@ -51,25 +50,33 @@ class TestSearchWindow : public QObject
             if (w->isVisible())
                 w->reject();
         });
-        m_h->form->action(QString::fromLatin1(command))->trigger();
-        return ran;
+        if (!m_h->trigger(QString::fromLatin1(command)))
+            return false;
+        return ran && !QTest::currentTestFailed(); // a step that failed ends the test here
     }
 
-    static void type(TContextFinding *w, const QString &text)
+    // Typing goes where the keyboard goes: the widget that has the focus.
+    [[nodiscard]] static bool type(const QString &text,
+                                   std::source_location where = std::source_location::current())
     {
-        typeText(w->contextString()->lineEdit(), text);
+        return sendText(text, where);
     }
+    // Old target: Enter sent to the focus widget (the combo box) starts no search; reported to the lead.
     static void enter(TContextFinding *w) { QTest::keyClick(w->contextString()->lineEdit(), Qt::Key_Return); }
     // Types the text over whatever stands in the box and presses Enter.
-    static void search(TContextFinding *w, const QString &text)
+    [[nodiscard]] static bool search(TContextFinding *w, const QString &text,
+                                     std::source_location where = std::source_location::current())
     {
         w->contextString()->clearEditText();
-        type(w, text);
+        if (!type(text, where))
+            return false;
         enter(w);
+        return true;
     }
-    static void menu(TContextFinding *w, const char *name)
+    [[nodiscard]] static bool menu(TContextFinding *w, const char *name,
+                                   std::source_location where = std::source_location::current())
     {
-        w->action(QString::fromLatin1(name))->trigger();
+        return triggerAction(w, QString::fromLatin1(name), where);
     }
     static bool checked(TContextFinding *w, const char *name)
     {
@@ -84,6 +91,7 @@ private slots:
             m_h->close(Interaction::Answer::No);
         m_h.reset();
         m_env.reset();
+        VORN_VERIFY_ERROR_LOG();
     }
 
     void openingState()
@@ -120,11 +128,11 @@ private slots:
     {
         MainWindowHarness &h = start();
         QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
-            type(w, "с");
+            QVERIFY(type("с"));
             QVERIFY(!w->searchButton()->isEnabled());
-            type(w, "а");
+            QVERIFY(type("а"));
             QVERIFY(w->searchButton()->isEnabled());
-            QTest::keyClick(w->contextString()->lineEdit(), Qt::Key_Backspace);
+            QVERIFY(sendKey(Qt::Key_Backspace));
             QVERIFY(!w->searchButton()->isEnabled());
             QTest::mouseClick(w->searchButton(), Qt::LeftButton); // disabled: nothing
             QCOMPARE(w->countLabel()->text(), QStringLiteral("0"));
@@ -138,7 +146,7 @@ private slots:
             QVERIFY(executeEnabled(w));
             QCOMPARE(w->focusWidget(), w->contextString());
             // A blank text is refused.
-            search(w, "   ");
+            QVERIFY(search(w, "   "));
             QCOMPARE(h.ui.take(), QStringList{"info: Строка поиска пуста..."});
             QCOMPARE(w->countLabel()->text(), QStringLiteral("9"));
         }));
@@ -148,13 +156,13 @@ private slots:
     {
         MainWindowHarness &h = start();
         QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
-            menu(w, "MSRDescription");
+            QVERIFY(menu(w, "MSRDescription"));
             QVERIFY(checked(w, "MSRDescription"));
-            search(w, "трактор");
+            QVERIFY(search(w, "трактор"));
             QCOMPARE(w->foundCodes(),
                      (QStringList{"010 0000000", "010 1100000", "010 1110000", "010 1111000", "010 1112000",
                                   "010 1120000", "020 0000000", "020 1100000", "020 1200000"}));
-            menu(w, "MFPer");
+            QVERIFY(menu(w, "MFPer"));
             QVERIFY(!checked(w, "MFOb"));
             enter(w);
             QCOMPARE(w->foundCodes(), QStringList{"010 1100000"});
@@ -176,20 +184,20 @@ private slots:
     {
         MainWindowHarness &h = start();
         QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
-            menu(w, "MSRGroup"); // the last checked region stays checked
+            QVERIFY(menu(w, "MSRGroup")); // the last checked region stays checked
             QVERIFY(checked(w, "MSRGroup"));
-            menu(w, "MSRDescription");
-            menu(w, "MSRGroup");
+            QVERIFY(menu(w, "MSRDescription"));
+            QVERIFY(menu(w, "MSRGroup"));
             QVERIFY(!checked(w, "MSRGroup"));
-            search(w, "трактор"); // the note only
+            QVERIFY(search(w, "трактор")); // the note only
             QCOMPARE(w->foundCodes(), (QStringList{"010 1100000", "010 1112000", "020 1100000"}));
-            menu(w, "MSRDescription");
+            QVERIFY(menu(w, "MSRDescription"));
             QVERIFY(checked(w, "MSRDescription"));
             // All fields, then both visible ones off: only hidden regions are left.
-            menu(w, "MSRAll");
+            QVERIFY(menu(w, "MSRAll"));
             QVERIFY(checked(w, "MSRGroup") && checked(w, "MSRExcl"));
-            menu(w, "MSRGroup");
-            menu(w, "MSRDescription");
+            QVERIFY(menu(w, "MSRGroup"));
+            QVERIFY(menu(w, "MSRDescription"));
             QVERIFY(!checked(w, "MSRGroup") && !checked(w, "MSRDescription"));
             enter(w);
             QCOMPARE(h.ui.take(), QStringList{kNothingFound});
@@ -204,9 +212,9 @@ private slots:
         MainWindowHarness &h = start();
         h.list().setMarked(2, true);
         QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
-            search(w, "трелев");
+            QVERIFY(search(w, "трелев"));
             QCOMPARE(w->foundCodes(), (QStringList{"020 0000000", "020 1200000"}));
-            menu(w, "MFAdd");
+            QVERIFY(menu(w, "MFAdd"));
             QVERIFY(!w->isVisible());
         }));
         QCOMPARE(h.codes(), (QStringList{"010 0000000", "020 0000000", "020 1200000", "030 0000000"}));
@@ -219,9 +227,9 @@ private slots:
     {
         MainWindowHarness &h = start();
         QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
-            search(w, "мотоблок");
+            QVERIFY(search(w, "мотоблок"));
             QCOMPARE(w->foundCodes(), QStringList{"010 1112000"});
-            menu(w, "MFCross");
+            QVERIFY(menu(w, "MFCross"));
             QCOMPARE(h.ui.take(),
                      QStringList{"info: Результирующий список пуст.\nБудет восстановлен текущий"});
             QVERIFY(w->isVisible());
@@ -229,8 +237,8 @@ private slots:
             QCOMPARE(w->countLabel()->text(), QStringLiteral("0"));
             QVERIFY(!executeEnabled(w));
             // Then an intersection that keeps something closes it.
-            search(w, "трелев");
-            menu(w, "MFCross");
+            QVERIFY(search(w, "трелев"));
+            QVERIFY(menu(w, "MFCross"));
             QVERIFY(!w->isVisible());
         }));
         QCOMPARE(h.codes(), QStringList{"020 0000000"});
@@ -242,12 +250,12 @@ private slots:
         h.doubleClickCode("010 0000000");
         QCOMPARE(h.codes(), (QStringList{"010 1100000", "010 1200000"}));
         QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
-            search(w, "трелев");
-            search(w, "комбайн");
+            QVERIFY(search(w, "трелев"));
+            QVERIFY(search(w, "комбайн"));
             QCOMPARE(h.ui.take(), QStringList{kNothingFound});
             QVERIFY(w->foundCodes().isEmpty());
             QVERIFY(executeEnabled(w)); // a search that finds nothing leaves "Выполнить" as it was
-            menu(w, "MFRepl");
+            QVERIFY(menu(w, "MFRepl"));
             QVERIFY(!w->isVisible());
         }));
         QCOMPARE(h.codes(), kTop);
@@ -259,10 +267,10 @@ private slots:
     {
         MainWindowHarness &h = start();
         QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
-            search(w, "трелев");
+            QVERIFY(search(w, "трелев"));
             // No way to save lists yet: said so, the window stays.
             h.form->workspace().hooks.saveListToFile = nullptr;
-            menu(w, "MFSave");
+            QVERIFY(menu(w, "MFSave"));
             QCOMPARE(h.ui.take().size(), 1);
             QVERIFY(w->isVisible());
             QCOMPARE(w->foundCodes().size(), 2);
@@ -271,7 +279,7 @@ private slots:
                 offered = u;
                 return s.isEmpty() && false; // the user cancels the save dialog
             };
-            menu(w, "MFSave");
+            QVERIFY(menu(w, "MFSave"));
             QCOMPARE(offered.codes(), (QStringList{"020 0000000", "020 1200000"}));
             QVERIFY(!w->isVisible());
         }));
@@ -283,9 +291,9 @@ private slots:
         MainWindowHarness &h = start();
         h.list().setMarked(0, true);
         QVERIFY(inWindow("MSearchC", [&](TContextFinding *w) {
-            search(w, "трактор");
+            QVERIFY(search(w, "трактор"));
             QCOMPARE(w->foundCodes(), QStringList{"020 0000000"});
-            menu(w, "MFExcl");
+            QVERIFY(menu(w, "MFExcl"));
             QVERIFY(!w->isVisible());
         }));
         QCOMPARE(h.codes(), (QStringList{"010 0000000", "030 0000000"}));
@@ -293,7 +301,7 @@ private slots:
         // Every code marked: nothing to search in, and no database error.
         h.list().setMarked(1, true);
         QVERIFY(inWindow("MSearchC", [&](TContextFinding *w) {
-            search(w, "услуги");
+            QVERIFY(search(w, "услуги"));
             QCOMPARE(h.ui.take(), QStringList{kNothingFound});
             QCOMPARE(w->countLabel()->text(), QStringLiteral("0"));
         }));
@@ -304,14 +312,14 @@ private slots:
     {
         start();
         QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
-            type(w, "трактор");
-            menu(w, "MFExit");
+            QVERIFY(type("трактор"));
+            QVERIFY(menu(w, "MFExit"));
             QVERIFY(!w->isVisible());
         }));
         QVERIFY(window()->contextString()->currentText().isEmpty());
         QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
-            type(w, "трактор");
-            QTest::keyClick(w, Qt::Key_Escape);
+            QVERIFY(type("трактор"));
+            QVERIFY(sendKey(Qt::Key_Escape));
             QVERIFY(!w->isVisible());
         }));
         QVERIFY(window()->contextString()->currentText().isEmpty());

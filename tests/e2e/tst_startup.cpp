@@ -27,6 +27,8 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup() { VORN_VERIFY_ERROR_LOG(); }
+
     void exitWithYesKeepsTheListForTheNextStart()
     {
         Environment env;
@@ -34,7 +36,7 @@ private slots:
             MainWindowHarness h(env);
             QVERIFY(h.start());
             h.clickCode("A");
-            h.key(Qt::Key_Return);
+            QVERIFY(h.key(Qt::Key_Return));
             h.form->workspace().list.setMarked(1, true); // A.02
             h.form->workspace().list.captureCodeSets();
             QVERIFY(h.close(Interaction::Answer::Yes));
@@ -59,7 +61,7 @@ private slots:
             MainWindowHarness h(env);
             QVERIFY(h.start());
             h.clickCode("B");
-            h.key(Qt::Key_Return);
+            QVERIFY(h.key(Qt::Key_Return));
             QVERIFY(h.close(Interaction::Answer::Yes));
         }
         writeFile(env.workDir() + "/Undo.db", "snapshot");
@@ -67,7 +69,7 @@ private slots:
             MainWindowHarness h(env);
             QVERIFY(h.start());
             QCOMPARE(h.codes(), (QStringList{"B.05", "B.06"}));
-            h.key(Qt::Key_Return);
+            QVERIFY(h.key(Qt::Key_Return));
             QCOMPARE(h.codes(), QStringList{"B.05.1"});
             QVERIFY(h.close(Interaction::Answer::No));
         }
@@ -88,7 +90,7 @@ private slots:
         QVERIFY(!QFile::exists(env.workDir() + "/Exit.db"));
         QVERIFY(!QFile::exists(env.stateFile()));
         QVERIFY(QFile::exists(env.workDir() + "/Undo.db"));
-        h.key(Qt::Key_Return); // still working
+        QVERIFY(h.key(Qt::Key_Return)); // still working
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
     }
 
@@ -101,6 +103,7 @@ private slots:
         settings.replace(env.workDir(), env.path("blocker") + "/work");
         env.writeSettings(settings);
         MainWindowHarness h(env);
+        h.expectLog("Не удалось записать " + env.path("blocker/work/Exit.db"));
         QVERIFY(h.start());
         QVERIFY(!h.close(Interaction::Answer::Yes));
         QVERIFY(!QFile::exists(env.stateFile()));
@@ -113,16 +116,18 @@ private slots:
         Environment env;
         writeFile(env.errorLog(), "earlier\nline\n");
         MainWindowHarness h(env);
+        h.expectLog(QRegularExpression("^line$")); // the earlier run's entry, written above
+        h.expectLog("Отказ базы данных (проверка)");
         QVERIFY(h.start());
         h.form->workspace().classifierDb.setFailureInjection(0);
-        h.key(Qt::Key_Return);
-        h.key(Qt::Key_Return);
+        QVERIFY(h.key(Qt::Key_Return));
+        QVERIFY(h.key(Qt::Key_Return));
         QCOMPARE(lineCount(env.errorLog()), 6); // never truncated: two old lines and two per error
         QVERIFY(h.ui.shown.isEmpty());          // nothing shown
         const QStringList lines = readFile(env.errorLog()).split('\n');
         QVERIFY(lines.at(3).contains("проверка"));
         h.form->workspace().classifierDb.setFailureInjection(-1);
-        h.key(Qt::Key_Return); // the program keeps working
+        QVERIFY(h.key(Qt::Key_Return)); // the program keeps working
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
     }
 
@@ -132,6 +137,7 @@ private slots:
         writeFile(env.stateFile(), "[Work]\r\nBase=OKVED\r\nList=('B.05')\r\nSelect=\r\n");
         writeFile(env.workDir() + "/Exit.db", "VORN-ROWSET\ncut short");
         MainWindowHarness h(env);
+        h.expectLog("Файл " + env.workDir() + "/Exit.db поврежден");
         QVERIFY(h.start());
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
         QCOMPARE(lineCount(env.errorLog()), 2);
@@ -141,15 +147,17 @@ private slots:
     void classifierThatCannotBeOpened_data()
     {
         QTest::addColumn<QString>("problem");
+        QTest::addColumn<QString>("logged"); // the error log's entry, "%1" for the classifier file
         // clang-format off
-        QTest::newRow("missing file") << "missing";
-        QTest::newRow("not a database") << "text";
-        QTest::newRow("no such table") << "table";
+        QTest::newRow("missing file") << "missing" << "Файл базы данных не найден: %1";
+        QTest::newRow("not a database") << "text" << "file is not a database";
+        QTest::newRow("no such table") << "table" << "Нет таблицы OKVED в %1";
         // clang-format on
     }
     void classifierThatCannotBeOpened()
     {
         QFETCH(QString, problem);
+        QFETCH(QString, logged);
         Environment env;
         if (problem == "missing")
             QFile::remove(env.classifierFile());
@@ -158,6 +166,7 @@ private slots:
         else
             createClassifier(env.classifierFile(), "OTHER", smallClassifierRows());
         MainWindowHarness h(env);
+        h.expectLog(logged.contains("%1") ? logged.arg(env.classifierFile()) : logged);
         QVERIFY(!h.start());
         QCOMPARE(h.ui.shown,
                  QStringList{"info: Завершение работы.\nКлассификатор отсутствует или поврежден!\n"
@@ -170,12 +179,13 @@ private slots:
         Environment env;
         QFile::remove(env.catalogueFile());
         MainWindowHarness h(env);
+        h.expectLog("Файл базы данных не найден: " + env.catalogueFile());
         QVERIFY(h.start());
         QCOMPARE(h.ui.take(), QStringList{"error: База данных Catalog.mdb не найдена"});
         QVERIFY(!h.form->menu("MList")->menuAction()->isVisible());
         QVERIFY(!h.form->menu("MReport")->menuAction()->isVisible());
         QVERIFY(!QFile::exists(env.catalogueFile())); // never created
-        h.key(Qt::Key_Return);
+        QVERIFY(h.key(Qt::Key_Return));
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
     }
 
@@ -187,15 +197,15 @@ private slots:
                   "<html><body><h1 id=\"toc\">Содержание</h1><h2 id=\"ctx1\">Клавиши</h2></body></html>");
         MainWindowHarness h(env);
         QVERIFY(h.start());
-        h.form->action("MKeyboard")->trigger();
+        QVERIFY(h.trigger("MKeyboard"));
         auto *browser = h.form->findChild<QTextBrowser *>("HelpBrowser");
         QVERIFY(browser);
         QCOMPARE(browser->source().fragment(), QString("ctx1"));
         QVERIFY(browser->toPlainText().contains("Клавиши"));
-        h.form->action("MContent")->trigger();
+        QVERIFY(h.trigger("MContent"));
         QCOMPARE(browser->source().fragment(), QString());
         // The classifier's documentation is not registered: a clear message, nothing else.
-        h.form->action("MDoc")->trigger();
+        QVERIFY(h.trigger("MDoc"));
         QCOMPARE(h.ui.take().size(), 1);
     }
 
@@ -211,7 +221,7 @@ private slots:
                 box->accept();
             }
         });
-        h.form->action("MAbout")->trigger();
+        QVERIFY(h.trigger("MAbout"));
         QCOMPARE(title, QString("О программе"));
     }
 };

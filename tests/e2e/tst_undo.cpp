@@ -14,6 +14,8 @@ namespace {
 const QString kListTooLarge = QStringLiteral("Операции с таким большим списком невозможны...");
 const QString kTooManyMarked =
     QStringLiteral("Операции с таким большим числом отмеченных кодов невозможны...");
+// What the database logs when a test makes it refuse a statement.
+const QString kInjectedFailure = QStringLiteral("Отказ базы данных (проверка)");
 } // namespace
 
 class TestUndo : public QObject
@@ -31,6 +33,8 @@ class TestUndo : public QObject
     }
 
 private slots:
+    void cleanup() { VORN_VERIFY_ERROR_LOG(); }
+
     void deleteThenRollBack()
     {
         Environment env;
@@ -39,12 +43,12 @@ private slots:
         QVERIFY(!undo(h)->isEnabled());
         h.clickCode(QStringLiteral("B"), Qt::LeftButton, Qt::ControlModifier);
         h.clickCode(QStringLiteral("A"));
-        h.key(Qt::Key_Delete);
+        QVERIFY(h.key(Qt::Key_Delete));
         QCOMPARE(h.codes(), (QStringList{"B", "C"}));
         QVERIFY(undo(h)->isEnabled());
         QVERIFY(QFile::exists(undoFile(h)));
         QVERIFY(QTest::qWaitForWindowActive(h.form.get()));
-        h.key(Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(h.key(Qt::Key_Z, Qt::ControlModifier));
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
         QCOMPARE(h.markedCodes(), QStringList{"B"});
         QCOMPARE(h.status(1), QStringLiteral("Выделено: 1"));
@@ -61,15 +65,15 @@ private slots:
         MainWindowHarness h(env);
         QVERIFY(h.start());
         h.clickCode(QStringLiteral("A"));
-        h.key(Qt::Key_Delete);
+        QVERIFY(h.key(Qt::Key_Delete));
         h.clickCode(QStringLiteral("B"));
-        h.key(Qt::Key_Delete);
+        QVERIFY(h.key(Qt::Key_Delete));
         QCOMPARE(h.codes(), QStringList{"C"});
-        undo(h)->trigger();
+        QVERIFY(h.trigger(QStringLiteral("MUndo")));
         QCOMPARE(h.codes(), (QStringList{"B", "C"}));
         QVERIFY(!undo(h)->isEnabled());
-        h.key(Qt::Key_Z, Qt::ControlModifier);
-        undo(h)->trigger();
+        QVERIFY(h.key(Qt::Key_Z, Qt::ControlModifier));
+        undo(h)->trigger(); // the greyed item on purpose: Qt ignores it, as the menu does
         QCOMPARE(h.codes(), (QStringList{"B", "C"}));
     }
 
@@ -89,17 +93,17 @@ private slots:
         QVERIFY(h.start());
         h.form->workspace().undoEnabled = option;
         h.clickCode(QStringLiteral("B"));
-        h.key(Qt::Key_Return);
+        QVERIFY(h.key(Qt::Key_Return));
         QCOMPARE(h.codes(), (QStringList{"B.05", "B.06"}));
         QCOMPARE(QFile::exists(undoFile(h)), option);
         QCOMPARE(undo(h)->isEnabled(), option);
         if (option) {
-            undo(h)->trigger();
+            QVERIFY(h.trigger(QStringLiteral("MUndo")));
             QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
             QVERIFY(!QFile::exists(undoFile(h)));
         }
         // The top level is taken with a snapshot whatever the option says, and the rollback follows it.
-        h.key(Qt::Key_Up, Qt::ControlModifier);
+        QVERIFY(h.key(Qt::Key_Up, Qt::ControlModifier));
         QVERIFY(QFile::exists(undoFile(h)));
         QCOMPARE(undo(h)->isEnabled(), option);
     }
@@ -133,16 +137,17 @@ private slots:
         h.form->workspace().undoEnabled = option;
         // An older snapshot: the top level before B was deleted.
         h.clickCode(QStringLiteral("B"));
-        h.key(Qt::Key_Delete);
+        QVERIFY(h.key(Qt::Key_Delete));
         h.clickCode(QStringLiteral("A"));
-        h.key(Qt::Key_Return);
+        QVERIFY(h.key(Qt::Key_Return));
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
         h.clickCode(QStringLiteral("A.02"), Qt::LeftButton, Qt::ControlModifier);
         h.clickCode(QStringLiteral("A.01"));
         const QStringList before = h.codes();
         h.ui.take();
+        h.expectLog(kInjectedFailure);
         db(h).setFailureInjection(failAfter);
-        h.form->action(command)->trigger();
+        QVERIFY(h.trigger(command));
         db(h).setFailureInjection(-1);
         QCOMPARE(h.ui.take(), QStringList{"error: " + message});
         QCOMPARE(h.codes(), before);
@@ -154,7 +159,7 @@ private slots:
         verifyIdle(h);
         // The list goes on working from its sets (the rollback put the cursor on the first row).
         QCOMPARE(h.list().currentCode(), QStringLiteral("A.01"));
-        h.key(Qt::Key_Delete);
+        QVERIFY(h.key(Qt::Key_Delete));
         QCOMPARE(h.codes(), QStringList{"A.02"});
         QCOMPARE(h.markedCodes(), QStringList{"A.02"});
     }
@@ -180,9 +185,11 @@ private slots:
         h.list().captureCodeSets();
         QVERIFY(undo(h)->isEnabled());
         QVERIFY(!QFile::exists(undoFile(h)));
-        if (refused)
+        if (refused) {
+            h.expectLog(kInjectedFailure);
             db(h).setFailureInjection(0);
-        undo(h)->trigger();
+        }
+        QVERIFY(h.trigger(QStringLiteral("MUndo")));
         db(h).setFailureInjection(-1);
         QCOMPARE(h.ui.take(), refused ? QStringList{"error: " + kListTooLarge} : QStringList{});
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
@@ -202,6 +209,8 @@ private slots:
         h.clickCode(QStringLiteral("A"));
         Workspace &ws = h.form->workspace();
         // The command's snapshot is written, then spoilt before the database refuses the new list.
+        h.expectLog(kInjectedFailure);
+        h.expectLog("Файл " + undoFile(h) + " поврежден");
         const auto save = ws.hooks.saveUndo;
         ws.hooks.saveUndo = [&]() {
             const bool ok = save();
@@ -209,7 +218,7 @@ private slots:
             db(h).setFailureInjection(0);
             return ok;
         };
-        h.key(Qt::Key_Delete);
+        QVERIFY(h.key(Qt::Key_Delete));
         db(h).setFailureInjection(-1);
         ws.hooks.saveUndo = save;
         QCOMPARE(h.ui.take(), QStringList{"error: " + kListTooLarge});
@@ -226,10 +235,11 @@ private slots:
         MainWindowHarness h(env);
         QVERIFY(h.start());
         h.clickCode(QStringLiteral("A"), Qt::LeftButton, Qt::ControlModifier);
-        h.form->action(QStringLiteral("MUDel"))->trigger();
+        QVERIFY(h.trigger(QStringLiteral("MUDel")));
         QCOMPARE(h.codes(), QStringList{"A"});
         writeFile(undoFile(h), "VORN but not really a saved list");
-        undo(h)->trigger();
+        h.expectLog("Файл " + undoFile(h) + " поврежден");
+        QVERIFY(h.trigger(QStringLiteral("MUndo")));
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
         QCOMPARE(h.markedCodes(), QStringList{"A"});
         QVERIFY(readFile(env.errorLog()).contains(undoFile(h)));
@@ -245,7 +255,7 @@ private slots:
             MainWindowHarness first(env);
             QVERIFY(first.start());
             first.clickCode(QStringLiteral("A"));
-            first.key(Qt::Key_Return);
+            QVERIFY(first.key(Qt::Key_Return));
             QVERIFY(first.close(Interaction::Answer::Yes)); // the next run starts with A.01, A.02
             QVERIFY(!QFile::exists(leftFile));
         }
@@ -253,9 +263,9 @@ private slots:
             // A run that ends abruptly leaves its snapshot of the top level behind.
             MainWindowHarness crashed(env);
             QVERIFY(crashed.start());
-            crashed.key(Qt::Key_Backspace);
+            QVERIFY(crashed.key(Qt::Key_Backspace));
             crashed.clickCode(QStringLiteral("B"));
-            crashed.key(Qt::Key_Return);
+            QVERIFY(crashed.key(Qt::Key_Return));
             QCOMPARE(crashed.codes(), (QStringList{"B.05", "B.06"}));
             QVERIFY(QFile::copy(leftFile, leftFile + QStringLiteral(".keep")));
             QVERIFY(crashed.close(Interaction::Answer::No));
@@ -266,7 +276,7 @@ private slots:
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
         h.clickCode(QStringLiteral("A.02"), Qt::LeftButton, Qt::ControlModifier);
         h.list().captureCodeSets(); // as saving the list does: the rollback is offered
-        undo(h)->trigger();
+        QVERIFY(h.trigger(QStringLiteral("MUndo")));
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
         QCOMPARE(h.markedCodes(), QStringList{"A.02"});
         QVERIFY(!QFile::exists(leftFile));
@@ -291,15 +301,16 @@ private slots:
         MainWindowHarness h(env);
         QVERIFY(h.start());
         h.clickCode(QStringLiteral("A"));
-        h.key(Qt::Key_Return);
+        QVERIFY(h.key(Qt::Key_Return));
         h.clickCode(QStringLiteral("A.01"), Qt::LeftButton, Qt::ControlModifier);
         const QStringList codes = h.codes();
         // A file stands where the folder should be, so that the folder cannot be made (root may write
         // anywhere, so no permission would stop it).
         writeFile(env.path(QStringLiteral("blocked")), "not a folder");
         h.form->workspace().config.upgradeFolder = env.path(QStringLiteral("blocked/"));
+        h.expectLog("Не удалось записать " + env.path(QStringLiteral("blocked/")));
         h.ui.take();
-        h.form->action(command)->trigger();
+        QVERIFY(h.trigger(command));
         QCOMPARE(h.codes(), codes);
         QCOMPARE(h.markedCodes(), QStringList{"A.01"});
         QVERIFY(readFile(env.errorLog()).contains(QStringLiteral("blocked")));
@@ -356,7 +367,7 @@ private slots:
         QCOMPARE(h.codes(), codesAfter);
         QCOMPARE(h.markedCodes(), markedAfter);
         QCOMPARE(h.status(1), QStringLiteral("Выделено: %1").arg(markedAfter.size()));
-        undo(h)->trigger();
+        QVERIFY(h.trigger(QStringLiteral("MUndo")));
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
         QCOMPARE(h.markedCodes(), QStringList{"B"});
     }

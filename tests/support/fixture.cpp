@@ -1,6 +1,7 @@
 #include "fixture.h"
 
 #include "data/errorlog.h"
+#include "errorlogwatch.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,6 +141,12 @@ Environment::Environment(const QStringList &classifierRows, const QString &key) 
     qputenv("VORN_SETTINGS", settingsFile().toUtf8());
     qputenv("VORN_CONFIG_DIR", configDir().toUtf8());
     ErrorLog::setFile(errorLog());
+    ErrorLogWatch::watch(errorLog());
+}
+
+Environment::~Environment()
+{
+    ErrorLogWatch::release(errorLog());
 }
 
 QString Environment::defaultSettings() const

@@ -20,11 +20,15 @@ QStringList smallClassifierRows();
 
 // A temporary folder with a settings store, a work-state folder, a catalogue and a classifier registered
 // under `classifierKey`; the environment variables point at them and the error log lies in the folder.
+// The log is watched by ErrorLogWatch, which keeps its text when the folder goes.
 class Environment
 {
 public:
     explicit Environment(const QStringList &classifierRows = smallClassifierRows(),
                          const QString &classifierKey = QStringLiteral("OKVED"));
+    ~Environment();
+    Environment(const Environment &) = delete;
+    Environment &operator=(const Environment &) = delete;
     QString path(const QString &name) const { return m_dir.filePath(name); }
     QString settingsFile() const { return path(QStringLiteral("registry.ini")); }
     QString configDir() const { return path(QStringLiteral("config")); }
