@@ -183,7 +183,6 @@ QAction *TVornForm::addAction(QMenu *menu, const QString &name, const QString &c
         action->setShortcut(shortcut);
     if (menu)
         menu->addAction(action);
-    m_actionsByName.insert(name, action);
     return action;
 }
 
@@ -195,8 +194,6 @@ void TVornForm::buildMenus()
         QMenu *menu = bar->addMenu(caption);
         menu->setObjectName(name);
         menu->menuAction()->setObjectName(name);
-        m_menusByName.insert(name, menu);
-        m_actionsByName.insert(name, menu->menuAction());
         return menu;
     };
     MainActions &a = m_actions;
@@ -399,7 +396,6 @@ void TVornForm::buildToolBar()
         a->setObjectName(name);
         a->setToolTip(QString::fromUtf8(b.hint));
         m_actions.*b.slot = a;
-        m_actionsByName.insert(name, a);
         bar->addAction(a);
         if (b.command) {
             // The button follows its menu item: enabled with it, triggering it.

@@ -4,7 +4,6 @@
 #include "data/interaction.h"
 #include "workspace/workspace.h"
 
-#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -149,9 +148,6 @@ public:
     GridCommands &gridCommands() { return m_gridCommands; }
     InstalledParts &parts() { return m_parts; }
     const InstalledParts &parts() const { return m_parts; }
-    // By object name, for tests and accessibility tools only; null when there is none.
-    QAction *action(const QString &name) const { return m_actionsByName.value(name); }
-    QMenu *menu(const QString &name) const { return m_menusByName.value(name); }
     TextView *hierarchyTextView() const { return m_textView; }
     TextView *noteTextView() const { return m_noteTextView; }
 
@@ -211,8 +207,6 @@ private:
     MainWidgets m_widgets;
     GridCommands m_gridCommands;
     InstalledParts m_parts;
-    QHash<QString, QAction *> m_actionsByName;
-    QHash<QString, QMenu *> m_menusByName;
     QLabel *m_clock = nullptr;
     QPointer<QWidget> m_splash;
     int m_busyDepth = 0;

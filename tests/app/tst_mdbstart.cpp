@@ -133,8 +133,8 @@ private slots:
             QVERIFY(h.start());
             QCOMPARE(h.ui.shown, QStringList{kCatalogueMissing});
             QVERIFY(!h.form->workspace().catalogueAvailable);
-            QVERIFY(!h.form->menu("MList")->menuAction()->isVisible());
-            QVERIFY(!h.form->menu("MReport")->menuAction()->isVisible());
+            QVERIFY(!h.menu("MList")->menuAction()->isVisible());
+            QVERIFY(!h.menu("MReport")->menuAction()->isVisible());
             QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
             QCOMPARE(copiesIn(env), QStringList());
             QVERIFY(readFile(env.errorLog()).contains("no table Catalogue"));

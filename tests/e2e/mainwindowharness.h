@@ -11,6 +11,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include <memory>
@@ -181,6 +182,25 @@ struct MainWindowHarness
     QString status(int panel) const
     {
         return form->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(panel))->text();
+    }
+    // The main window's own action or menu with the object name `name`, to read its state; the test
+    // fails, naming it, when there is none.
+    QAction *action(const QString &name, std::source_location where = std::source_location::current()) const
+    {
+        for (QAction *a : form->findChildren<QAction *>(name))
+            if (detail::ownerWindow(a) == form.get())
+                return a;
+        detail::fail(QStringLiteral("action \"") + name + QStringLiteral("\" not found in the main window"),
+                     where);
+        return nullptr;
+    }
+    QMenu *menu(const QString &name, std::source_location where = std::source_location::current()) const
+    {
+        QMenu *m = form->menuBar()->findChild<QMenu *>(name, Qt::FindDirectChildrenOnly);
+        if (!m)
+            detail::fail(QStringLiteral("menu \"") + name + QStringLiteral("\" not found in the menu bar"),
+                         where);
+        return m;
     }
     // A key to the widget that has the focus (see sendKey); an action of the main window (see
     // triggerAction).

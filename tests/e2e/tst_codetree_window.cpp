@@ -92,7 +92,7 @@ private slots:
         QVERIFY(!h.form->findChild<QGroupBox *>("GBTree")->isVisible());
         QCOMPARE(t.view()->topLevelItemCount(), 0);
         QVERIFY(t.toggle());
-        QVERIFY(h.form->action("MTreeView")->isChecked());
+        QVERIFY(h.action("MTreeView")->isChecked());
         QVERIFY(h.form->findChild<QGroupBox *>("GBTree")->isVisible());
         QCOMPARE(t.children(), (QStringList{"A", "B", "C"}));
         // Placeholders under the codes with something below; none under C.
@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(t.children("A"), (QStringList{"A.01", "A.02"}));
         QCOMPARE(t.view()->currentItem()->text(0), QStringLiteral("A.01"));
         QCOMPARE(h.codes(), QStringList{"A.01"});
-        QVERIFY(h.form->action("MUndo")->isEnabled());
+        QVERIFY(h.action("MUndo")->isEnabled());
         QVERIFY(t.expandable("A.01"));
         QVERIFY(!t.expandable("A.02"));
         QCOMPARE(*undoPoints, 1);
@@ -162,7 +162,7 @@ private slots:
         QCOMPARE(h.codes(), QStringList{"A.01.2"});
         QVERIFY(h.trigger("MUndo"));
         QCOMPARE(h.codes(), (QStringList{"B.05", "B.06"}));
-        QVERIFY(!h.form->action("MUndo")->isEnabled());
+        QVERIFY(!h.action("MUndo")->isEnabled());
     }
 
     void collapsingSelectsTheNode()
@@ -193,7 +193,7 @@ private slots:
         t.expand("A");
         t.expand("A.01");
         QVERIFY(t.toggle());
-        QVERIFY(!h.form->action("MTreeView")->isChecked());
+        QVERIFY(!h.action("MTreeView")->isChecked());
         QVERIFY(!h.form->findChild<QGroupBox *>("GBTree")->isVisible());
         QCOMPARE(t.view()->topLevelItemCount(), 0);
         QVERIFY(t.tree()->treeBusy());
@@ -240,7 +240,7 @@ private slots:
         MainWindowHarness h(env);
         QVERIFY(h.start());
         Tree t(h);
-        QVERIFY(h.form->action("MTreeView")->isChecked());
+        QVERIFY(h.action("MTreeView")->isChecked());
         QVERIFY(h.form->findChild<QGroupBox *>("GBTree")->isVisible());
         QCOMPARE(t.children(), (QStringList{"A", "B", "C"}));
         t.expand("A");

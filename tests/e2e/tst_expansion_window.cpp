@@ -82,7 +82,7 @@ private slots:
         Window w;
         QVERIFY(w.start());
         for (const char *name : {"MAllDownSel", "MAllDownUn", "MAllDownCodes", "TBAllDown", "TBAllDownUn"})
-            QVERIFY2(w.h.form->action(QString::fromLatin1(name))->isEnabled(), name);
+            QVERIFY2(w.h.action(QString::fromLatin1(name))->isEnabled(), name);
     }
 
     // Each command on a list, then "Откат списка" brings that list back.
@@ -149,11 +149,11 @@ private slots:
         QCOMPARE(w.snapshots, 1);
         QVERIFY(w.h.ui.shown.isEmpty());
 
-        QVERIFY(w.h.form->action("MUndo")->isEnabled());
+        QVERIFY(w.h.action("MUndo")->isEnabled());
         QVERIFY(w.run("MUndo"));
         QCOMPARE(w.h.codes(), codesBefore);
         QCOMPARE(w.h.markedCodes(), marksBefore);
-        QVERIFY(!w.h.form->action("MUndo")->isEnabled());
+        QVERIFY(!w.h.action("MUndo")->isEnabled());
     }
 
     // Mark mode where descendants are already in the list, unmarked: they become marked, the rest stays.
@@ -199,11 +199,11 @@ private slots:
         w.mark("010 0111102");
         w.h.clickCode("010 0111101");
         w.h.ui.take();
-        const bool undoBefore = w.h.form->action("MUndo")->isEnabled();
+        const bool undoBefore = w.h.action("MUndo")->isEnabled();
         QVERIFY(w.run(qPrintable(command)));
         QCOMPARE(w.h.ui.take(), (QStringList{"beep", "info: Ниже уровней нет"}));
         QCOMPARE(w.snapshots, 0);
-        QCOMPARE(w.h.form->action("MUndo")->isEnabled(), undoBefore);
+        QCOMPARE(w.h.action("MUndo")->isEnabled(), undoBefore);
         QCOMPARE(w.h.codes(), (QStringList{"010 0111101", "010 0111102", "099 9999991"}));
         QCOMPARE(w.h.markedCodes(), QStringList{"010 0111102"});
         QCOMPARE(w.h.list().currentCode(), QStringLiteral("010 0111101"));

@@ -204,7 +204,7 @@ private slots:
         QVERIFY(h.start());
         QCOMPARE(h.ui.take(), QStringList{"error: База данных Catalog.mdb не найдена"});
         h.expectLog("Файл базы данных не найден: " + env.catalogueFile());
-        QVERIFY(!h.form->menu("MList")->menuAction()->isVisible());
+        QVERIFY(!h.menu("MList")->menuAction()->isVisible());
         const QString file = env.path("offline.lst");
         h.ui.fileNames.enqueue(file);
         h.ui.texts.enqueue(QString("x"));

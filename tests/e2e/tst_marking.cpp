@@ -233,14 +233,14 @@ private slots:
         const QStringList codes = h.codes();
         const QStringList marked = h.markedCodes();
         QFile::remove(h.form->workspace().config.undoFile());
-        const bool undoBefore = h.form->action(QStringLiteral("MUndo"))->isEnabled();
+        const bool undoBefore = h.action(QStringLiteral("MUndo"))->isEnabled();
         h.ui.take();
         QVERIFY(h.trigger(command));
         QCOMPARE(h.ui.take(), QStringList{"info: " + message});
         QCOMPARE(h.codes(), codes);
         QCOMPARE(h.markedCodes(), marked);
         QVERIFY(!QFile::exists(h.form->workspace().config.undoFile()));
-        QCOMPARE(h.form->action(QStringLiteral("MUndo"))->isEnabled(), undoBefore);
+        QCOMPARE(h.action(QStringLiteral("MUndo"))->isEnabled(), undoBefore);
     }
 
     void deleteCurrent_data()
@@ -309,7 +309,7 @@ private slots:
         QCOMPARE(h.codes(), codesAfter);
         QCOMPARE(h.markedCodes(), markedAfter);
         verifyMarksFollowTheSet(h);
-        QVERIFY(h.form->action(QStringLiteral("MUndo"))->isEnabled());
+        QVERIFY(h.action(QStringLiteral("MUndo"))->isEnabled());
         QVERIFY(h.ui.shown.isEmpty());
     }
 

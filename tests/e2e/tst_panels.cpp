@@ -183,7 +183,7 @@ private slots:
         for (int i = 0; i < 4; ++i) {
             const bool shown = shownPanels.at(i) == '1';
             QCOMPARE(child<QWidget>(h, widgets[i])->isVisibleTo(h.form.get()), shown);
-            QCOMPARE(h.form->action(items[i])->isChecked(), shown);
+            QCOMPARE(h.action(items[i])->isChecked(), shown);
         }
         const Workspace &ws = h.form->workspace();
         QCOMPARE(ws.namesQuickMode, flags.at(0) == '1');
@@ -193,7 +193,7 @@ private slots:
                  ws.namesQuickMode ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
         QCOMPARE(built, treeBuilt);
         QCOMPARE(cleared, treeCleared);
-        QCOMPARE(h.form->action("MVE")->text(), QString("Примечания"));
+        QCOMPARE(h.action("MVE")->text(), QString("Примечания"));
     }
 
     void optionsDialog_data()
@@ -266,7 +266,7 @@ private slots:
         QVERIFY(h.start());
         QVERIFY(h.trigger("MVI"));
         QVERIFY(!child<QWidget>(h, "StringGrid1")->isVisibleTo(h.form.get()));
-        QVERIFY(!h.form->action("MVI")->isChecked());
+        QVERIFY(!h.action("MVI")->isChecked());
         QVERIFY(h.trigger("MVE"));
         QVERIFY(child<QWidget>(h, "StringGrid2")->isVisibleTo(h.form.get()));
         QVERIFY(h.close(Interaction::Answer::No));
@@ -310,9 +310,9 @@ private slots:
         for (int r = 0; r < 6; ++r)
             QCOMPARE(panels(h).hierarchyCell(r, 0), levelNames.at(r));
         QCOMPARE(hierarchyRows(h), (QStringList{"A РАЗДЕЛ А ТРАКТОРЫ", "-", "-", "-", "-", "-"}));
-        QVERIFY(!h.form->action("MGUp")->isEnabled());
-        QVERIFY(!h.form->action("TBPrior")->isEnabled());
-        QVERIFY(h.form->action("MGDown")->isEnabled());
+        QVERIFY(!h.action("MGUp")->isEnabled());
+        QVERIFY(!h.action("TBPrior")->isEnabled());
+        QVERIFY(h.action("MGDown")->isEnabled());
 
         QVERIFY(h.key(Qt::Key_Down));
         QCOMPARE(hierarchyRows(h).first(), QString("B РАЗДЕЛ Б"));
@@ -323,7 +323,7 @@ private slots:
         QCOMPARE(hierarchyRows(h),
                  (QStringList{"A РАЗДЕЛ А ТРАКТОРЫ", "A.01 Класс А.01", "-", "-", "-", "-"}));
         for (const char *name : {"MGUp", "TBPrior", "MGDown", "TBNext"})
-            QVERIFY2(h.form->action(name)->isEnabled(), name);
+            QVERIFY2(h.action(name)->isEnabled(), name);
         QCOMPARE(namesLines(h).mid(0, 4),
                  (QStringList{"  •  A.01", "   Класс А.01", "  •  A.02", "   Класс А.02"}));
         QCOMPARE(h.status(0), QString("Кодов: 2"));
@@ -358,9 +358,9 @@ private slots:
         QVERIFY(h.key(Qt::Key_Return)); // A.01.1 at the last level
         QCOMPARE(hierarchyRows(h), (QStringList{"A РАЗДЕЛ А ТРАКТОРЫ", "A.01 Класс А.01",
                                                 "A.01.1 Группа А.01.1", "-", "-", "-"}));
-        QVERIFY(!h.form->action("MGDown")->isEnabled());
-        QVERIFY(!h.form->action("TBNext")->isEnabled());
-        QVERIFY(h.form->action("MGUp")->isEnabled());
+        QVERIFY(!h.action("MGDown")->isEnabled());
+        QVERIFY(!h.action("TBNext")->isEnabled());
+        QVERIFY(h.action("MGUp")->isEnabled());
         QCOMPARE(noteView->windowTitle(), QString("Примечание   A.01.1"));
     }
 
@@ -417,8 +417,8 @@ private slots:
         QCOMPARE(hierarchyRows(h), (QStringList{"-", "E.1 Без родителя", "-", "-", "-", "-"}));
         QVERIFY(h.key(Qt::Key_Down));
         QCOMPARE(hierarchyRows(h), (QStringList{"-", "-", "-", "-", "-", "-"}));
-        QVERIFY(h.form->action("MGDown")->isEnabled());
-        QVERIFY(h.form->action("MGUp")->isEnabled());
+        QVERIFY(h.action("MGDown")->isEnabled());
+        QVERIFY(h.action("MGUp")->isEnabled());
         QVERIFY(h.ui.shown.isEmpty());
     }
 

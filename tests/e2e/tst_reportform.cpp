@@ -80,7 +80,7 @@ private slots:
         MainWindowHarness h(env);
         QVERIFY(h.start());
         reports(h);
-        QVERIFY(h.form->action("MReportForm")->isEnabled());
+        QVERIFY(h.action("MReportForm")->isEnabled());
         QVERIFY(h.key(Qt::Key_Return)); // A: A.01, A.02
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
         const bool open = runDialog(h, [](TReportClass *dlg) {

@@ -82,9 +82,9 @@ class TestReportView : public QObject
                 parts << name;
         };
         for (const char *a : {"MReturn", "MWord", "MRSave"})
-            add(QString::fromLatin1(a), h.form->action(QString::fromLatin1(a))->isVisible());
+            add(QString::fromLatin1(a), h.action(QString::fromLatin1(a))->isVisible());
         for (const char *m : {"MAction", "MReport", "MList", "MView", "MHelp"})
-            add(QString::fromLatin1(m), h.form->menu(QString::fromLatin1(m))->menuAction()->isVisible());
+            add(QString::fromLatin1(m), h.menu(QString::fromLatin1(m))->menuAction()->isVisible());
         add("ToolBar1", h.form->findChild<QToolBar *>("ToolBar1")->isVisible());
         add("StatusBar1", h.form->statusBar()->isVisible());
         for (const char *w : {"Panel1", "Panel2", "OleContainer1"})
@@ -365,7 +365,7 @@ private slots:
         auto s = start();
         QVERIFY(s);
         MainWindowHarness &h = s->h;
-        QVERIFY(h.form->action("TBClip")->isEnabled());
+        QVERIFY(h.action("TBClip")->isEnabled());
         names(h)->setPlainText(text);
         QGuiApplication::clipboard()->setText("earlier text");
         QVERIFY(h.trigger("TBClip"));
@@ -378,7 +378,7 @@ private slots:
         auto s = start();
         QVERIFY(s);
         MainWindowHarness &h = s->h;
-        QVERIFY(h.form->action("TBPrint")->isEnabled());
+        QVERIFY(h.action("TBPrint")->isEnabled());
         names(h)->setPlainText("A.01 Класс А.01\nA.02 Класс А.02");
         const QString pdf = s->env.path("names.pdf");
         printer = [&]() {

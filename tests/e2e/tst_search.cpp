@@ -59,7 +59,7 @@ private slots:
         MainWindowHarness &h = start();
         for (const char *name : {"MFind", "MContext", "MGNFind", "MGNIFind", "MFCont", "MSearch", "MSearchC",
                                  "TBFind", "TBContext", "TBF3", "TBCSearch"})
-            QVERIFY2(h.form->action(QString::fromLatin1(name))->isEnabled(), name);
+            QVERIFY2(h.action(QString::fromLatin1(name))->isEnabled(), name);
     }
 
     // ------------------------------------------------------------------------------ find code

@@ -182,8 +182,8 @@ private slots:
         h.expectLog("Файл базы данных не найден: " + env.catalogueFile());
         QVERIFY(h.start());
         QCOMPARE(h.ui.take(), QStringList{"error: База данных Catalog.mdb не найдена"});
-        QVERIFY(!h.form->menu("MList")->menuAction()->isVisible());
-        QVERIFY(!h.form->menu("MReport")->menuAction()->isVisible());
+        QVERIFY(!h.menu("MList")->menuAction()->isVisible());
+        QVERIFY(!h.menu("MReport")->menuAction()->isVisible());
         QVERIFY(!QFile::exists(env.catalogueFile())); // never created
         QVERIFY(h.key(Qt::Key_Return));
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));

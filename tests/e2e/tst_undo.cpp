@@ -22,7 +22,7 @@ class TestUndo : public QObject
 {
     Q_OBJECT
 
-    static QAction *undo(MainWindowHarness &h) { return h.form->action(QStringLiteral("MUndo")); }
+    static QAction *undo(MainWindowHarness &h) { return h.action(QStringLiteral("MUndo")); }
     static QString undoFile(MainWindowHarness &h) { return h.form->workspace().config.undoFile(); }
     static Database &db(MainWindowHarness &h) { return h.form->workspace().classifierDb; }
     // Whatever happened, the wait cursor and the wait text are gone.
