@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the program need, then builds into build/.
 # Safe to run again: apt-get skips what is installed, CMake rebuilds only what changed.
+#   --no-build         install the packages only
+#   BUILD_TYPE=...     the CMake build type (RelWithDebInfo)
+#   VORN_WERROR=ON     compiler warnings stop the build (CI); set on every run, so it never sticks in build/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +14,7 @@ PACKAGES=(
   libxlsxwriter-dev mdbtools mdbtools-dev
   unrtf xdg-utils python3 python3-openpyxl
   xvfb xauth fonts-dejavu-core adwaita-icon-theme
+  clang-format
 )
 
 missing=()
@@ -25,5 +29,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+if [ "${1:-}" = "--no-build" ]; then
+  exit 0
+fi
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DVORN_WERROR="${VORN_WERROR:-OFF}" >/dev/null
 cmake --build build -j"$(nproc)"

@@ -204,8 +204,10 @@ void ReportController::mReturnClick()
 
 bool ReportController::eventFilter(QObject *watched, QEvent *event)
 {
-    // A right-button press on the document leaves the view; a left one does nothing special.
-    if (m_view && watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress &&
+    // A right-button press on the document leaves the view; a left one does nothing special. The event type
+    // is checked first: the viewport gets events while the view is being destroyed, when m_view->viewport()
+    // would call into an object that is no longer a QTextBrowser.
+    if (event->type() == QEvent::MouseButtonPress && m_view && watched == m_view->viewport() &&
         static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
         mReturnClick();
         return true;
