@@ -15,6 +15,7 @@ PACKAGES=(
   unrtf xdg-utils python3 python3-openpyxl
   xvfb xauth fonts-dejavu-core adwaita-icon-theme
   clang-format
+  openbox imagemagick xdotool
 )
 
 missing=()

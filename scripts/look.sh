@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# A look at the real window: starts the program on the demo classifier in a virtual X server, with the
+# openbox window manager and without one, and saves screenshots of the screen (the main window, then the
+# code search window opened with Alt+F7) into a folder. The user's own settings are not touched.
+#   scripts/look.sh [FOLDER]     default: /tmp/vorn-look
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$(pwd)
+out=$(realpath -m "${1:-/tmp/vorn-look}")
+mkdir -p "$out"
+scripts/setup.sh >/dev/null
+
+shoot() { # NAME WM
+  local name=$1 wm=$2 home
+  home=$(mktemp -d)
+  xvfb-run -a -s "-screen 0 1280x800x24" env HOME="$home" XDG_CONFIG_HOME="$home/config" \
+    XDG_DATA_HOME="$home/data" LANG=ru_RU.UTF-8 bash -c '
+      set -euo pipefail
+      out=$1 name=$2 wm=$3 top=$4
+      if [ "$wm" = openbox ]; then openbox & sleep 1; fi
+      "$top/scripts/run.sh" >/dev/null 2>&1 &
+      app=$!
+      for _ in $(seq 60); do xdotool search --name "КЛАССИФИКАТОР" >/dev/null 2>&1 && break; sleep 0.5; done
+      sleep 2
+      import -window root "$out/$name-main.png"
+      xdotool key alt+F7
+      sleep 1.5
+      import -window root "$out/$name-search.png"
+      kill "$app" 2>/dev/null || true
+    ' _ "$out" "$name" "$wm" "$top"
+  rm -rf "$home"
+}
+shoot openbox openbox
+shoot bare none
+ls "$out"
