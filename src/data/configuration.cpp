@@ -1,5 +1,6 @@
 #include "data/configuration.h"
 
+#include "data/databaseerror.h"
 #include "platform/inidocument.h"
 #include "platform/textcodec.h"
 
@@ -7,8 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-
-#include <stdexcept>
 
 namespace vorn {
 
@@ -169,8 +168,7 @@ QString Configuration::readLongValue(const QString &path, const QString &keyName
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            QStringLiteral("Ошибка чтения %1: %2").arg(path, file.errorString()).toStdString());
+        throw DatabaseError(QStringLiteral("Ошибка чтения %1: %2").arg(path, file.errorString()));
     const QString text = decodeAnsiOrUtf8(file.readAll());
     for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))

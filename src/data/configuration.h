@@ -40,7 +40,7 @@ public:
 
     QString readClassifierValue(const QString &classifierKey, const QString &name) const;
     // The text after the first "=" of the first line of `path` that contains `keyName`; empty if none.
-    // Throws std::runtime_error when the file cannot be read.
+    // Throws DatabaseError when the file cannot be read.
     static QString readLongValue(const QString &path, const QString &keyName);
 
     // Writes section Work with Base, List and Select (in that order) into the work-state file, keeping any
