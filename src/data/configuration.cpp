@@ -144,9 +144,9 @@ void Configuration::readWorkState()
         chooseFirstInstalled();
         return;
     }
-    IniDocument state;
-    QString error;
-    if (IniDocument::load(workStateFile, state, &error)) {
+    // A file that cannot be read gives no work state.
+    if (const Result<IniDocument> loaded = IniDocument::load(workStateFile); loaded.ok()) {
+        const IniDocument &state = loaded.value();
         classifierTable = state.value(kWorkSection, QStringLiteral("Base"));
         unselectedCodes = state.value(kWorkSection, QStringLiteral("List"));
         if (looksCut(unselectedCodes))
@@ -181,11 +181,12 @@ QString Configuration::readLongValue(const QString &path, const QString &keyName
     return {};
 }
 
-QString Configuration::writeWorkState(const QString &unselected, const QString &selected) const
+Status Configuration::writeWorkState(const QString &unselected, const QString &selected) const
 {
     IniDocument state;
+    // Not reported yet: a work-state file that cannot be read loses its other sections to this write.
     if (QFileInfo::exists(workStateFile))
-        IniDocument::load(workStateFile, state);
+        state = IniDocument::load(workStateFile).valueOr({});
     state.removeSection(kWorkSection);
     state.setValue(kWorkSection, QStringLiteral("Base"), classifierTable);
     state.setValue(kWorkSection, QStringLiteral("List"), unselected);
@@ -203,7 +204,7 @@ int Configuration::readOptions() const
     return ok ? value : -1;
 }
 
-QString Configuration::writeOptions(int options)
+Status Configuration::writeOptions(int options)
 {
     return m_store.setValue(classifierKeyPath(classifierTable), QStringLiteral("Options"),
                             QString::number(options));
