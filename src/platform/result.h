@@ -4,10 +4,12 @@
 //   catch it where a command starts or ends, not around every statement.
 // - Everything else returns a result the caller cannot ignore: Status for "done, or why not",
 //   Result<T> for "a value, or why not". The reason is the text the user or the error log gets, as is.
-//   No empty string that means success, no out-parameter for an error.
+//   No empty string that means success, no out-parameter for an error. A value with nothing to tell
+//   when it is missing (cancelled, or already shown to the user) is a std::optional.
 // - A function whose result must be looked at is [[nodiscard]]: bool success, an optional that is empty
-//   when cancelled or failed, a handle that must be kept. Getters are not marked.
+//   when cancelled or failed, an outcome enum, a handle that must be kept. Getters are not marked.
 // - A caller that drops such a result on purpose says why in a one-line comment and casts to (void).
+//   One that drops a failure nobody is told of says "Not reported yet:" so that it can be found.
 #pragma once
 
 #include <QString>

@@ -49,7 +49,8 @@ ReportServices ReportServices::desktop()
         TComment comment(ws, report.fileName, Catalogue::kReport);
         comment.codeNum = report.codeNum;
         comment.selCodeNum = report.selCodeNum;
-        comment.exec();
+        // A cancel or a failure (told to the user) leaves the saved file as it is: nothing follows.
+        (void)comment.exec();
     };
     s.defaultPrinter = []() -> std::unique_ptr<QPrinter> {
         const QPrinterInfo info = QPrinterInfo::defaultPrinter();

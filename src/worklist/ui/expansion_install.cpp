@@ -13,7 +13,8 @@ void installExpansion(TVornForm &form)
     const auto wire = [&form](const char *name, ExpansionMode mode) {
         QAction *a = form.action(QString::fromLatin1(name));
         QObject::connect(a, &QAction::triggered, &form, [&form, mode]() {
-            DescendantExpansion(form.workspace()).run(mode);
+            // Every outcome but Done has been told to the user or logged; the focus goes back either way.
+            (void)DescendantExpansion(form.workspace()).run(mode);
             form.grid()->setFocus();
         });
         a->setEnabled(true);
