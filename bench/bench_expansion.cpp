@@ -80,9 +80,11 @@ void registerExpansion(std::vector<Comparison> &out)
             list.selectedCodes.clear();
             list.unselectedCodes.clear();
             list.replaceRows(b.topLevel.clone());
-            list.locate(code, false);
+            // The code was taken from the generated top level, so it is there.
+            (void)list.locate(code, false);
         };
-        c.app = []() { DescendantExpansion(expansionBench().session.ws).run(ExpansionMode::Mark); };
+        // Timed only: the tests check the outcome.
+        c.app = []() { (void)DescendantExpansion(expansionBench().session.ws).run(ExpansionMode::Mark); };
         // The codes of the resulting list, as the rebuild binds them.
         QStringList resultCodes = generatedCodes(data().classifierFile, data().table, 1);
         const qsizetype start = data().allCodes.indexOf(code);

@@ -101,7 +101,7 @@ void registerFoundation(std::vector<Comparison> &out)
         s.ws.list.unselectedCodes = setOf(unselected);
     };
     rebuild.app = [&s]() {
-        s.ws.rebuildWorkingList();
+        (void)s.ws.rebuildWorkingList(); // timed only: the tests check the outcome
         s.ws.list.applyMarks();
     };
     rebuild.raw = [&s, table, allJson]() {

@@ -86,7 +86,7 @@ struct FormBench
         Workspace &w = ws();
         w.list.selectedCodes.clear();
         w.list.unselectedCodes = setOf(firstCodes(n));
-        w.rebuildWorkingList();
+        (void)w.rebuildWorkingList(); // generated codes: the list is known to build
         w.list.applyMarks();
         w.listReplaced();
         listSize = n;

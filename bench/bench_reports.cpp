@@ -27,13 +27,13 @@ struct ReportBench
         const QStringList codes = firstCodes(kReportRows);
         WorkingList &list = session.ws.list;
         list.selectedCodes = setOf(codes);
-        session.ws.rebuildWorkingList();
+        (void)session.ws.rebuildWorkingList(); // generated codes: the list is known to build
         list.applyMarks();
         codesJson = Database::jsonArray(codes);
         // The application that would open the workbook: none, the benchmark ends at the written file.
         generator.openFile = [](const QString &) { return true; };
         ReportBuilder builder(session.ws, settings(ReportCodes::Marked));
-        builder.buildReportQuery();
+        (void)builder.buildReportQuery(); // wanted for its statement; every code is in the list
         markedStatement = builder.statement();
     }
 

@@ -45,7 +45,7 @@ Comparison searchLine(const QString &name, ContextSearch SearchBench::*search)
     c.repeats = 3;
     c.app = [search]() {
         SearchBench &b = searchBench();
-        (b.*search).search(kWord);
+        (void)(b.*search).search(kWord); // timed; the raw side compares what was found
     };
     // The same statement and parameters on a plain connection: the engine's own LIKE.
     c.raw = [search, name]() {

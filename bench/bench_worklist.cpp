@@ -154,7 +154,7 @@ void registerWorklist(std::vector<Comparison> &out)
             };
             c.app = [combine]() {
                 WorklistBench &b = bench();
-                executeCombine(b.plain.ws, *b.operation, combine);
+                (void)executeCombine(b.plain.ws, *b.operation, combine); // timed only: the tests check it
             };
             c.raw = [n, resultJson]() {
                 WorklistBench &b = bench();

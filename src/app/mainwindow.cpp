@@ -583,26 +583,26 @@ QString TVornForm::databaseFile(const MdbSource &source)
         if (splashBar)
             splashBar->setValue(percent);
     };
-    QString reason;
-    const QString copy = cache.copyFor(source, progress, &reason);
+    Result<QString> copy = cache.copyFor(source, progress);
     delete splashBar;
-    if (copy.isEmpty())
-        throw DatabaseError(QStringLiteral("Импорт %1 не удался: %2").arg(source.path, reason));
-    return copy;
+    if (!copy.ok())
+        throw DatabaseError(QStringLiteral("Импорт %1 не удался: %2").arg(source.path, copy.error()));
+    return std::move(copy).value();
 }
 
 void TVornForm::restoreWorkingList()
 {
     Configuration &config = m_ws.config;
     WorkingList &list = m_ws.list;
-    bool ok = true;
-    list.selectedCodes = CodeSet::fromText(config.selectedCodes, &ok);
-    if (!ok)
+    std::optional<CodeSet> codes = CodeSet::fromText(config.selectedCodes);
+    if (!codes)
         ErrorLog::append(
             QStringLiteral("Список отмеченных кодов в %1 не читается").arg(config.workStateFile));
-    list.unselectedCodes = CodeSet::fromText(config.unselectedCodes, &ok);
-    if (!ok)
+    list.selectedCodes = codes.value_or(CodeSet());
+    codes = CodeSet::fromText(config.unselectedCodes);
+    if (!codes)
         ErrorLog::append(QStringLiteral("Список кодов в %1 не читается").arg(config.workStateFile));
+    list.unselectedCodes = codes.value_or(CodeSet());
     if (QFileInfo::exists(config.workStateFile) && QFileInfo::exists(config.exitFile())) {
         try {
             list.replaceRows(RowSet::loadFromFile(config.exitFile()));
@@ -660,10 +660,11 @@ bool TVornForm::formClose()
             ErrorLog::append(e.message());
             return false;
         }
-        const QString error =
+        const Status written =
             config.writeWorkState(m_ws.list.unselectedCodes.toText(), m_ws.list.selectedCodes.toText());
-        if (!error.isEmpty()) {
-            ErrorLog::append(QStringLiteral("Не удалось записать %1: %2").arg(config.workStateFile, error));
+        if (!written.ok()) {
+            ErrorLog::append(
+                QStringLiteral("Не удалось записать %1: %2").arg(config.workStateFile, written.error()));
             return false;
         }
     }

@@ -135,7 +135,7 @@ public:
 
     // Start-up: configuration, databases, the working list of the last run. False when the program must
     // end (the classifier could not be opened).
-    bool formCreate(const StartOptions &options);
+    [[nodiscard]] bool formCreate(const StartOptions &options);
     // Runs on every activation; the first one applies the options and fills the names panel.
     void formActivate();
 
@@ -185,12 +185,12 @@ private:
     static void run(const std::function<void()> &command);
 
     void readRootSettings();
-    bool openClassifierDatabase();
+    [[nodiscard]] bool openClassifierDatabase();
     // The SQLite file to open for a database path of the settings: the path itself, or for an Access
     // file its imported copy. Throws DatabaseError with the reason when the import fails.
     QString databaseFile(const MdbSource &source);
     void restoreWorkingList();
-    bool formClose();
+    [[nodiscard]] bool formClose();
 
     bool gridKeyDown(QKeyEvent *event);
     void gridKeyUp(QKeyEvent *event);

@@ -55,10 +55,11 @@ void Navigator::goLevelDown()
         m_ws.refuse(kTooManyMarked);
         return;
     }
-    list.locate(firstChild);
+    // The code is among the rows just read; were it not, the first row would simply stay current.
+    (void)list.locate(firstChild);
     m_ws.listReplaced();
     list.applyMarks();
-    list.locate(firstChild);
+    (void)list.locate(firstChild);
 }
 
 void Navigator::goLevelUp()
@@ -91,10 +92,11 @@ void Navigator::goLevelUp()
         m_ws.refuse(kTooManyMarked);
         return;
     }
-    list.locate(parent);
+    // The code is among the rows just read; were it not, the first row would simply stay current.
+    (void)list.locate(parent);
     m_ws.listReplaced();
     list.applyMarks();
-    list.locate(parent);
+    (void)list.locate(parent);
 }
 
 void Navigator::goTop()

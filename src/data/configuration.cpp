@@ -1,5 +1,6 @@
 #include "data/configuration.h"
 
+#include "data/databaseerror.h"
 #include "platform/inidocument.h"
 #include "platform/textcodec.h"
 
@@ -7,8 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-
-#include <stdexcept>
 
 namespace vorn {
 
@@ -145,9 +144,9 @@ void Configuration::readWorkState()
         chooseFirstInstalled();
         return;
     }
-    IniDocument state;
-    QString error;
-    if (IniDocument::load(workStateFile, state, &error)) {
+    // A file that cannot be read gives no work state.
+    if (const Result<IniDocument> loaded = IniDocument::load(workStateFile); loaded.ok()) {
+        const IniDocument &state = loaded.value();
         classifierTable = state.value(kWorkSection, QStringLiteral("Base"));
         unselectedCodes = state.value(kWorkSection, QStringLiteral("List"));
         if (looksCut(unselectedCodes))
@@ -169,8 +168,7 @@ QString Configuration::readLongValue(const QString &path, const QString &keyName
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            QStringLiteral("Ошибка чтения %1: %2").arg(path, file.errorString()).toStdString());
+        throw DatabaseError(QStringLiteral("Ошибка чтения %1: %2").arg(path, file.errorString()));
     const QString text = decodeAnsiOrUtf8(file.readAll());
     for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))
@@ -183,11 +181,12 @@ QString Configuration::readLongValue(const QString &path, const QString &keyName
     return {};
 }
 
-QString Configuration::writeWorkState(const QString &unselected, const QString &selected) const
+Status Configuration::writeWorkState(const QString &unselected, const QString &selected) const
 {
     IniDocument state;
+    // Not reported yet: a work-state file that cannot be read loses its other sections to this write.
     if (QFileInfo::exists(workStateFile))
-        IniDocument::load(workStateFile, state);
+        state = IniDocument::load(workStateFile).valueOr({});
     state.removeSection(kWorkSection);
     state.setValue(kWorkSection, QStringLiteral("Base"), classifierTable);
     state.setValue(kWorkSection, QStringLiteral("List"), unselected);
@@ -205,7 +204,7 @@ int Configuration::readOptions() const
     return ok ? value : -1;
 }
 
-QString Configuration::writeOptions(int options)
+Status Configuration::writeOptions(int options)
 {
     return m_store.setValue(classifierKeyPath(classifierTable), QStringLiteral("Options"),
                             QString::number(options));

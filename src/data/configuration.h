@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/settingsstore.h"
+#include "platform/result.h"
 
 #include <QString>
 
@@ -40,16 +41,16 @@ public:
 
     QString readClassifierValue(const QString &classifierKey, const QString &name) const;
     // The text after the first "=" of the first line of `path` that contains `keyName`; empty if none.
-    // Throws std::runtime_error when the file cannot be read.
+    // Throws DatabaseError when the file cannot be read.
     static QString readLongValue(const QString &path, const QString &keyName);
 
     // Writes section Work with Base, List and Select (in that order) into the work-state file, keeping any
-    // other section. Returns an empty string or the reason of failure.
-    QString writeWorkState(const QString &unselectedCodes, const QString &selectedCodes) const;
+    // other section. Fails with the reason.
+    Status writeWorkState(const QString &unselectedCodes, const QString &selectedCodes) const;
 
     // Options of the current classifier: -1 when absent or not a number.
     int readOptions() const;
-    QString writeOptions(int options);
+    Status writeOptions(int options);
     QString databasePassword() const;
 
     SettingsStore &store() { return m_store; }

@@ -18,21 +18,23 @@ public:
 
     virtual void information(const QString &text) = 0; // plain message box
     virtual void error(const QString &text) = 0;       // error box with one OK button
-    virtual Answer askYesNoCancel(const QString &text) = 0;
-    virtual bool askYesNo(const QString &text) = 0;
+    [[nodiscard]] virtual Answer askYesNoCancel(const QString &text) = 0;
+    [[nodiscard]] virtual bool askYesNo(const QString &text) = 0;
     virtual void beep() = 0;
     // A line of text; nothing when the user cancels.
-    virtual std::optional<QString> askText(const QString &title, const QString &prompt,
-                                           const QString &initial) = 0;
+    [[nodiscard]] virtual std::optional<QString> askText(const QString &title, const QString &prompt,
+                                                         const QString &initial) = 0;
     // The text to find for the code and name searches, asked with the search window's caption and label;
     // nothing when the user cancels. The program has a window of its own for it.
-    virtual std::optional<QString> askSearchText(const QString &caption, const QString &label)
+    [[nodiscard]] virtual std::optional<QString> askSearchText(const QString &caption, const QString &label)
     {
         return askText(caption, label, {});
     }
     // File dialogs; an empty text when the user cancels.
-    virtual QString saveFileName(const QString &title, const QString &folder, const QString &filter) = 0;
-    virtual QString openFileName(const QString &title, const QString &folder, const QString &filter) = 0;
+    [[nodiscard]] virtual QString saveFileName(const QString &title, const QString &folder,
+                                               const QString &filter) = 0;
+    [[nodiscard]] virtual QString openFileName(const QString &title, const QString &folder,
+                                               const QString &filter) = 0;
 };
 
 // Long operations show the wait cursor, a wait text and the progress bar; they are given back by
@@ -54,7 +56,8 @@ public:
 class BusyScope
 {
 public:
-    explicit BusyScope(Feedback *feedback, const QString &waitText = {}, bool showText = false)
+    // Kept in a named variable: a temporary would give the cursor back at once.
+    [[nodiscard]] explicit BusyScope(Feedback *feedback, const QString &waitText = {}, bool showText = false)
         : m_feedback(feedback)
     {
         if (!m_feedback)

@@ -123,15 +123,13 @@ void removeUnfinished(const QString &folder, const QString &staging)
         dir.remove(name);
 }
 
-bool replaceFile(const QString &from, const QString &to, QString *reason)
+Status replaceFile(const QString &from, const QString &to)
 {
     // rename() puts the new file in place in one step, so the old copy is whole until then.
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-        *reason = QStringLiteral("Не удалось заменить %1: %2")
-                      .arg(to, QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    return true;
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return Status::failure(QStringLiteral("Не удалось заменить %1: %2")
+                                   .arg(to, QString::fromLocal8Bit(std::strerror(errno))));
+    return Status::success();
 }
 
 // Gives the fresh catalogue at `fresh` the changes the program made to the previous copy since its
@@ -230,22 +228,17 @@ QString MdbCache::importExecutable()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/vorn-import");
 }
 
-QString MdbCache::copyFor(const MdbSource &source, const Progress &progress, QString *reason)
+Result<QString> MdbCache::copyFor(const MdbSource &source, const Progress &progress)
 {
+    using Copy = Result<QString>;
     m_imported = false;
     const QFileInfo file(source.path);
-    if (!file.isFile()) {
-        *reason = QStringLiteral("Нет файла %1").arg(source.path);
-        return {};
-    }
-    if (source.kind == MdbSource::Kind::Classifier && source.table.isEmpty()) {
-        *reason = QStringLiteral("Не задана таблица классификатора для %1").arg(source.path);
-        return {};
-    }
-    if (!QDir().mkpath(m_folder)) {
-        *reason = QStringLiteral("Не удалось создать папку %1").arg(m_folder);
-        return {};
-    }
+    if (!file.isFile())
+        return Copy::failure(QStringLiteral("Нет файла %1").arg(source.path));
+    if (source.kind == MdbSource::Kind::Classifier && source.table.isEmpty())
+        return Copy::failure(QStringLiteral("Не задана таблица классификатора для %1").arg(source.path));
+    if (!QDir().mkpath(m_folder))
+        return Copy::failure(QStringLiteral("Не удалось создать папку %1").arg(m_folder));
     const QString stem = QDir(m_folder).filePath(stemOf(source, file.absoluteFilePath()));
     const QString copy = stem + QStringLiteral(".sqlite");
     const QString recordFile = stem + QStringLiteral(".source");
@@ -254,58 +247,53 @@ QString MdbCache::copyFor(const MdbSource &source, const Progress &progress, QSt
     // Two programs started together import one file once: the second waits and then finds the copy.
     QLockFile lock(stem + QStringLiteral(".lock"));
     lock.setStaleLockTime(0); // an import may take minutes; only a lock whose program is gone is stale
-    if (!lock.tryLock(10 * 60 * 1000)) {
-        *reason = QStringLiteral("Файл %1 занят другой копией программы").arg(lock.fileName());
-        return {};
-    }
+    if (!lock.tryLock(10 * 60 * 1000))
+        return Copy::failure(QStringLiteral("Файл %1 занят другой копией программы").arg(lock.fileName()));
 
     const Record now = recordOf(source, file);
     if (QFileInfo(copy).isFile() && Record::read(recordFile) == now)
-        return copy;
+        return Copy::success(copy);
 
     // From here on the copy is not taken as it is until the new record is written.
     m_imported = true;
     QFile::remove(recordFile);
     removeUnfinished(m_folder, staging);
-    if (!m_importer(source, staging, progress, reason)) {
+    if (const Status imported = m_importer(source, staging, progress); !imported.ok()) {
         removeUnfinished(m_folder, staging);
-        if (reason->isEmpty())
-            *reason = QStringLiteral("Не удалось импортировать %1").arg(source.path);
-        return {};
+        return Copy::failure(imported.error().isEmpty()
+                                 ? QStringLiteral("Не удалось импортировать %1").arg(source.path)
+                                 : imported.error());
     }
     if (!QFileInfo(staging).isFile()) {
-        *reason = QStringLiteral("Импорт %1 не создал базу данных").arg(source.path);
         removeUnfinished(m_folder, staging);
-        return {};
+        return Copy::failure(QStringLiteral("Импорт %1 не создал базу данных").arg(source.path));
     }
     if (source.kind == MdbSource::Kind::Catalogue) {
         try {
             carryCatalogueOver(staging, copy);
         } catch (const DatabaseError &e) {
-            *reason = e.message();
             removeUnfinished(m_folder, staging);
-            return {};
+            return Copy::failure(e.message());
         }
     }
-    if (!replaceFile(staging, copy, reason)) {
+    if (const Status replaced = replaceFile(staging, copy); !replaced.ok()) {
         removeUnfinished(m_folder, staging);
-        return {};
+        return Copy::failure(replaced.error());
     }
     // The size and time from before the import: a file changed meanwhile is imported again next time.
-    const QString error = writeFileAtomically(recordFile, now.toText());
-    if (!error.isEmpty()) {
+    if (!writeFileAtomically(recordFile, now.toText()).ok()) {
         // The copy is whole and can be used now; without its record the next start imports again.
         QFile::remove(recordFile);
     }
     if (progress)
         progress(100);
-    return copy;
+    return Copy::success(copy);
 }
 
 MdbCache::Importer MdbCache::processImporter(const QString &executable, std::chrono::milliseconds stall)
 {
-    return [executable, stall](const MdbSource &source, const QString &output, const Progress &progress,
-                               QString *reason) {
+    return [executable, stall](const MdbSource &source, const QString &output,
+                               const Progress &progress) -> Status {
         QStringList args;
         if (source.kind == MdbSource::Kind::Catalogue)
             args << QStringLiteral("--catalogue");
@@ -322,10 +310,9 @@ MdbCache::Importer MdbCache::processImporter(const QString &executable, std::chr
         child.setStandardOutputFile(QProcess::nullDevice());
         child.setReadChannel(QProcess::StandardError);
         child.start(QIODevice::ReadOnly);
-        if (!child.waitForStarted()) {
-            *reason = QStringLiteral("Не удалось запустить %1: %2").arg(executable, child.errorString());
-            return false;
-        }
+        if (!child.waitForStarted())
+            return Status::failure(
+                QStringLiteral("Не удалось запустить %1: %2").arg(executable, child.errorString()));
 
         // Its error output: "\r<n>%" as it advances, lines "vorn-import: <file>: <reason>" when it fails.
         static const QRegularExpression percent(QStringLiteral("^\\s*(\\d{1,3})%\\s*$"));
@@ -368,28 +355,26 @@ MdbCache::Importer MdbCache::processImporter(const QString &executable, std::chr
         }
         take(true);
 
-        if (stalled) {
-            *reason = QStringLiteral("%1 не отвечает %2 с; импорт %3 остановлен")
-                          .arg(executable)
-                          .arg(stall.count() / 1000)
-                          .arg(source.path);
-            return false;
-        }
+        if (stalled)
+            return Status::failure(QStringLiteral("%1 не отвечает %2 с; импорт %3 остановлен")
+                                       .arg(executable)
+                                       .arg(stall.count() / 1000)
+                                       .arg(source.path));
         if (child.exitStatus() != QProcess::NormalExit) {
-            *reason = QStringLiteral("%1 аварийно завершился при импорте %2").arg(executable, source.path);
+            QString reason =
+                QStringLiteral("%1 аварийно завершился при импорте %2").arg(executable, source.path);
             if (!messages.isEmpty())
-                *reason += QStringLiteral(": ") + messages.join(u' ');
-            return false;
+                reason += QStringLiteral(": ") + messages.join(u' ');
+            return Status::failure(reason);
         }
-        if (child.exitCode() != 0) {
-            *reason = messages.isEmpty() ? QStringLiteral("%1 завершился с кодом %2 при импорте %3")
-                                               .arg(executable)
-                                               .arg(child.exitCode())
-                                               .arg(source.path)
-                                         : messages.join(u'\n');
-            return false;
-        }
-        return true;
+        if (child.exitCode() != 0)
+            return Status::failure(messages.isEmpty()
+                                       ? QStringLiteral("%1 завершился с кодом %2 при импорте %3")
+                                             .arg(executable)
+                                             .arg(child.exitCode())
+                                             .arg(source.path)
+                                       : messages.join(u'\n'));
+        return Status::success();
     };
 }
 

@@ -7,6 +7,8 @@
 // leaves no copy that a later start would use.
 #pragma once
 
+#include "platform/result.h"
+
 #include <QString>
 
 #include <chrono>
@@ -28,21 +30,21 @@ class MdbCache
 public:
     // 0..100 as an import advances.
     using Progress = std::function<void(int percent)>;
-    // Writes the SQLite database made from `source` at `output` (replacing nothing else); false with the
+    // Writes the SQLite database made from `source` at `output` (replacing nothing else); fails with the
     // reason when it cannot. The program runs vorn-import; tests give their own.
-    using Importer = std::function<bool(const MdbSource &source, const QString &output,
-                                        const Progress &progress, QString *reason)>;
+    using Importer =
+        std::function<Status(const MdbSource &source, const QString &output, const Progress &progress)>;
 
     // `folder` holds the copies and is made when missing.
     MdbCache(const QString &folder, Importer importer);
 
-    // The path of the SQLite copy of `source`, imported first when there is no usable copy. Empty with
-    // `reason` set when the .mdb file cannot be imported; a copy made earlier is then left as it is.
+    // The path of the SQLite copy of `source`, imported first when there is no usable copy. Fails with the
+    // reason when the .mdb file cannot be imported; a copy made earlier is then left as it is.
     //
     // The catalogue copy takes the program's writes. When the .mdb file changes, its new rows replace
     // what came from the old file, while rows the program added to the copy, or removed from it, since
     // the last import stay added or removed.
-    QString copyFor(const MdbSource &source, const Progress &progress, QString *reason);
+    Result<QString> copyFor(const MdbSource &source, const Progress &progress);
 
     // Whether the last copyFor ran an import (false when it took the copy as it was).
     bool imported() const { return m_imported; }

@@ -168,9 +168,8 @@ void RowSet::saveToFile(const QString &path) const
         header << kVersion << quint64(payload.size()) << quint32(qChecksum(payload));
     }
     file += payload;
-    const QString error = writeFileAtomically(path, file);
-    if (!error.isEmpty())
-        throw DatabaseError(QStringLiteral("Не удалось записать %1: %2").arg(path, error));
+    if (const Status written = writeFileAtomically(path, file); !written.ok())
+        throw DatabaseError(QStringLiteral("Не удалось записать %1: %2").arg(path, written.error()));
 }
 
 RowSet RowSet::loadFromFile(const QString &path)

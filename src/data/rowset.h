@@ -47,10 +47,10 @@ public:
     int row() const { return m_row; } // 0-based current row, -1 when empty
 
     // Moves to the first row whose field matches; stays put and returns false when none does.
-    bool locate(const QString &field, const QString &value, int options = NoOptions);
+    [[nodiscard]] bool locate(const QString &field, const QString &value, int options = NoOptions);
 
     QString bookmark() const;
-    bool gotoBookmark(const QString &bookmark);
+    [[nodiscard]] bool gotoBookmark(const QString &bookmark);
 
     QVariant value(int column) const;
     QVariant value(const QString &field) const;

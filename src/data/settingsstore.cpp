@@ -8,10 +8,10 @@ namespace vorn {
 namespace {
 IniDocument loadIfPresent(const QString &path)
 {
-    IniDocument doc;
-    if (!path.isEmpty() && QFileInfo::exists(path))
-        IniDocument::load(path, doc);
-    return doc;
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return {};
+    // Not reported yet: a settings file that is there but cannot be read counts as an empty one.
+    return IniDocument::load(path).valueOr({});
 }
 
 // Key paths are written with backslashes; a leading one is dropped so that "\SOFTWARE\..." and
@@ -67,27 +67,27 @@ QString SettingsStore::value(const QString &keyPath, const QString &name) const
     return m_system.value(key, name);
 }
 
-QString SettingsStore::createKey(const QString &keyPath)
+Status SettingsStore::createKey(const QString &keyPath)
 {
     const QString key = normalizedKey(keyPath);
     if (m_user.hasSection(key))
-        return {};
+        return Status::success();
     IniDocument changed = m_user;
     changed.addSection(key);
-    const QString error = changed.saveUtf8(m_userFile);
-    if (error.isEmpty())
+    Status saved = changed.saveUtf8(m_userFile);
+    if (saved.ok())
         m_user = changed;
-    return error;
+    return saved;
 }
 
-QString SettingsStore::setValue(const QString &keyPath, const QString &name, const QString &value)
+Status SettingsStore::setValue(const QString &keyPath, const QString &name, const QString &value)
 {
     IniDocument changed = m_user;
     changed.setValue(normalizedKey(keyPath), name, value);
-    const QString error = changed.saveUtf8(m_userFile);
-    if (error.isEmpty())
+    Status saved = changed.saveUtf8(m_userFile);
+    if (saved.ok())
         m_user = changed;
-    return error;
+    return saved;
 }
 
 } // namespace vorn

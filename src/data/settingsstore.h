@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/inidocument.h"
+#include "platform/result.h"
 
 #include <QString>
 
@@ -23,9 +24,9 @@ public:
     bool hasValue(const QString &keyPath, const QString &name) const;
     QString value(const QString &keyPath, const QString &name) const;
 
-    // Writes to the per-user file at once, atomically. Returns an empty string or the reason of failure.
-    QString createKey(const QString &keyPath);
-    QString setValue(const QString &keyPath, const QString &name, const QString &value);
+    // Write to the per-user file at once, atomically; fail with the reason, leaving the store as it was.
+    Status createKey(const QString &keyPath);
+    Status setValue(const QString &keyPath, const QString &name, const QString &value);
 
     QString userFile() const { return m_userFile; }
 

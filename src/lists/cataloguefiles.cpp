@@ -21,35 +21,35 @@ QString folderPath(const QString &folder)
 }
 } // namespace
 
-QString CatalogueFiles::copyFile(const QString &source, const QString &target)
+Status CatalogueFiles::copyFile(const QString &source, const QString &target)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return in.errorString();
+        return Status::failure(in.errorString());
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
-        return out.errorString();
+        return Status::failure(out.errorString());
     char buffer[64 * 1024];
     for (;;) {
         const qint64 n = in.read(buffer, sizeof buffer);
         if (n < 0) {
             out.cancelWriting();
-            return in.errorString();
+            return Status::failure(in.errorString());
         }
         if (n == 0)
             break;
         if (out.write(buffer, n) != n) {
             const QString reason = out.errorString();
             out.cancelWriting();
-            return reason;
+            return Status::failure(reason);
         }
     }
     if (!out.commit())
-        return out.errorString();
-    return {};
+        return Status::failure(out.errorString());
+    return Status::success();
 }
 
-QString CatalogueFiles::copyInto(const CatalogueEntry &entry, const QString &folder)
+std::optional<QString> CatalogueFiles::copyInto(const CatalogueEntry &entry, const QString &folder)
 {
     const QString source = entry.fileName();
     const QString target = catalogueFileName(folderPath(folder), entry.name, entry.ext);
@@ -57,25 +57,24 @@ QString CatalogueFiles::copyInto(const CatalogueEntry &entry, const QString &fol
     const QFileInfo targetInfo(target);
     if (targetInfo.exists() && sourceInfo.canonicalFilePath() == targetInfo.canonicalFilePath()) {
         m_ui.information(QStringLiteral("Файл %1 уже находится в папке %2").arg(source, folderPath(folder)));
-        return {};
+        return std::nullopt;
     }
     if (!QFileInfo(folderPath(folder)).isDir()) {
         m_ui.error(QStringLiteral("Папка %1 не найдена").arg(folderPath(folder)));
-        return {};
+        return std::nullopt;
     }
-    const QString reason = copyFile(source, target);
-    if (!reason.isEmpty()) {
-        ErrorLog::append(QStringLiteral("Копирование %1 в %2: %3").arg(source, target, reason));
+    if (const Status copied = copyFile(source, target); !copied.ok()) {
+        ErrorLog::append(QStringLiteral("Копирование %1 в %2: %3").arg(source, target, copied.error()));
         m_ui.error(QStringLiteral("Скопировать файл %1 в папку %2 не удалось:\n%3")
-                       .arg(source, folderPath(folder), reason));
-        return {};
+                       .arg(source, folderPath(folder), copied.error()));
+        return std::nullopt;
     }
     return target;
 }
 
 bool CatalogueFiles::copy(const CatalogueEntry &entry, const QString &folder)
 {
-    if (copyInto(entry, folder).isEmpty())
+    if (!copyInto(entry, folder))
         return false;
     CatalogueEntry copied = entry;
     copied.path = folderPath(folder);
@@ -96,8 +95,7 @@ bool CatalogueFiles::copy(const CatalogueEntry &entry, const QString &folder)
 
 bool CatalogueFiles::move(const CatalogueEntry &entry, const QString &folder)
 {
-    const QString target = copyInto(entry, folder);
-    if (target.isEmpty())
+    if (!copyInto(entry, folder))
         return false;
     const QString newPath = folderPath(folder);
     try {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "lists/catalogue.h"
+#include "platform/result.h"
+
+#include <optional>
 
 namespace vorn {
 
@@ -20,19 +23,19 @@ public:
 
     // Copies the row's file into `folder` (an older file there is replaced) and registers the copy with
     // the row's comment, counts and type, unless the folder has a row for that file already.
-    bool copy(const CatalogueEntry &entry, const QString &folder);
+    [[nodiscard]] bool copy(const CatalogueEntry &entry, const QString &folder);
     // Copies the file into `folder`, points the row at it, then deletes the source.
-    bool move(const CatalogueEntry &entry, const QString &folder);
+    [[nodiscard]] bool move(const CatalogueEntry &entry, const QString &folder);
     // Removes the row, then the file.
-    bool remove(const CatalogueEntry &entry);
+    [[nodiscard]] bool remove(const CatalogueEntry &entry);
 
     // Copies `source` to `target` through a temporary file, so that an older target is replaced only
-    // by a whole copy. Empty on success, otherwise the reason.
-    static QString copyFile(const QString &source, const QString &target);
+    // by a whole copy. Fails with the reason.
+    static Status copyFile(const QString &source, const QString &target);
 
 private:
-    // The target file, or empty after a message when the file cannot go there.
-    QString copyInto(const CatalogueEntry &entry, const QString &folder);
+    // The target file, or nothing after a message when the file cannot go there.
+    [[nodiscard]] std::optional<QString> copyInto(const CatalogueEntry &entry, const QString &folder);
 
     const Catalogue &m_catalogue;
     Interaction &m_ui;

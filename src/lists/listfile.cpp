@@ -9,13 +9,14 @@ namespace vorn {
 
 const QString ListFile::kSection = QStringLiteral("List");
 
-QString ListFile::write(const QString &path, const Keys &keys)
+Status ListFile::write(const QString &path, const Keys &keys)
 {
     IniDocument doc;
     if (QFileInfo::exists(path)) {
-        QString reason;
-        if (!IniDocument::load(path, doc, &reason))
-            return reason;
+        Result<IniDocument> loaded = IniDocument::load(path);
+        if (!loaded.ok())
+            return Status::failure(loaded.error());
+        doc = std::move(loaded).value();
     }
     doc.setValue(kSection, QStringLiteral("Base"), keys.base);
     doc.setValue(kSection, QStringLiteral("Date"), keys.date);
@@ -30,12 +31,12 @@ QString ListFile::write(const QString &path, const Keys &keys)
 ListFileContent ListFile::read(const QString &path, const QString &keyword)
 {
     ListFileContent result;
-    IniDocument doc;
-    QString reason;
-    if (!IniDocument::load(path, doc, &reason)) {
-        result.problem = QStringLiteral("Файл списка %1 не читается: %2").arg(path, reason);
+    const Result<IniDocument> loaded = IniDocument::load(path);
+    if (!loaded.ok()) {
+        result.problem = QStringLiteral("Файл списка %1 не читается: %2").arg(path, loaded.error());
         return result;
     }
+    const IniDocument &doc = loaded.value();
     if (!doc.hasSection(kSection)) {
         result.problem = QStringLiteral("В файле %1 нет раздела [List]").arg(path);
         return result;
@@ -47,18 +48,17 @@ ListFileContent ListFile::read(const QString &path, const QString &keyword)
         return result;
     }
     // The reader has no length limit, so a value is never cut: one that does not parse is damaged.
-    bool unselectOk = true;
-    bool selectOk = true;
-    CodeSet unselected =
-        CodeSet::fromText(doc.value(kSection, QStringLiteral("Unselect")).trimmed(), &unselectOk);
-    CodeSet selected = CodeSet::fromText(doc.value(kSection, QStringLiteral("Select")).trimmed(), &selectOk);
-    if (!unselectOk || !selectOk) {
+    std::optional<CodeSet> unselected =
+        CodeSet::fromText(doc.value(kSection, QStringLiteral("Unselect")).trimmed());
+    std::optional<CodeSet> selected =
+        CodeSet::fromText(doc.value(kSection, QStringLiteral("Select")).trimmed());
+    if (!unselected || !selected) {
         result.problem = QStringLiteral("В файле %1 поврежден список кодов (%2)")
-                             .arg(path, unselectOk ? QStringLiteral("Select") : QStringLiteral("Unselect"));
+                             .arg(path, unselected ? QStringLiteral("Select") : QStringLiteral("Unselect"));
         return result;
     }
-    result.unselected = std::move(unselected);
-    result.selected = std::move(selected);
+    result.unselected = std::move(*unselected);
+    result.selected = std::move(*selected);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/result.h"
 #include "worklist/codeset.h"
 
 #include <QString>
@@ -33,9 +34,8 @@ public:
         QString select;
     };
 
-    // Returns an empty text on success, otherwise the reason. The file on disk is either the old one or
-    // the whole new one.
-    static QString write(const QString &path, const Keys &keys);
+    // Fails with the reason. The file on disk is either the old one or the whole new one.
+    static Status write(const QString &path, const Keys &keys);
 
     // Reads the code sets of a list saved for `keyword` (compared exactly). A file that cannot be read,
     // is not a list file, holds a code set that does not parse or belongs to another classifier gives

@@ -73,11 +73,12 @@ bool TComment::appendReestr(const QString &comment)
     const CatalogueStamp stamp = CatalogueStamp::of(clock());
     const QString keyword = m_ws.config.classifierTable;
     if (m_type == Catalogue::kList) {
-        const QString error =
+        const Status written =
             ListFile::write(m_fileName, {keyword, stamp.date, comment, unselect.toText(), select.toText()});
-        if (!error.isEmpty()) {
-            ErrorLog::append(QStringLiteral("Запись %1: %2").arg(m_fileName, error));
-            m_ws.ui.error(QStringLiteral("Записать файл %1 не удалось:\n%2").arg(m_fileName, error));
+        if (!written.ok()) {
+            ErrorLog::append(QStringLiteral("Запись %1: %2").arg(m_fileName, written.error()));
+            m_ws.ui.error(
+                QStringLiteral("Записать файл %1 не удалось:\n%2").arg(m_fileName, written.error()));
             return false;
         }
     }

@@ -46,7 +46,7 @@ public:
 
     // Asks for the file. A name typed without an extension gets the default one; when that names a file
     // that is there already, the user is asked before it is replaced. Empty when cancelled.
-    QString execute(Interaction &ui) const;
+    [[nodiscard]] QString execute(Interaction &ui) const;
 
 private:
     Settings m_settings;
@@ -71,12 +71,12 @@ public:
 
     // Shows the dialog ("Комментарий", an empty edit box); on OK runs appendReestr. False when the user
     // closed it otherwise or the file could not be written or registered (the user has been told).
-    bool exec();
+    [[nodiscard]] bool exec();
 
     // Writes the list file's keys with the comment as typed, then registers the file with the comment
     // trimmed: a new row, or the date, time and comment of the file's row. False on failure, after the
     // message.
-    bool appendReestr(const QString &comment);
+    [[nodiscard]] bool appendReestr(const QString &comment);
 
 private:
     Workspace &m_ws;
@@ -87,7 +87,7 @@ private:
 
 // Saves two code sets as a list file chosen by the user and registers it. False when the user cancelled
 // or the file was not written; true once the file is on disk (a catalogue failure has been shown).
-bool saveListToFile(Workspace &ws, LSave &dialog, const CodeSet &unselected, const CodeSet &selected,
-                    int codeCount, int markedCount);
+[[nodiscard]] bool saveListToFile(Workspace &ws, LSave &dialog, const CodeSet &unselected,
+                                  const CodeSet &selected, int codeCount, int markedCount);
 
 } // namespace vorn

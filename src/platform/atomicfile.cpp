@@ -6,22 +6,22 @@
 
 namespace vorn {
 
-QString writeFileAtomically(const QString &path, const QByteArray &data)
+Status writeFileAtomically(const QString &path, const QByteArray &data)
 {
     const QFileInfo info(path);
     if (!info.absoluteDir().exists() && !QDir().mkpath(info.absolutePath()))
-        return QStringLiteral("Не удалось создать папку %1").arg(info.absolutePath());
+        return Status::failure(QStringLiteral("Не удалось создать папку %1").arg(info.absolutePath()));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
+        return Status::failure(file.errorString());
     if (file.write(data) != data.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        return reason;
+        return Status::failure(reason);
     }
     if (!file.commit())
-        return file.errorString();
-    return {};
+        return Status::failure(file.errorString());
+    return Status::success();
 }
 
 } // namespace vorn

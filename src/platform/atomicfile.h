@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,7 +9,7 @@ namespace vorn {
 
 // Writes the whole of `data` to `path` through a temporary file that replaces the old file only once
 // everything was written, so a crash in the middle leaves the old file whole. The folder is created when
-// missing. Returns an empty string on success, otherwise the reason.
-QString writeFileAtomically(const QString &path, const QByteArray &data);
+// missing. Fails with the reason.
+Status writeFileAtomically(const QString &path, const QByteArray &data);
 
 } // namespace vorn

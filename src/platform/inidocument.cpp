@@ -18,16 +18,12 @@ IniDocument IniDocument::fromText(const QString &text)
     return doc;
 }
 
-bool IniDocument::load(const QString &path, IniDocument &out, QString *error)
+Result<IniDocument> IniDocument::load(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    out = fromText(decodeAnsiOrUtf8(file.readAll()));
-    return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return Result<IniDocument>::failure(file.errorString());
+    return Result<IniDocument>::success(fromText(decodeAnsiOrUtf8(file.readAll())));
 }
 
 QString IniDocument::sectionName(const QString &line)
@@ -164,12 +160,12 @@ QString IniDocument::toText() const
     return text;
 }
 
-QString IniDocument::saveAnsi(const QString &path) const
+Status IniDocument::saveAnsi(const QString &path) const
 {
     return writeFileAtomically(path, encodeAnsi(toText()));
 }
 
-QString IniDocument::saveUtf8(const QString &path) const
+Status IniDocument::saveUtf8(const QString &path) const
 {
     return writeFileAtomically(path, toText().toUtf8());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,8 +15,8 @@ class IniDocument
 {
 public:
     static IniDocument fromText(const QString &text);
-    // Reads a file in UTF-8 or Windows-1251. A missing or unreadable file gives false and the reason.
-    static bool load(const QString &path, IniDocument &out, QString *error = nullptr);
+    // Reads a file in UTF-8 or Windows-1251. A missing or unreadable file fails with the reason.
+    static Result<IniDocument> load(const QString &path);
 
     bool hasSection(const QString &section) const;
     bool hasKey(const QString &section, const QString &key) const;
@@ -30,9 +32,9 @@ public:
 
     // Lines joined by CR LF, with a final line break.
     QString toText() const;
-    // Atomic writes; return an empty string on success, else the reason.
-    QString saveAnsi(const QString &path) const;
-    QString saveUtf8(const QString &path) const;
+    // Atomic writes; fail with the reason.
+    Status saveAnsi(const QString &path) const;
+    Status saveUtf8(const QString &path) const;
 
 private:
     int sectionLine(const QString &section) const; // index of the header line, -1 when missing

@@ -45,7 +45,7 @@ public:
     // all codes are wanted, the rows are the working list's own, shared without a new query. Otherwise
     // the statement is built with the code sets bound as parameters. Returns true when there are rows.
     // Throws DatabaseError when the database refuses the statement.
-    bool buildReportQuery();
+    [[nodiscard]] bool buildReportQuery();
 
     const RowSet &rows() const { return m_rows; }
     int rowCount() const { return m_rows.recordCount(); }

@@ -47,14 +47,13 @@ bool ReportGenerator::generate(const ReportSettings &settings)
     }
     const QString text = builder.buildText([&busy](int percent) { busy.setProgress(percent); });
 
-    QString error;
-    const QString workbook =
-        saveNewReportWorkbook(reportsFolder(), text, int(settings.titles.size()), &error);
-    if (workbook.isEmpty()) {
-        ErrorLog::append(QStringLiteral("Отчет не записан: ") + error);
+    const Result<QString> saved = saveNewReportWorkbook(reportsFolder(), text, int(settings.titles.size()));
+    if (!saved.ok()) {
+        ErrorLog::append(QStringLiteral("Отчет не записан: ") + saved.error());
         m_ws.ui.error(kNoSpreadsheet);
         return false;
     }
+    const QString &workbook = saved.value();
     m_lastWorkbook = workbook;
     if (!openFile || !openFile(workbook)) {
         ErrorLog::append(QStringLiteral("Нет программы, которая открыла бы ") +

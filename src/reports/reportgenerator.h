@@ -26,7 +26,7 @@ public:
     QString reportsFolder() const;
 
     // Makes the report; true when the workbook was written and opened, so that the dialog can close.
-    bool generate(const ReportSettings &settings);
+    [[nodiscard]] bool generate(const ReportSettings &settings);
 
     // The number of rows of the last report query of this run (0 before the first); it stays after the
     // report is made.

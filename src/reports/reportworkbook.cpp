@@ -19,7 +19,7 @@ QString lxwMessage(lxw_error error)
 }
 } // namespace
 
-QString writeReportWorkbook(const QString &path, const QString &text, int columnCount)
+Status writeReportWorkbook(const QString &path, const QString &text, int columnCount)
 {
     const QStringView all(text);
     const QLatin1String lineEnd("\r\n");
@@ -29,7 +29,7 @@ QString writeReportWorkbook(const QString &path, const QString &text, int column
     const QByteArray fileName = QFile::encodeName(path);
     lxw_workbook *workbook = workbook_new_opt(fileName.constData(), &options);
     if (!workbook)
-        return QStringLiteral("не удалось создать книгу %1").arg(path);
+        return Status::failure(QStringLiteral("не удалось создать книгу %1").arg(path));
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, QByteArray("Отчет").constData());
     lxw_format *textFormat = workbook_add_format(workbook);
     format_set_num_format(textFormat, "@");
@@ -77,16 +77,12 @@ QString writeReportWorkbook(const QString &path, const QString &text, int column
     const lxw_error closed = workbook_close(workbook);
     if (failure.isEmpty() && closed != LXW_NO_ERROR)
         failure = lxwMessage(closed);
-    return failure;
+    return failure.isEmpty() ? Status::success() : Status::failure(failure);
 }
 
-QString saveNewReportWorkbook(const QString &folder, const QString &text, int columnCount, QString *error)
+Result<QString> saveNewReportWorkbook(const QString &folder, const QString &text, int columnCount)
 {
-    const auto fail = [error](const QString &reason) {
-        if (error)
-            *error = reason;
-        return QString();
-    };
+    const auto fail = [](const QString &reason) { return Result<QString>::failure(reason); };
     QDir dir(folder);
     if (!dir.mkpath(QStringLiteral(".")))
         return fail(QStringLiteral("не удалось создать папку %1").arg(folder));
@@ -100,10 +96,9 @@ QString saveNewReportWorkbook(const QString &folder, const QString &text, int co
                 QStringLiteral("не удалось создать файл в папке %1: %2").arg(folder, part.errorString()));
         partName = part.fileName();
     }
-    const QString written = writeReportWorkbook(partName, text, columnCount);
-    if (!written.isEmpty()) {
+    if (const Status written = writeReportWorkbook(partName, text, columnCount); !written.ok()) {
         QFile::remove(partName);
-        return fail(written);
+        return fail(written.error());
     }
     // QFile::rename never replaces an existing file, so a name taken meanwhile is skipped too.
     const QString stem = QStringLiteral("Отчет ") +
@@ -117,7 +112,7 @@ QString saveNewReportWorkbook(const QString &folder, const QString &text, int co
             // Temporary files are private to the user; a report is an ordinary document.
             QFile::setPermissions(candidate,
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-            return candidate;
+            return Result<QString>::success(candidate);
         }
         if (!QFile::exists(candidate))
             break;

@@ -58,14 +58,12 @@ bool looksLikeCompleteRtf(const QByteArray &bytes)
     return false;
 }
 
-QString rtfToHtml(const QString &path, QString *error)
+Result<QString> rtfToHtml(const QString &path)
 {
-    const auto fail = [&](const QString &message, const QString &logged) {
+    const auto fail = [](const QString &message, const QString &logged) {
         if (!logged.isEmpty())
             ErrorLog::append(logged);
-        if (error)
-            *error = message;
-        return QString();
+        return Result<QString>::failure(message);
     };
     const QFileInfo info(path);
     if (!info.isFile())
@@ -99,7 +97,7 @@ QString rtfToHtml(const QString &path, QString *error)
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || html.isEmpty())
         return fail(cannotShow(path),
                     QStringLiteral("unrtf: ") + QString::fromLocal8Bit(process.readAllStandardError()));
-    return QString::fromUtf8(html);
+    return Result<QString>::success(QString::fromUtf8(html));
 }
 
 } // namespace vorn

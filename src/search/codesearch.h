@@ -41,13 +41,13 @@ public:
     bool codesHaveBlankForm();
 
     // Fills the classifier matches: the code itself, or the codes containing the text (in code order).
-    bool queryClassifierCodes(const QString &text, bool exact);
+    [[nodiscard]] bool queryClassifierCodes(const QString &text, bool exact);
     // Codes and names containing the text, from the top or below the current code of the list.
-    bool queryGroupNames(const QString &text, bool fromTop);
-    bool locateInList(const QString &code);
+    [[nodiscard]] bool queryGroupNames(const QString &text, bool fromTop);
+    [[nodiscard]] bool locateInList(const QString &code);
     void addCodeToList(const QString &code);
-    bool nextCodeInList(const QString &text);
-    bool nextNameInList(const QString &text);
+    [[nodiscard]] bool nextCodeInList(const QString &text);
+    [[nodiscard]] bool nextNameInList(const QString &text);
     void nextClassifierCode();
 
     // State

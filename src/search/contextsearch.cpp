@@ -142,9 +142,11 @@ bool ContextSearch::saveFound()
         m_ws.ui.error(kNoListStore);
         return false;
     }
-    m_ws.hooks.saveListToFile(buildFoundSet(), CodeSet());
+    // A cancel or a failure has been told to the user; the search window closes its results either way.
+    (void)m_ws.hooks.saveListToFile(buildFoundSet(), CodeSet());
     m_result = true;
-    finishCombine();
+    // With m_result set the outcome is always Done.
+    (void)finishCombine();
     return true;
 }
 

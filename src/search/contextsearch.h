@@ -52,19 +52,19 @@ public:
 
     Statement statement(const QString &text) const;
     // Runs the search for the text (trimmed); the codes found replace the results.
-    SearchResult search(const QString &text);
+    [[nodiscard]] SearchResult search(const QString &text);
     const QStringList &found() const { return m_found; }
     bool executeEnabled() const { return m_executeEnabled; }
 
     CodeSet buildFoundSet() const;
     // Replace, unite, intersect or exclude the working list with the codes found.
-    CombineResult executeCombine(TOperation::Combine combine);
+    [[nodiscard]] CombineResult executeCombine(TOperation::Combine combine);
     // Writes the codes found as a list file; the working list is not changed. False when there is no
     // way to save lists (nothing was done).
-    bool saveFound();
+    [[nodiscard]] bool saveFound();
 
 private:
-    CombineResult finishCombine();
+    [[nodiscard]] CombineResult finishCombine();
 
     Workspace &m_ws;
     TOperation m_operation;

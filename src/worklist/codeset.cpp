@@ -98,19 +98,13 @@ QString CodeSet::toText() const
     return text;
 }
 
-CodeSet CodeSet::fromText(const QString &text, bool *ok)
+std::optional<CodeSet> CodeSet::fromText(const QString &text)
 {
     CodeSet set;
-    if (ok)
-        *ok = true;
     const QString t = text.trimmed();
     if (t.size() < 3)
         return set;
-    const auto fail = [&]() {
-        if (ok)
-            *ok = false;
-        return CodeSet();
-    };
+    const auto fail = []() -> std::optional<CodeSet> { return std::nullopt; };
     if (t.front() != QLatin1Char('(') || t.back() != QLatin1Char(')'))
         return fail();
     qsizetype i = 1;

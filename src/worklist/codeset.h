@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVarLengthArray>
 
+#include <optional>
 #include <vector>
 
 namespace vorn {
@@ -20,8 +21,8 @@ public:
     CodeSet(std::initializer_list<QString> codes);
 
     // Parses the text form. A text shorter than 3 characters is the empty set. A text that is not a
-    // code set gives the empty set and false in `ok`.
-    static CodeSet fromText(const QString &text, bool *ok = nullptr);
+    // code set gives nothing; the caller tells whom it concerns.
+    [[nodiscard]] static std::optional<CodeSet> fromText(const QString &text);
     // ('c1','c2'); a quote inside a code is doubled, so every code reads back whole.
     QString toText() const;
 

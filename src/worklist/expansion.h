@@ -33,7 +33,7 @@ public:
 
     explicit DescendantExpansion(Workspace &ws) : m_ws(ws) {}
 
-    Result run(ExpansionMode mode);
+    [[nodiscard]] Result run(ExpansionMode mode);
 
     // The start that every code below `code` shares: cut by the level on levels 1 to 4, whole below.
     static QString subtreePrefix(const QString &code, int level);

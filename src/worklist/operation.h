@@ -23,24 +23,24 @@ public:
     void setOtherSelected(const CodeSet &codes);
 
     // The working list becomes the other list, marks included. Always true.
-    bool replace();
+    [[nodiscard]] bool replace();
     // The other list's codes are appended to the working list's sets. Always true.
-    bool unite();
+    [[nodiscard]] bool unite();
     // Keeps the working list's codes that the other list holds, in the other list's order, each once,
     // with their marks. False when nothing would remain: the working list is then unchanged.
-    bool intersect();
+    [[nodiscard]] bool intersect();
     // Removes the other list's codes from the working list (the first occurrence of each). False when
     // nothing would remain: the working list is then unchanged.
-    bool exclude();
+    [[nodiscard]] bool exclude();
 
     // Takes the first code of the other unmarked list out of it; true while more codes follow. An
     // exhausted list gives an empty code and false. Intersect and exclude consume the list this way.
-    bool takeFirstCode(QString &code);
+    [[nodiscard]] bool takeFirstCode(QString &code);
 
     using Combine = bool (TOperation::*)();
 
 private:
-    bool combine(CodeSet (TOperation::*step)(const CodeSet &));
+    [[nodiscard]] bool combine(CodeSet (TOperation::*step)(const CodeSet &));
     CodeSet intersection(const CodeSet &codes);
     CodeSet exclusion(const CodeSet &codes);
 
@@ -54,6 +54,6 @@ private:
 // the sets, the marks, the panels. The caller has captured the sets and given the other list. False when
 // the snapshot could not be written or the result would be empty (the list is then unchanged), or when
 // the database refused the rebuilt list (which has been rolled back).
-bool executeCombine(Workspace &ws, TOperation &op, TOperation::Combine combine);
+[[nodiscard]] bool executeCombine(Workspace &ws, TOperation &op, TOperation::Combine combine);
 
 } // namespace vorn

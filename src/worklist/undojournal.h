@@ -25,9 +25,9 @@ public:
 
     // Writes the snapshot whatever the undo option says. False when the file could not be written (the
     // error is logged): the command must stop before it changes the list.
-    bool saveUndo();
+    [[nodiscard]] bool saveUndo();
     // The snapshot of level changes, taken only with the undo option on; true when none is taken.
-    bool saveUndoPoint();
+    [[nodiscard]] bool saveUndoPoint();
     // Puts back the list of the last snapshot. `afterRefusal`: run by a command whose statement the
     // database refused, after that command has said so.
     void rollback(bool afterRefusal = false);

@@ -34,7 +34,7 @@ public:
     QString currentCode() const { return codeAt(currentRow()); }
     void setCurrentRow(int row);
     // Moves to the first row whose code equals `code` (or begins with it); false when none does.
-    bool locate(const QString &code, bool partialKey = true);
+    [[nodiscard]] bool locate(const QString &code, bool partialKey = true);
 
     // Marks
     bool isMarked(int row) const;

@@ -69,12 +69,12 @@ public:
     // and leaves the panel as it is, and never undoes the command.
     void listReplaced() { refreshPanels(hooks.listReplaced); }
     void currentMoved() { refreshPanels(hooks.currentMoved); }
-    bool saveUndoPoint() { return hooks.saveUndoPoint ? hooks.saveUndoPoint() : true; }
-    bool saveUndo() { return hooks.saveUndo ? hooks.saveUndo() : true; }
+    [[nodiscard]] bool saveUndoPoint() { return hooks.saveUndoPoint ? hooks.saveUndoPoint() : true; }
+    [[nodiscard]] bool saveUndo() { return hooks.saveUndo ? hooks.saveUndo() : true; }
 
     // Re-queries the list from the two code sets. When the database refuses, says so and rolls back to
     // the last snapshot; returns false then.
-    bool rebuildWorkingList();
+    [[nodiscard]] bool rebuildWorkingList();
     void refreshPanels(const std::function<void()> &refresh);
     // Replaces the list's rows after a refused statement: the error box with `message`, then the rollback.
     void refuse(const QString &message);

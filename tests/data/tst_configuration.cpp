@@ -1,6 +1,7 @@
 #include "data/configuration.h"
 #include "fixture.h"
 #include "platform/textcodec.h"
+#include "verifyok.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -154,7 +155,7 @@ private slots:
         config.readWorkState(); // OKP is not installed: the file goes
         QVERIFY(!QFile::exists(stateFile));
         writeFile(stateFile, encodeAnsi("[Other]\r\nKeep=да\r\n[Work]\r\nBase=OKP\r\nOld=1\r\n"));
-        QCOMPARE(config.writeWorkState("('Ж''1','b')", ""), QString());
+        VORN_VERIFY_OK(config.writeWorkState("('Ж''1','b')", ""));
         QFile f(stateFile);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(
@@ -183,7 +184,7 @@ private slots:
         Configuration config(store, dir.path());
         config.classifierTable = "OKVED";
         QCOMPARE(config.readOptions(), -1); // not a number: absent
-        QCOMPARE(config.writeOptions(39), QString());
+        VORN_VERIFY_OK(config.writeOptions(39));
         SettingsStore again(QString(), dir.filePath("registry.ini"));
         Configuration reread(again, dir.path());
         reread.classifierTable = "OKVED";

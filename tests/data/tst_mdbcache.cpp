@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/mdbcache.h"
 #include "fixture.h"
+#include "verifyok.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -95,8 +96,7 @@ struct FakeImporter
 
     MdbCache::Importer importer()
     {
-        return [this](const MdbSource &source, const QString &output, const MdbCache::Progress &progress,
-                      QString *) {
+        return [this](const MdbSource &source, const QString &output, const MdbCache::Progress &progress) {
             ++runs;
             if (progress)
                 progress(50);
@@ -106,7 +106,7 @@ struct FakeImporter
                 createClassifier(output, source.table, {QStringLiteral("run%1|Импорт %1||1|").arg(runs)});
             if (during)
                 during(output);
-            return true;
+            return Status::success();
         };
     }
 };
@@ -169,10 +169,9 @@ void TestMdbCache::reuseRules()
     auto cache = std::make_unique<MdbCache>(cacheDir, fake.importer());
     MdbSource source{MdbSource::Kind::Classifier, mdb, "REVO_VI"};
     QList<int> progress;
-    QString reason;
-    const QString first = cache->copyFor(
-        source, [&](int p) { progress << p; }, &reason);
-    QVERIFY2(!first.isEmpty(), qPrintable(reason));
+    const Result<QString> firstCopy = cache->copyFor(source, [&](int p) { progress << p; });
+    VORN_VERIFY_OK(firstCopy);
+    const QString first = firstCopy.value();
     QVERIFY(cache->imported());
     QCOMPARE(fake.runs, 1);
     QCOMPARE(progress, (QList<int>{50, 100}));
@@ -204,9 +203,9 @@ void TestMdbCache::reuseRules()
     }
 
     progress.clear();
-    const QString second = cache->copyFor(
-        source, [&](int p) { progress << p; }, &reason);
-    QVERIFY2(!second.isEmpty(), qPrintable(reason));
+    const Result<QString> secondCopy = cache->copyFor(source, [&](int p) { progress << p; });
+    VORN_VERIFY_OK(secondCopy);
+    const QString second = secondCopy.value();
     QCOMPARE(cache->imported(), imports);
     QCOMPARE(fake.runs, imports ? 2 : 1);
     QCOMPARE(progress.isEmpty(), !imports);
@@ -219,7 +218,7 @@ void TestMdbCache::reuseRules()
     // Whatever happened, the next start takes what is there.
     const int runs = fake.runs;
     MdbCache later(cacheDir, fake.importer());
-    QCOMPARE(later.copyFor(source, {}, &reason), second);
+    QCOMPARE(later.copyFor(source, {}).valueOr({}), second);
     QCOMPARE(fake.runs, runs);
     // Only copies, their records and nothing half-made.
     for (const QString &name : filesIn(cacheDir))
@@ -234,42 +233,40 @@ void TestMdbCache::failedImportLeavesNoCopy()
     writeFile(mdb, "contents");
     const MdbSource source{MdbSource::Kind::Classifier, mdb, "OKP"};
     int runs = 0;
-    const auto failing = [&](const MdbSource &, const QString &output, const MdbCache::Progress &,
-                             QString *reason) {
+    const auto failing = [&](const MdbSource &, const QString &output, const MdbCache::Progress &) {
         ++runs;
         writeFile(output, "half a database");
-        *reason = "the file is truncated";
-        return false;
+        return Status::failure("the file is truncated");
     };
 
     MdbCache cache(cacheDir, failing);
-    QString reason;
-    QCOMPARE(cache.copyFor(source, {}, &reason), QString());
-    QCOMPARE(reason, QStringLiteral("the file is truncated"));
+    Result<QString> failed = cache.copyFor(source, {});
+    QVERIFY(!failed.ok());
+    QCOMPARE(failed.error(), QStringLiteral("the file is truncated"));
     QCOMPARE(filesIn(cacheDir), QStringList());
     // The next start tries again rather than remembering the failure.
-    QCOMPARE(cache.copyFor(source, {}, &reason), QString());
+    QVERIFY(!cache.copyFor(source, {}).ok());
     QCOMPARE(runs, 2);
 
     // A good copy stays on disk when the changed file then fails, but is not used.
     FakeImporter fake;
-    const QString copy = MdbCache(cacheDir, fake.importer()).copyFor(source, {}, &reason);
+    const QString copy = MdbCache(cacheDir, fake.importer()).copyFor(source, {}).valueOr({});
     QVERIFY(!copy.isEmpty());
     appendTo(mdb, " and more");
-    reason.clear();
-    QCOMPARE(MdbCache(cacheDir, failing).copyFor(source, {}, &reason), QString());
-    QVERIFY(!reason.isEmpty());
+    failed = MdbCache(cacheDir, failing).copyFor(source, {});
+    QVERIFY(!failed.ok());
+    QVERIFY(!failed.error().isEmpty());
     QCOMPARE(filesIn(cacheDir), QStringList{QFileInfo(copy).fileName()});
     MdbCache again(cacheDir, fake.importer());
-    QCOMPARE(again.copyFor(source, {}, &reason), copy);
+    QCOMPARE(again.copyFor(source, {}).valueOr({}), copy);
     QVERIFY(again.imported());
     QCOMPARE(codesIn(copy, "OKP"), QStringList{"run2"});
 
     // A missing file is refused before anything runs.
-    QCOMPARE(MdbCache(cacheDir, failing)
-                 .copyFor({MdbSource::Kind::Classifier, dir.filePath("none.mdb"), "OKP"}, {}, &reason),
-             QString());
-    QVERIFY(reason.contains("none.mdb"));
+    failed = MdbCache(cacheDir, failing)
+                 .copyFor({MdbSource::Kind::Classifier, dir.filePath("none.mdb"), "OKP"}, {});
+    QVERIFY(!failed.ok());
+    QVERIFY(failed.error().contains("none.mdb"));
     QCOMPARE(runs, 3);
 }
 
@@ -282,8 +279,7 @@ void TestMdbCache::brokenOffImportIsNotTaken()
     const QString mdb = dir.filePath("OKP.mdb");
     writeFile(mdb, "contents");
     const MdbSource source{MdbSource::Kind::Classifier, mdb, "OKP"};
-    const auto stopped = [](const MdbSource &s, const QString &output, const MdbCache::Progress &,
-                            QString *) -> bool {
+    const auto stopped = [](const MdbSource &s, const QString &output, const MdbCache::Progress &) -> Status {
         createClassifier(output, s.table, {"half|Половина||1|"});
         // What a stopped vorn-import leaves: its hidden file under construction.
         writeFile(QFileInfo(output).path() + "/." + QFileInfo(output).fileName() + ".importing-Ab12Cd",
@@ -291,14 +287,12 @@ void TestMdbCache::brokenOffImportIsNotTaken()
         throw std::runtime_error("stopped");
     };
     FakeImporter fake;
-    QString reason;
 
     // Stopped in the first import, and again in the import of a changed file.
     for (const char *expected : {"run1", "run2"}) {
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 MdbCache(cacheDir, stopped).copyFor(source, {}, &reason));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, (void)MdbCache(cacheDir, stopped).copyFor(source, {}));
         MdbCache next(cacheDir, fake.importer());
-        const QString copy = next.copyFor(source, {}, &reason);
+        const QString copy = next.copyFor(source, {}).valueOr({});
         QVERIFY(next.imported());
         QCOMPARE(codesIn(copy, "OKP"), QStringList{expected});
         QCOMPARE(filesIn(cacheDir).size(), 2); // the copy and its record
@@ -318,11 +312,10 @@ void TestMdbCache::fileChangedDuringImportIsImportedAgain()
     };
     MdbCache cache(dir.filePath("imported"), fake.importer());
     const MdbSource source{MdbSource::Kind::Classifier, mdb, "OKP"};
-    QString reason;
-    QVERIFY(!cache.copyFor(source, {}, &reason).isEmpty());
-    QVERIFY(!cache.copyFor(source, {}, &reason).isEmpty());
+    VORN_VERIFY_OK(cache.copyFor(source, {}));
+    VORN_VERIFY_OK(cache.copyFor(source, {}));
     QVERIFY(cache.imported());
-    QVERIFY(!cache.copyFor(source, {}, &reason).isEmpty());
+    VORN_VERIFY_OK(cache.copyFor(source, {}));
     QVERIFY(!cache.imported());
     QCOMPARE(fake.runs, 2);
 }
@@ -336,9 +329,9 @@ void TestMdbCache::catalogueKeepsTheProgramsChanges()
     fake.catalogue = {"LIST|a.lst|-", "LIST|b.lst|старый"};
     MdbCache cache(dir.filePath("imported"), fake.importer());
     const MdbSource source{MdbSource::Kind::Catalogue, mdb, {}};
-    QString reason;
-    const QString copy = cache.copyFor(source, {}, &reason);
-    QVERIFY2(!copy.isEmpty(), qPrintable(reason));
+    const Result<QString> made = cache.copyFor(source, {});
+    VORN_VERIFY_OK(made);
+    const QString copy = made.value();
     QCOMPARE(catalogueIn(copy), (CatalogueRows{"LIST|a.lst|-", "LIST|b.lst|старый"}));
 
     // The program registers a list, removes one and changes the comment of another.
@@ -350,18 +343,18 @@ void TestMdbCache::catalogueKeepsTheProgramsChanges()
         db.exec("UPDATE Catalogue SET Comment = 'новый' WHERE Name = 'b.lst'");
     }
     // The .mdb file gets a row of its own; reopened unchanged, the copy is kept as the program left it.
-    QCOMPARE(cache.copyFor(source, {}, &reason), copy);
+    QCOMPARE(cache.copyFor(source, {}).valueOr({}), copy);
     QVERIFY(!cache.imported());
     appendTo(mdb, ", version 2");
     fake.catalogue = {"LIST|a.lst|-", "LIST|b.lst|старый", "REPORT|r.rtf|-"};
-    QCOMPARE(cache.copyFor(source, {}, &reason), copy);
+    QCOMPARE(cache.copyFor(source, {}).valueOr({}), copy);
     QVERIFY(cache.imported());
     QCOMPARE(catalogueIn(copy), (CatalogueRows{"LIST|b.lst|новый", "LIST|mine.lst|мой", "REPORT|r.rtf|-"}));
 
     // Once more: the program's row still counts as its own, and a row the file dropped is gone.
     appendTo(mdb, ", version 3");
     fake.catalogue = {"LIST|a.lst|-", "LIST|b.lst|старый", "LIST|c.lst|-"};
-    QCOMPARE(cache.copyFor(source, {}, &reason), copy);
+    QCOMPARE(cache.copyFor(source, {}).valueOr({}), copy);
     QCOMPARE(catalogueIn(copy), (CatalogueRows{"LIST|b.lst|новый", "LIST|c.lst|-", "LIST|mine.lst|мой"}));
 }
 
@@ -403,10 +396,11 @@ void TestMdbCache::realFilesRefused()
     }
     const QString cacheDir = dir.filePath("imported");
     MdbCache cache(cacheDir, MdbCache::processImporter(executable));
-    QString why;
     const MdbSource source{catalogue ? MdbSource::Kind::Catalogue : MdbSource::Kind::Classifier, mdb,
                            catalogue ? QString() : "REVO_VI"};
-    QCOMPARE(cache.copyFor(source, {}, &why), QString());
+    const Result<QString> copy = cache.copyFor(source, {});
+    QVERIFY(!copy.ok());
+    const QString &why = copy.error();
     QVERIFY2(why.contains(reason), qPrintable(why));
     QVERIFY2(why.contains(mdb), qPrintable(why));
     QCOMPARE(filesIn(cacheDir), QStringList());
@@ -444,14 +438,13 @@ void TestMdbCache::childProcess()
     const QString executable = body.isEmpty() ? dir.filePath("missing-import") : script(dir.path(), body);
     const auto importer = MdbCache::processImporter(executable, std::chrono::milliseconds(1500));
     QList<int> seen;
-    QString why;
     QElapsedTimer timer;
     timer.start();
     const QString output = dir.filePath("out.sqlite");
-    QCOMPARE(importer(
-                 {MdbSource::Kind::Classifier, dir.filePath("in.mdb"), "OKP"}, output,
-                 [&](int p) { seen << p; }, &why),
-             ok);
+    const Status imported = importer({MdbSource::Kind::Classifier, dir.filePath("in.mdb"), "OKP"}, output,
+                                     [&](int p) { seen << p; });
+    QCOMPARE(imported.ok(), ok);
+    const QString &why = imported.error();
     QVERIFY(timer.elapsed() < 20000);
     QCOMPARE(seen, progress);
     if (ok)
@@ -467,12 +460,11 @@ void TestMdbCache::childArgumentsReachItVerbatim()
         script(dir.path(), "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args\"\n");
     const QString mdb = dir.filePath("-n $(touch pwned); 'q' \"x\".mdb");
     const QString output = dir.filePath("out.sqlite");
-    QString why;
     const auto importer = MdbCache::processImporter(executable);
-    QVERIFY2(importer({MdbSource::Kind::Classifier, mdb, "OKPD"}, output, {}, &why), qPrintable(why));
+    VORN_VERIFY_OK(importer({MdbSource::Kind::Classifier, mdb, "OKPD"}, output, {}));
     QCOMPARE(readFile(dir.filePath("args")).split('\n', Qt::SkipEmptyParts),
              (QStringList{"--table", "OKPD", "--", mdb, output}));
-    QVERIFY(importer({MdbSource::Kind::Catalogue, mdb, "ignored"}, output, {}, &why));
+    QVERIFY(importer({MdbSource::Kind::Catalogue, mdb, "ignored"}, output, {}).ok());
     QCOMPARE(readFile(dir.filePath("args")).split('\n', Qt::SkipEmptyParts),
              (QStringList{"--catalogue", "--", mdb, output}));
     QVERIFY(!QFileInfo::exists(dir.filePath("pwned")));

@@ -361,7 +361,7 @@ private slots:
                                                              {"intersect", &TOperation::intersect},
                                                              {"exclude", &TOperation::exclude}};
         ws.list.captureCodeSets();
-        op.setOtherUnselected(CodeSet::fromText(other));
+        op.setOtherUnselected(CodeSet::fromText(other).value());
         op.setOtherSelected(CodeSet());
         QCOMPARE(executeCombine(ws, op, operations.value(operation)), result);
         QCOMPARE(h.codes(), codesAfter);

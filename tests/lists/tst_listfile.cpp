@@ -2,6 +2,7 @@
 #include "platform/textcodec.h"
 
 #include "fixture.h"
+#include "verifyok.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,8 +28,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("a.lst");
-        QCOMPARE(ListFile::write(path, {"OKVED", "01.02.2024", "  мой список  ", "('A','B')", ""}),
-                 QString());
+        VORN_VERIFY_OK(ListFile::write(path, {"OKVED", "01.02.2024", "  мой список  ", "('A','B')", ""}));
         const QByteArray bytes = readBytes(path);
         QCOMPARE(decodeAnsiOrUtf8(bytes),
                  QString("[List]\r\nBase=OKVED\r\nDate=01.02.2024\r\n"
@@ -55,7 +55,7 @@ private slots:
         QCOMPARE(read.unselected.codes(), QStringList{"A"});
         QCOMPARE(read.selected.codes(), QStringList{"B"});
 
-        QCOMPARE(ListFile::write(path, {"OKVED", "d", "Новый", "('A','C')", "('B')"}), QString());
+        VORN_VERIFY_OK(ListFile::write(path, {"OKVED", "d", "Новый", "('A','C')", "('B')"}));
         // The five keys are replaced where they stood; Date is new and goes after the section's entries.
         QCOMPARE(decodeAnsiOrUtf8(readBytes(path)),
                  QString("; сделан вручную\r\n[Info]\r\nAuthor=Иванов\r\n\r\n[List]\r\nBase=OKVED\r\n"
@@ -71,7 +71,7 @@ private slots:
         for (int i = 0; i < 3000; ++i)
             codes.append(QString("%1.%2").arg(i / 100, 2, 10, QChar('0')).arg(i % 100, 2, 10, QChar('0')));
         QVERIFY(codes.toText().size() > 2047 * 10);
-        QCOMPARE(ListFile::write(path, {"OKVED", "d", "", codes.toText(), "('X')"}), QString());
+        VORN_VERIFY_OK(ListFile::write(path, {"OKVED", "d", "", codes.toText(), "('X')"}));
         const ListFileContent back = ListFile::read(path, "OKVED");
         QCOMPARE(back.unselected.size(), 3000);
         QCOMPARE(back.unselected, codes);
@@ -83,7 +83,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("u.lst");
         const QString comment = QString::fromUtf8("список \u4e2d\u6587");
-        QCOMPARE(ListFile::write(path, {"OKVED", "d", comment, "('A')", ""}), QString());
+        VORN_VERIFY_OK(ListFile::write(path, {"OKVED", "d", comment, "('A')", ""}));
         QVERIFY(decodeAnsiOrUtf8(readBytes(path)).contains("Comment=" + comment + "\r\n"));
     }
 
@@ -127,7 +127,9 @@ private slots:
     {
         QTemporaryDir dir;
         writeFile(dir.filePath("file"), "x"); // a file where the folder should be
-        QVERIFY(!ListFile::write(dir.filePath("file/x.lst"), {"OKVED", "d", "", "('A')", ""}).isEmpty());
+        const Status written = ListFile::write(dir.filePath("file/x.lst"), {"OKVED", "d", "", "('A')", ""});
+        QVERIFY(!written.ok());
+        QVERIFY(!written.error().isEmpty());
         QCOMPARE(readFile(dir.filePath("file")), QString("x"));
     }
 
@@ -159,7 +161,8 @@ private slots:
         QFETCH(QString, unselected);
         QFETCH(QString, selected);
         QFETCH(QString, merged);
-        QCOMPARE(mergeListCodeSets(CodeSet::fromText(unselected), CodeSet::fromText(selected)).toText(),
+        QCOMPARE(mergeListCodeSets(CodeSet::fromText(unselected).value(), CodeSet::fromText(selected).value())
+                     .toText(),
                  merged);
     }
 };

@@ -1,5 +1,6 @@
 #include "platform/inidocument.h"
 #include "platform/textcodec.h"
+#include "verifyok.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -51,21 +52,22 @@ private slots:
         doc.setValue("Work", "Base", "REVO_VI");
         doc.setValue("Work", "Comment", "Тракторы");
         doc.setValue("Work", "Select", longValue);
-        QCOMPARE(doc.saveAnsi(path), QString());
+        VORN_VERIFY_OK(doc.saveAnsi(path));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
         QVERIFY(bytes.contains(encodeAnsi("Тракторы")));
         QVERIFY(!bytes.contains(QString("Тракторы").toUtf8()));
-        IniDocument back;
-        QVERIFY(IniDocument::load(path, back));
-        QCOMPARE(back.value("Work", "Select"), longValue);
-        QCOMPARE(back.value("Work", "Comment"), QString("Тракторы"));
+        Result<IniDocument> back = IniDocument::load(path);
+        VORN_VERIFY_OK(back);
+        QCOMPARE(back.value().value("Work", "Select"), longValue);
+        QCOMPARE(back.value().value("Work", "Comment"), QString("Тракторы"));
         // The same file in UTF-8 reads the same.
-        QVERIFY(back.saveUtf8(path).isEmpty());
-        QVERIFY(IniDocument::load(path, back));
-        QCOMPARE(back.value("Work", "Comment"), QString("Тракторы"));
-        QVERIFY(!IniDocument::load(dir.filePath("missing.ini"), back));
+        VORN_VERIFY_OK(back.value().saveUtf8(path));
+        back = IniDocument::load(path);
+        VORN_VERIFY_OK(back);
+        QCOMPARE(back.value().value("Work", "Comment"), QString("Тракторы"));
+        QVERIFY(!IniDocument::load(dir.filePath("missing.ini")).ok());
     }
 };
 

@@ -1,6 +1,7 @@
 #include "fixture.h"
 #include "reports/reportworkbook.h"
 #include "reports/rtfdocument.h"
+#include "verifyok.h"
 #include "xlsxreader.h"
 
 #include <QDir>
@@ -29,9 +30,9 @@ private slots:
             "\t\t",
         };
         const QString text = lines.join("\r\n") + "\r\n";
-        QString error;
-        const QString path = saveNewReportWorkbook(dir.filePath("Отчеты"), text, 3, &error);
-        QVERIFY2(!path.isEmpty(), qPrintable(error));
+        const Result<QString> saved = saveNewReportWorkbook(dir.filePath("Отчеты"), text, 3);
+        VORN_VERIFY_OK(saved);
+        const QString path = saved.value();
         QCOMPARE(QFileInfo(path).dir().dirName(), QString("Отчеты"));
         QVERIFY(QFileInfo(path).fileName().startsWith("Отчет "));
 
@@ -62,16 +63,15 @@ private slots:
     void earlierReportIsNeverOverwritten()
     {
         QTemporaryDir dir;
-        QString error;
-        const QString first = saveNewReportWorkbook(dir.path(), "a\r\n", 1, &error);
+        const QString first = saveNewReportWorkbook(dir.path(), "a\r\n", 1).valueOr({});
         QVERIFY(!first.isEmpty());
         const QByteArray firstBytes = [&] {
             QFile f(first);
             f.open(QIODevice::ReadOnly);
             return f.readAll();
         }();
-        const QString second = saveNewReportWorkbook(dir.path(), "b\r\n", 1, &error);
-        const QString third = saveNewReportWorkbook(dir.path(), "c\r\n", 1, &error);
+        const QString second = saveNewReportWorkbook(dir.path(), "b\r\n", 1).valueOr({});
+        const QString third = saveNewReportWorkbook(dir.path(), "c\r\n", 1).valueOr({});
         QVERIFY(!second.isEmpty() && !third.isEmpty());
         QCOMPARE(QSet<QString>({first, second, third}).size(), 3);
         QFile f(first);
@@ -84,9 +84,9 @@ private slots:
     {
         QTemporaryDir dir;
         writeFile(dir.filePath("blocked"), "not a folder");
-        QString error;
-        QVERIFY(saveNewReportWorkbook(dir.filePath("blocked"), "a\r\n", 1, &error).isEmpty());
-        QVERIFY(!error.isEmpty());
+        const Result<QString> saved = saveNewReportWorkbook(dir.filePath("blocked"), "a\r\n", 1);
+        QVERIFY(!saved.ok());
+        QVERIFY(!saved.error().isEmpty());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"blocked"});
     }
 
@@ -137,13 +137,14 @@ private slots:
         const QString path = dir.filePath("-plan.rtf"); // a name like an option is still a file
         if (!bytes.isNull())
             writeFile(path, bytes);
-        QString error;
-        const QString html = rtfToHtml(path, &error);
+        const Result<QString> converted = rtfToHtml(path);
+        const QString html = converted.valueOr({});
+        const QString &error = converted.error();
         if (expected.startsWith("&#")) {
             QVERIFY2(html.contains(expected), qPrintable(html + error));
-            QVERIFY(error.isEmpty());
+            QVERIFY(converted.ok());
         } else {
-            QVERIFY(html.isEmpty());
+            QVERIFY(!converted.ok());
             QVERIFY2(error.startsWith(expected), qPrintable(error));
             QVERIFY(error.contains(path));
         }

@@ -160,7 +160,7 @@ private slots:
         SearchWorkspace s(searchClassifierRows());
         ContextSearch cs(s.ws);
         cs.open(true);
-        cs.search(text);
+        (void)cs.search(text); // the outcome is checked by what was shown and found
         QCOMPARE(s.ui.take(), shown);
         QCOMPARE(cs.found(), found);
         QVERIFY(!QFile::exists(s.errorLog()));

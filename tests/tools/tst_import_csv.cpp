@@ -2,6 +2,7 @@
 // with file and line, and nothing is left on disk by a failed import.
 #include "importer.h"
 #include "importtestutil.h"
+#include "verifyok.h"
 
 #include <QFile>
 #include <QStringEncoder>
@@ -230,11 +231,11 @@ void TestImportCsv::libraryReportsProgress()
     QVERIFY(writeFile(dir + QStringLiteral("/in.csv"), text.toUtf8()));
 
     QList<int> seen;
-    vorn::import::ImportError error;
-    QVERIFY(vorn::import::importClassifierCsv(
+    const vorn::import::ImportStatus imported = vorn::import::importClassifierCsv(
         dir + QStringLiteral("/in.csv"), {}, QStringLiteral("OKP"), dir + QStringLiteral("/out.sqlite"),
-        [&](int p) { seen.append(p); }, &error));
-    QVERIFY(error.reason.isEmpty());
+        [&](int p) { seen.append(p); });
+    VORN_VERIFY_OK(imported);
+    QVERIFY(imported.error().reason.isEmpty());
     QVERIFY(seen.size() >= 3);
     QCOMPARE(seen.first(), 0);
     QCOMPARE(seen.last(), 100);

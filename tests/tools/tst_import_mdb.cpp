@@ -2,6 +2,7 @@
 // programs print for the same files, and the refusal of damaged files and unsuitable tables.
 #include "importer.h"
 #include "importtestutil.h"
+#include "verifyok.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -182,9 +183,9 @@ void TestImportMdb::tableMatchesMdbExport()
     const QList<QList<Cell>> expected = parseExport(text);
     QVERIFY(expected.size() > 1);
 
-    MdbTable got;
-    ImportError error;
-    QVERIFY2(readMdbTable(mdbFile(file), table, &got, &error), qPrintable(error.toString()));
+    const ImportResult<MdbTable> read = readMdbTable(mdbFile(file), table);
+    VORN_VERIFY_OK(read);
+    const MdbTable &got = read.value();
     QCOMPARE(got.name, table);
     QStringList header;
     for (const Cell &c : expected.first())
@@ -267,16 +268,17 @@ void TestImportMdb::damagedFileRefused()
     }
 
     // Reading every table through the library: the damage shows in at least one of them.
-    ImportError error;
-    const QList<MdbTableInfo> tables = listMdbTables(bad, &error);
-    bool refused = !error.reason.isEmpty();
+    const ImportResult<QList<MdbTableInfo>> tables = listMdbTables(bad);
+    bool refused = !tables.ok();
     QStringList reasons;
+    ImportError error = tables.error();
     if (refused)
         reasons.append(error.reason);
-    for (const MdbTableInfo &t : tables) {
-        MdbTable table;
-        if (!readMdbTable(bad, t.name, &table, &error)) {
+    for (const MdbTableInfo &t : tables.valueOr({})) {
+        const ImportResult<MdbTable> table = readMdbTable(bad, t.name);
+        if (!table.ok()) {
             refused = true;
+            error = table.error();
             reasons.append(error.reason);
         }
     }

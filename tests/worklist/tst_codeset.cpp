@@ -43,16 +43,16 @@ private slots:
         QFETCH(QString, operation);
         QFETCH(QString, result);
         QFETCH(bool, removed);
-        bool ok = false;
-        CodeSet set = CodeSet::fromText(start, &ok);
-        QVERIFY(ok);
+        std::optional<CodeSet> parsed = CodeSet::fromText(start);
+        QVERIFY(parsed);
+        CodeSet set = std::move(*parsed);
         const QString code = operation.mid(1);
         if (operation.startsWith('+'))
             set.add(code);
         else
             QCOMPARE(set.remove(code), removed);
         QCOMPARE(set.toText(), result);
-        QCOMPARE(CodeSet::fromText(result).codes(), set.codes());
+        QCOMPARE(CodeSet::fromText(result).value().codes(), set.codes());
     }
 
     void parseRefusesWhatIsNoCodeSet_data()
@@ -69,9 +69,7 @@ private slots:
     void parseRefusesWhatIsNoCodeSet()
     {
         QFETCH(QString, text);
-        bool ok = true;
-        QVERIFY(CodeSet::fromText(text, &ok).isEmpty());
-        QVERIFY(!ok);
+        QVERIFY(!CodeSet::fromText(text));
     }
 
     void manyCodesStayLinear()
@@ -87,7 +85,7 @@ private slots:
         QVERIFY(!set.contains("0"));
         QCOMPARE(set.codes().first(), QString("1"));
         const QString text = set.toText();
-        QCOMPARE(CodeSet::fromText(text).size(), 100000);
+        QCOMPARE(CodeSet::fromText(text).value().size(), 100000);
     }
 
     void captureAndRebuild_data()

@@ -8,11 +8,10 @@ using namespace vorn;
 namespace {
 CodeSet set(const QString &text)
 {
-    bool ok = false;
-    CodeSet s = CodeSet::fromText(text, &ok);
-    if (!ok)
+    std::optional<CodeSet> s = CodeSet::fromText(text);
+    if (!s)
         qFatal("bad code set in test: %s", qPrintable(text));
-    return s;
+    return std::move(*s);
 }
 } // namespace
 

@@ -5,7 +5,7 @@
 
 namespace vorn::import {
 
-bool CsvReader::open(const QString &path, ImportError *error)
+ImportStatus CsvReader::open(const QString &path)
 {
     m_path = path;
     m_text.clear();
@@ -13,15 +13,13 @@ bool CsvReader::open(const QString &path, ImportError *error)
     m_line = 1;
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = {path, 0, QStringLiteral("cannot read the file: ") + file.errorString()};
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return ImportStatus::failure(
+            {path, 0, QStringLiteral("cannot read the file: ") + file.errorString()});
     QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = {path, 0, QStringLiteral("cannot read the file: ") + file.errorString()};
-        return false;
-    }
+    if (file.error() != QFileDevice::NoError)
+        return ImportStatus::failure(
+            {path, 0, QStringLiteral("cannot read the file: ") + file.errorString()});
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
 
@@ -30,14 +28,12 @@ bool CsvReader::open(const QString &path, ImportError *error)
     if (utf8.hasError()) {
         // Files saved by Windows programs of our users are in the Cyrillic ANSI code page.
         QStringDecoder cp1251("windows-1251");
-        if (!cp1251.isValid()) {
-            *error = {path, 0,
-                      QStringLiteral("the file is not UTF-8 and no Windows-1251 decoder is available")};
-            return false;
-        }
+        if (!cp1251.isValid())
+            return ImportStatus::failure(
+                {path, 0, QStringLiteral("the file is not UTF-8 and no Windows-1251 decoder is available")});
         m_text = cp1251.decode(bytes);
     }
-    return true;
+    return ImportStatus::success();
 }
 
 int CsvReader::percent() const
@@ -45,8 +41,9 @@ int CsvReader::percent() const
     return m_text.isEmpty() ? 100 : int(qint64(m_pos) * 100 / m_text.size());
 }
 
-CsvReader::Step CsvReader::next(QStringList *fields, qint64 *line, ImportError *error)
+ImportResult<CsvReader::Step> CsvReader::next(QStringList *fields, qint64 *line)
 {
+    using Next = ImportResult<Step>;
     fields->clear();
     const qsizetype n = m_text.size();
     const QChar *s = m_text.constData();
@@ -58,7 +55,7 @@ CsvReader::Step CsvReader::next(QStringList *fields, qint64 *line, ImportError *
         ++m_pos;
     }
     if (m_pos >= n)
-        return Step::End;
+        return Next::success(Step::End);
 
     *line = m_line;
     QString field;
@@ -68,10 +65,8 @@ CsvReader::Step CsvReader::next(QStringList *fields, qint64 *line, ImportError *
             const qint64 quoteLine = m_line;
             ++m_pos;
             for (;;) {
-                if (m_pos >= n) {
-                    *error = {m_path, quoteLine, QStringLiteral("a quoted field is not closed")};
-                    return Step::Error;
-                }
+                if (m_pos >= n)
+                    return Next::failure({m_path, quoteLine, QStringLiteral("a quoted field is not closed")});
                 const QChar c = s[m_pos];
                 if (c == u'"') {
                     if (m_pos + 1 < n && s[m_pos + 1] == u'"') {
@@ -87,10 +82,9 @@ CsvReader::Step CsvReader::next(QStringList *fields, qint64 *line, ImportError *
                 field += c;
                 ++m_pos;
             }
-            if (m_pos < n && s[m_pos] != u',' && s[m_pos] != u'\r' && s[m_pos] != u'\n') {
-                *error = {m_path, m_line, QStringLiteral("unexpected character after a closing quote")};
-                return Step::Error;
-            }
+            if (m_pos < n && s[m_pos] != u',' && s[m_pos] != u'\r' && s[m_pos] != u'\n')
+                return Next::failure(
+                    {m_path, m_line, QStringLiteral("unexpected character after a closing quote")});
         } else {
             const qsizetype start = m_pos;
             while (m_pos < n && s[m_pos] != u',' && s[m_pos] != u'\r' && s[m_pos] != u'\n')
@@ -100,7 +94,7 @@ CsvReader::Step CsvReader::next(QStringList *fields, qint64 *line, ImportError *
         fields->append(field);
 
         if (m_pos >= n)
-            return Step::Record;
+            return Next::success(Step::Record);
         if (s[m_pos] == u',') {
             ++m_pos;
             continue;
@@ -110,7 +104,7 @@ CsvReader::Step CsvReader::next(QStringList *fields, qint64 *line, ImportError *
             ++m_pos;
         ++m_pos;
         ++m_line;
-        return Step::Record;
+        return Next::success(Step::Record);
     }
 }
 

@@ -11,14 +11,14 @@ namespace vorn::import {
 class CsvReader
 {
 public:
-    enum class Step { Record, End, Error };
+    enum class Step { Record, End };
 
     // Reads and decodes the whole file: UTF-8 (a BOM is dropped), or Windows-1251 when the bytes are not
     // valid UTF-8.
-    bool open(const QString &path, ImportError *error);
+    ImportStatus open(const QString &path);
 
     // The next record and the line it starts on. Empty lines between records are skipped.
-    Step next(QStringList *fields, qint64 *line, ImportError *error);
+    ImportResult<Step> next(QStringList *fields, qint64 *line);
 
     // How far the reader is through the file, 0..100.
     int percent() const;

@@ -57,7 +57,7 @@ int share(int from, int to, qint64 done, qint64 total)
     return from + int((to - from) * done / total);
 }
 
-bool parseLevel(const QString &text, qint64 *level)
+[[nodiscard]] bool parseLevel(const QString &text, qint64 *level)
 {
     bool ok = false;
     *level = text.trimmed().toLongLong(&ok);
@@ -71,110 +71,104 @@ class ClassifierWriter
 public:
     ClassifierWriter(TempDatabase &db, const QString &table) : m_db(db), m_table(table) {}
 
-    bool begin(bool withUnits, ImportError *error)
+    // A statement that cannot be prepared names no file (the caller's to name); the rest name the output.
+    ImportStatus begin(bool withUnits)
     {
         const QString t = quoteIdentifier(m_table);
-        if (!m_db.exec(
+        if (ImportStatus done = m_db.exec(
                 QStringLiteral("CREATE TABLE ") + t +
-                    QStringLiteral(" (K_O_D TEXT NOT NULL, INTERPRET TEXT, REL_KOD TEXT, NUM_UR INTEGER, "
-                                   "PRIM TEXT)"),
-                error))
-            return false;
-        if (!m_insert.prepare(
+                QStringLiteral(
+                    " (K_O_D TEXT NOT NULL, INTERPRET TEXT, REL_KOD TEXT, NUM_UR INTEGER, PRIM TEXT)"));
+            !done.ok())
+            return done;
+        if (ImportStatus done = m_insert.prepare(
                 m_db.handle(),
                 QStringLiteral("INSERT INTO ") + t +
-                    QStringLiteral(" (K_O_D, INTERPRET, REL_KOD, NUM_UR, PRIM) VALUES (?, ?, ?, ?, ?)"),
-                error))
-            return false;
+                    QStringLiteral(" (K_O_D, INTERPRET, REL_KOD, NUM_UR, PRIM) VALUES (?, ?, ?, ?, ?)"));
+            !done.ok())
+            return done;
         if (withUnits) {
             const QString u = quoteIdentifier(m_table + QStringLiteral("_UNIT"));
-            if (!m_db.exec(QStringLiteral("CREATE TABLE ") + u +
-                               QStringLiteral(" (K_O_D TEXT NOT NULL, UNIT TEXT)"),
-                           error))
-                return false;
-            if (!m_insertUnit.prepare(m_db.handle(),
-                                      QStringLiteral("INSERT INTO ") + u +
-                                          QStringLiteral(" (K_O_D, UNIT) VALUES (?, ?)"),
-                                      error))
-                return false;
+            if (ImportStatus done = m_db.exec(QStringLiteral("CREATE TABLE ") + u +
+                                              QStringLiteral(" (K_O_D TEXT NOT NULL, UNIT TEXT)"));
+                !done.ok())
+                return done;
+            if (ImportStatus done =
+                    m_insertUnit.prepare(m_db.handle(), QStringLiteral("INSERT INTO ") + u +
+                                                            QStringLiteral(" (K_O_D, UNIT) VALUES (?, ?)"));
+                !done.ok())
+                return done;
         }
         m_withUnits = withUnits;
-        return true;
+        return ImportStatus::success();
     }
 
     // where: the file and line (or row) the values come from, for messages.
-    bool addRow(const QString &code, const QString &name, const QString &parent, qint64 level,
-                const QString &note, const ImportError &where, ImportError *error)
+    ImportStatus addRow(const QString &code, const QString &name, const QString &parent, qint64 level,
+                        const QString &note, const ImportError &where)
     {
-        if (!checkCode(code, m_codes, where, error))
-            return false;
+        if (ImportStatus checked = checkCode(code, m_codes, where); !checked.ok())
+            return checked;
         // Empty texts are stored as empty texts, not NULL: the program compares REL_KOD with "=".
-        if (!m_insert.run({code, name, parent, level, note}, error)) {
-            error->file = where.file;
-            error->line = where.line;
-            return false;
-        }
-        return true;
+        return at(m_insert.run({code, name, parent, level, note}), where);
     }
 
-    bool addUnit(const QString &code, const QString &unit, const ImportError &where, ImportError *error)
+    ImportStatus addUnit(const QString &code, const QString &unit, const ImportError &where)
     {
-        if (!checkCode(code, m_unitCodes, where, error))
-            return false;
-        if (!m_insertUnit.run({code, unit}, error)) {
-            error->file = where.file;
-            error->line = where.line;
-            return false;
-        }
-        return true;
+        if (ImportStatus checked = checkCode(code, m_unitCodes, where); !checked.ok())
+            return checked;
+        return at(m_insertUnit.run({code, unit}), where);
     }
 
-    bool finish(ImportError *error)
+    ImportStatus finish()
     {
         m_insert.finalize();
         m_insertUnit.finalize();
         const QString t = quoteIdentifier(m_table);
         auto index = [&](const QString &suffix) { return quoteIdentifier(m_table + suffix); };
-        if (!m_db.exec(QStringLiteral("CREATE UNIQUE INDEX ") + index(QStringLiteral("_K_O_D")) +
-                           QStringLiteral(" ON ") + t + QStringLiteral("(K_O_D)"),
-                       error) ||
-            !m_db.exec(QStringLiteral("CREATE INDEX ") + index(QStringLiteral("_REL_KOD")) +
-                           QStringLiteral(" ON ") + t + QStringLiteral("(REL_KOD)"),
-                       error) ||
-            !m_db.exec(QStringLiteral("CREATE INDEX ") + index(QStringLiteral("_NUM_UR")) +
-                           QStringLiteral(" ON ") + t + QStringLiteral("(NUM_UR, K_O_D)"),
-                       error))
-            return false;
-        if (m_withUnits &&
-            !m_db.exec(QStringLiteral("CREATE UNIQUE INDEX ") + index(QStringLiteral("_UNIT_K_O_D")) +
-                           QStringLiteral(" ON ") + quoteIdentifier(m_table + QStringLiteral("_UNIT")) +
-                           QStringLiteral("(K_O_D)"),
-                       error))
-            return false;
-        return true;
+        QStringList statements = {QStringLiteral("CREATE UNIQUE INDEX ") + index(QStringLiteral("_K_O_D")) +
+                                      QStringLiteral(" ON ") + t + QStringLiteral("(K_O_D)"),
+                                  QStringLiteral("CREATE INDEX ") + index(QStringLiteral("_REL_KOD")) +
+                                      QStringLiteral(" ON ") + t + QStringLiteral("(REL_KOD)"),
+                                  QStringLiteral("CREATE INDEX ") + index(QStringLiteral("_NUM_UR")) +
+                                      QStringLiteral(" ON ") + t + QStringLiteral("(NUM_UR, K_O_D)")};
+        if (m_withUnits)
+            statements << QStringLiteral("CREATE UNIQUE INDEX ") + index(QStringLiteral("_UNIT_K_O_D")) +
+                              QStringLiteral(" ON ") + quoteIdentifier(m_table + QStringLiteral("_UNIT")) +
+                              QStringLiteral("(K_O_D)");
+        for (const QString &sql : statements) {
+            if (ImportStatus done = m_db.exec(sql); !done.ok())
+                return done;
+        }
+        return ImportStatus::success();
     }
 
     qint64 rows() const { return m_codes.size(); }
 
 private:
-    static bool checkCode(const QString &code, QHash<QString, qint64> &seen, const ImportError &where,
-                          ImportError *error)
+    // A statement's failure at the file and line the values come from.
+    static ImportStatus at(ImportStatus done, const ImportError &where)
     {
-        if (code.isEmpty()) {
-            *error = {where.file, where.line, where.reason + QStringLiteral("the code (K_O_D) is empty")};
-            return false;
-        }
+        if (done.ok())
+            return done;
+        return ImportStatus::failure({where.file, where.line, done.error().reason});
+    }
+
+    static ImportStatus checkCode(const QString &code, QHash<QString, qint64> &seen, const ImportError &where)
+    {
+        if (code.isEmpty())
+            return ImportStatus::failure(
+                {where.file, where.line, where.reason + QStringLiteral("the code (K_O_D) is empty")});
         const auto it = seen.constFind(code);
-        if (it != seen.constEnd()) {
-            *error = {where.file, where.line,
-                      where.reason +
-                          QStringLiteral("duplicate code \"%1\" (first at %2 %3)")
-                              .arg(code, where.line > 0 ? QStringLiteral("line") : QStringLiteral("row"))
-                              .arg(it.value())};
-            return false;
-        }
+        if (it != seen.constEnd())
+            return ImportStatus::failure(
+                {where.file, where.line,
+                 where.reason +
+                     QStringLiteral("duplicate code \"%1\" (first at %2 %3)")
+                         .arg(code, where.line > 0 ? QStringLiteral("line") : QStringLiteral("row"))
+                         .arg(it.value())});
         seen.insert(code, where.line > 0 ? where.line : seen.size() + 1);
-        return true;
+        return ImportStatus::success();
     }
 
     TempDatabase &m_db;
@@ -186,31 +180,32 @@ private:
     QHash<QString, qint64> m_unitCodes;
 };
 
-bool checkTableName(const QString &table, const QString &file, ImportError *error)
+// A failure that names no file, charged to `file`.
+ImportError inFile(ImportError error, const QString &file)
 {
-    if (table.trimmed().isEmpty() || table.contains(QChar(0))) {
-        *error = {file, 0, QStringLiteral("the table name is empty or not valid")};
-        return false;
-    }
-    return true;
+    if (error.file.isEmpty())
+        error.file = file;
+    return error;
+}
+
+ImportStatus checkTableName(const QString &table, const QString &file)
+{
+    if (table.trimmed().isEmpty() || table.contains(QChar(0)))
+        return ImportStatus::failure({file, 0, QStringLiteral("the table name is empty or not valid")});
+    return ImportStatus::success();
 }
 
 // Maps the header of a CSV file to the positions of the wanted columns.
-bool readHeader(CsvReader &csv, const QStringList &wanted, QList<int> *positions, int *fieldCount,
-                ImportError *error)
+ImportStatus readHeader(CsvReader &csv, const QStringList &wanted, QList<int> *positions, int *fieldCount)
 {
     QStringList header;
     qint64 line = 0;
-    switch (csv.next(&header, &line, error)) {
-    case CsvReader::Step::Error:
-        return false;
-    case CsvReader::Step::End:
-        *error = {csv.path(), 1,
-                  QStringLiteral("the file is empty; expected the header ") + wanted.join(u',')};
-        return false;
-    case CsvReader::Step::Record:
-        break;
-    }
+    const ImportResult<CsvReader::Step> step = csv.next(&header, &line);
+    if (!step.ok())
+        return ImportStatus::failure(step.error());
+    if (step.value() == CsvReader::Step::End)
+        return ImportStatus::failure(
+            {csv.path(), 1, QStringLiteral("the file is empty; expected the header ") + wanted.join(u',')});
     positions->clear();
     for (const QString &name : wanted) {
         int found = -1;
@@ -220,71 +215,64 @@ bool readHeader(CsvReader &csv, const QStringList &wanted, QList<int> *positions
                 break;
             }
         }
-        if (found < 0) {
-            *error = {
-                csv.path(), line,
-                QStringLiteral("missing column %1 (the header must hold %2)").arg(name, wanted.join(u','))};
-            return false;
-        }
+        if (found < 0)
+            return ImportStatus::failure(
+                {csv.path(), line,
+                 QStringLiteral("missing column %1 (the header must hold %2)").arg(name, wanted.join(u','))});
         positions->append(found);
     }
     *fieldCount = int(header.size());
-    return true;
+    return ImportStatus::success();
 }
 
-// Runs f for each data record of a CSV file with the wanted columns in the wanted order.
+// Runs f for each data record of a CSV file with the wanted columns in the wanted order; the first
+// failure of f ends the walk.
 template <typename F>
-bool forEachCsvRecord(CsvReader &csv, const QStringList &wanted, ProgressReporter &progress, int from, int to,
-                      F f, ImportError *error)
+ImportStatus forEachCsvRecord(CsvReader &csv, const QStringList &wanted, ProgressReporter &progress, int from,
+                              int to, F f)
 {
     QList<int> positions;
     int fieldCount = 0;
-    if (!readHeader(csv, wanted, &positions, &fieldCount, error))
-        return false;
+    if (ImportStatus header = readHeader(csv, wanted, &positions, &fieldCount); !header.ok())
+        return header;
     QStringList fields;
     QStringList values;
     qint64 line = 0;
     for (qint64 n = 0;; ++n) {
-        switch (csv.next(&fields, &line, error)) {
-        case CsvReader::Step::Error:
-            return false;
-        case CsvReader::Step::End:
-            return true;
-        case CsvReader::Step::Record:
-            break;
-        }
-        if (fields.size() != fieldCount) {
-            *error = {
-                csv.path(), line,
-                QStringLiteral("the record has %1 fields, the header %2").arg(fields.size()).arg(fieldCount)};
-            return false;
-        }
+        const ImportResult<CsvReader::Step> step = csv.next(&fields, &line);
+        if (!step.ok())
+            return ImportStatus::failure(step.error());
+        if (step.value() == CsvReader::Step::End)
+            return ImportStatus::success();
+        if (fields.size() != fieldCount)
+            return ImportStatus::failure({csv.path(), line,
+                                          QStringLiteral("the record has %1 fields, the header %2")
+                                              .arg(fields.size())
+                                              .arg(fieldCount)});
         values.clear();
         for (int p : positions)
             values.append(fields.at(p));
-        if (!f(values, line))
-            return false;
+        if (ImportStatus done = f(values, line); !done.ok())
+            return done;
         if ((n & 1023) == 0)
             progress.report(share(from, to, csv.percent(), 100));
     }
 }
 
 // The values of one Access row by the wanted column names; fails naming the first missing column.
-bool mapColumns(const MdbReader &mdb, const QString &table, const QStringList &wanted, QList<int> *positions,
-                ImportError *error)
+ImportStatus mapColumns(const MdbReader &mdb, const QString &table, const QStringList &wanted,
+                        QList<int> *positions)
 {
     positions->clear();
     for (const QString &name : wanted) {
         const int i = mdb.columnIndex(name);
-        if (i < 0) {
-            *error = {mdb.path(), 0,
-                      QStringLiteral("the table %1 has no column %2 (it must have %3)")
-                          .arg(table, name, wanted.join(QStringLiteral(", ")))};
-            return false;
-        }
+        if (i < 0)
+            return ImportStatus::failure({mdb.path(), 0,
+                                          QStringLiteral("the table %1 has no column %2 (it must have %3)")
+                                              .arg(table, name, wanted.join(QStringLiteral(", ")))});
         positions->append(i);
     }
-    return true;
+    return ImportStatus::success();
 }
 
 QString textOf(const QVariant &v)
@@ -298,111 +286,116 @@ ImportError rowWhere(const QString &file, const QString &table, qint64 row)
     return {file, 0, QStringLiteral("table %1, row %2: ").arg(table).arg(row)};
 }
 
+// The name of a table of the Access file as the file spells it; fails too when there is none.
+ImportResult<QString> requireTable(MdbReader &mdb, const QString &table)
+{
+    ImportResult<QString> name = mdb.findTable(table);
+    if (name.ok() && name.value().isEmpty())
+        return ImportResult<QString>::failure(
+            {mdb.path(), 0, QStringLiteral("the database has no table %1").arg(table)});
+    return name;
+}
+
 } // namespace
 
-bool importClassifierCsv(const QString &csvPath, const QString &unitsCsvPath, const QString &table,
-                         const QString &outputPath, const Progress &progress, ImportError *error)
+ImportStatus importClassifierCsv(const QString &csvPath, const QString &unitsCsvPath, const QString &table,
+                                 const QString &outputPath, const Progress &progress)
 {
-    *error = {};
-    if (!checkTableName(table, csvPath, error))
-        return false;
+    if (ImportStatus checked = checkTableName(table, csvPath); !checked.ok())
+        return checked;
     ProgressReporter reporter(progress);
     reporter.report(0);
 
     CsvReader csv;
-    if (!csv.open(csvPath, error))
-        return false;
+    if (ImportStatus opened = csv.open(csvPath); !opened.ok())
+        return opened;
     CsvReader units;
     const bool withUnits = !unitsCsvPath.isEmpty();
-    if (withUnits && !units.open(unitsCsvPath, error))
-        return false;
+    if (withUnits) {
+        if (ImportStatus opened = units.open(unitsCsvPath); !opened.ok())
+            return opened;
+    }
 
     TempDatabase db;
-    if (!db.create(outputPath, error))
-        return false;
+    if (ImportStatus created = db.create(outputPath); !created.ok())
+        return created;
     ClassifierWriter writer(db, table);
-    if (!writer.begin(withUnits, error))
-        return false;
+    if (ImportStatus begun = writer.begin(withUnits); !begun.ok())
+        return begun;
 
     const int split = withUnits ? 80 : 95;
     auto addRow = [&](const QStringList &v, qint64 line) {
         qint64 level = 0;
-        if (!parseLevel(v.at(3), &level)) {
-            *error = {csvPath, line,
-                      QStringLiteral("the level (NUM_UR) \"%1\" is not a number").arg(v.at(3))};
-            return false;
-        }
-        return writer.addRow(v.at(0), v.at(1), v.at(2), level, v.at(4), {csvPath, line, {}}, error);
+        if (!parseLevel(v.at(3), &level))
+            return ImportStatus::failure(
+                {csvPath, line, QStringLiteral("the level (NUM_UR) \"%1\" is not a number").arg(v.at(3))});
+        return writer.addRow(v.at(0), v.at(1), v.at(2), level, v.at(4), {csvPath, line, {}});
     };
-    if (!forEachCsvRecord(csv, kClassifierColumns, reporter, 0, split, addRow, error))
-        return false;
-    if (writer.rows() == 0) {
-        *error = {csvPath, 2, QStringLiteral("the file holds no codes")};
-        return false;
-    }
+    if (ImportStatus read = forEachCsvRecord(csv, kClassifierColumns, reporter, 0, split, addRow); !read.ok())
+        return read;
+    if (writer.rows() == 0)
+        return ImportStatus::failure({csvPath, 2, QStringLiteral("the file holds no codes")});
     if (withUnits) {
         auto addUnit = [&](const QStringList &v, qint64 line) {
-            return writer.addUnit(v.at(0), v.at(1), {unitsCsvPath, line, {}}, error);
+            return writer.addUnit(v.at(0), v.at(1), {unitsCsvPath, line, {}});
         };
-        if (!forEachCsvRecord(units, kUnitColumns, reporter, split, 95, addUnit, error))
-            return false;
+        if (ImportStatus read = forEachCsvRecord(units, kUnitColumns, reporter, split, 95, addUnit);
+            !read.ok())
+            return read;
     }
-    if (!writer.finish(error) || !db.commit(error)) {
-        error->file = outputPath;
-        return false;
-    }
+    if (ImportStatus finished = writer.finish(); !finished.ok())
+        return finished;
+    if (ImportStatus committed = db.commit(); !committed.ok())
+        return committed;
     reporter.report(100);
-    return true;
+    return ImportStatus::success();
 }
 
-bool importClassifierMdb(const QString &mdbPath, const QString &table, const QString &password,
-                         const QString &outputPath, const Progress &progress, ImportError *error)
+ImportStatus importClassifierMdb(const QString &mdbPath, const QString &table, const QString &password,
+                                 const QString &outputPath, const Progress &progress)
 {
     // libmdb reads password-protected files without the password; it is taken for the day a reader
     // needs it.
     Q_UNUSED(password);
-    *error = {};
-    if (!checkTableName(table, mdbPath, error))
-        return false;
+    if (ImportStatus checked = checkTableName(table, mdbPath); !checked.ok())
+        return checked;
     ProgressReporter reporter(progress);
     reporter.report(0);
 
     MdbReader mdb;
-    if (!mdb.open(mdbPath, error))
-        return false;
-    const QString name = mdb.findTable(table, error);
-    if (!error->reason.isEmpty())
-        return false;
-    if (name.isEmpty()) {
-        *error = {mdbPath, 0, QStringLiteral("the database has no table %1").arg(table)};
-        return false;
-    }
-    const QString unitName = mdb.findTable(table + QStringLiteral("_UNIT"), error);
-    if (!error->reason.isEmpty())
-        return false;
+    if (ImportStatus opened = mdb.open(mdbPath); !opened.ok())
+        return opened;
+    const ImportResult<QString> found = requireTable(mdb, table);
+    if (!found.ok())
+        return ImportStatus::failure(found.error());
+    const QString &name = found.value();
+    const ImportResult<QString> unitFound = mdb.findTable(table + QStringLiteral("_UNIT"));
+    if (!unitFound.ok())
+        return ImportStatus::failure(unitFound.error());
+    const QString &unitName = unitFound.value();
     const bool withUnits = !unitName.isEmpty();
 
-    if (!mdb.openTable(name, error))
-        return false;
+    if (ImportStatus opened = mdb.openTable(name); !opened.ok())
+        return opened;
     QList<int> pos;
-    if (!mapColumns(mdb, name, kClassifierColumns, &pos, error))
-        return false;
+    if (ImportStatus mapped = mapColumns(mdb, name, kClassifierColumns, &pos); !mapped.ok())
+        return mapped;
 
     TempDatabase db;
-    if (!db.create(outputPath, error))
-        return false;
+    if (ImportStatus created = db.create(outputPath); !created.ok())
+        return created;
     // The output keeps the name the caller asked for, whatever the case of the Access table.
     ClassifierWriter writer(db, table);
-    if (!writer.begin(withUnits, error))
-        return false;
+    if (ImportStatus begun = writer.begin(withUnits); !begun.ok())
+        return ImportStatus::failure(inFile(begun.error(), mdbPath));
 
     const int split = withUnits ? 80 : 95;
     QVariantList row;
     for (;;) {
-        const MdbReader::Step step = mdb.next(&row, error);
-        if (step == MdbReader::Step::Error)
-            return false;
-        if (step == MdbReader::Step::End)
+        const ImportResult<MdbReader::Step> step = mdb.next(&row);
+        if (!step.ok())
+            return ImportStatus::failure(step.error());
+        if (step.value() == MdbReader::Step::End)
             break;
         const ImportError where = rowWhere(mdbPath, name, mdb.rowsRead());
         const QVariant &levelValue = row.at(pos[3]);
@@ -410,129 +403,121 @@ bool importClassifierMdb(const QString &mdbPath, const QString &table, const QSt
         if (levelValue.typeId() == QMetaType::LongLong) {
             level = levelValue.toLongLong();
         } else if (!parseLevel(textOf(levelValue), &level)) {
-            *error = {
-                mdbPath, 0,
-                where.reason +
-                    QStringLiteral("the level (NUM_UR) \"%1\" is not a number").arg(textOf(levelValue))};
-            return false;
+            return ImportStatus::failure(
+                {mdbPath, 0,
+                 where.reason +
+                     QStringLiteral("the level (NUM_UR) \"%1\" is not a number").arg(textOf(levelValue))});
         }
-        if (!writer.addRow(textOf(row.at(pos[0])), textOf(row.at(pos[1])), textOf(row.at(pos[2])), level,
-                           textOf(row.at(pos[4])), where, error))
-            return false;
+        if (ImportStatus added = writer.addRow(textOf(row.at(pos[0])), textOf(row.at(pos[1])),
+                                               textOf(row.at(pos[2])), level, textOf(row.at(pos[4])), where);
+            !added.ok())
+            return added;
         if ((mdb.rowsRead() & 1023) == 0)
             reporter.report(share(0, split, mdb.rowsRead(), mdb.rowCount()));
     }
-    if (writer.rows() == 0) {
-        *error = {mdbPath, 0, QStringLiteral("the table %1 holds no codes").arg(name)};
-        return false;
-    }
+    if (writer.rows() == 0)
+        return ImportStatus::failure({mdbPath, 0, QStringLiteral("the table %1 holds no codes").arg(name)});
 
     if (withUnits) {
-        if (!mdb.openTable(unitName, error))
-            return false;
+        if (ImportStatus opened = mdb.openTable(unitName); !opened.ok())
+            return opened;
         // The unit is the second column of the unit table, whatever its name.
         const int codeColumn = mdb.columnIndex(QStringLiteral("K_O_D"));
-        if (codeColumn < 0 || mdb.columns().size() < 2) {
-            *error = {
-                mdbPath, 0,
-                QStringLiteral("the table %1 must have the column K_O_D and a unit column").arg(unitName)};
-            return false;
-        }
+        if (codeColumn < 0 || mdb.columns().size() < 2)
+            return ImportStatus::failure(
+                {mdbPath, 0,
+                 QStringLiteral("the table %1 must have the column K_O_D and a unit column").arg(unitName)});
         const int unitColumn = codeColumn == 1 ? 0 : 1;
         for (;;) {
-            const MdbReader::Step step = mdb.next(&row, error);
-            if (step == MdbReader::Step::Error)
-                return false;
-            if (step == MdbReader::Step::End)
+            const ImportResult<MdbReader::Step> step = mdb.next(&row);
+            if (!step.ok())
+                return ImportStatus::failure(step.error());
+            if (step.value() == MdbReader::Step::End)
                 break;
-            if (!writer.addUnit(textOf(row.at(codeColumn)), textOf(row.at(unitColumn)),
-                                rowWhere(mdbPath, unitName, mdb.rowsRead()), error))
-                return false;
+            if (ImportStatus added = writer.addUnit(textOf(row.at(codeColumn)), textOf(row.at(unitColumn)),
+                                                    rowWhere(mdbPath, unitName, mdb.rowsRead()));
+                !added.ok())
+                return added;
             if ((mdb.rowsRead() & 1023) == 0)
                 reporter.report(share(split, 95, mdb.rowsRead(), mdb.rowCount()));
         }
     }
-    if (!writer.finish(error) || !db.commit(error)) {
-        error->file = outputPath;
-        return false;
-    }
+    if (ImportStatus finished = writer.finish(); !finished.ok())
+        return finished;
+    if (ImportStatus committed = db.commit(); !committed.ok())
+        return committed;
     reporter.report(100);
-    return true;
+    return ImportStatus::success();
 }
 
 namespace {
 
-bool createCatalogueTable(TempDatabase &db, ImportError *error)
+ImportStatus createCatalogueTable(TempDatabase &db)
 {
     return db.exec(QStringLiteral("CREATE TABLE Catalogue (Keyword TEXT, Name TEXT, Ext TEXT, Path TEXT, "
                                   "CreateDate TEXT, CreateTime TEXT, Comment TEXT, CodeNum INTEGER, "
-                                  "SelCodeNum INTEGER, Type TEXT)"),
-                   error);
+                                  "SelCodeNum INTEGER, Type TEXT)"));
 }
 
-bool indexCatalogue(TempDatabase &db, ImportError *error)
+ImportStatus indexCatalogue(TempDatabase &db)
 {
-    return db.exec(QStringLiteral("CREATE INDEX Catalogue_Keyword ON Catalogue(Keyword, Type)"), error);
+    return db.exec(QStringLiteral("CREATE INDEX Catalogue_Keyword ON Catalogue(Keyword, Type)"));
 }
 
 } // namespace
 
-bool createCatalogue(const QString &outputPath, ImportError *error)
+ImportStatus createCatalogue(const QString &outputPath)
 {
-    *error = {};
     TempDatabase db;
-    if (!db.create(outputPath, error) || !createCatalogueTable(db, error) || !indexCatalogue(db, error) ||
-        !db.commit(error)) {
-        error->file = outputPath;
-        return false;
-    }
-    return true;
+    if (ImportStatus created = db.create(outputPath); !created.ok())
+        return created;
+    if (ImportStatus made = createCatalogueTable(db); !made.ok())
+        return made;
+    if (ImportStatus indexed = indexCatalogue(db); !indexed.ok())
+        return indexed;
+    return db.commit();
 }
 
-bool importCatalogueMdb(const QString &mdbPath, const QString &password, const QString &outputPath,
-                        const Progress &progress, ImportError *error)
+ImportStatus importCatalogueMdb(const QString &mdbPath, const QString &password, const QString &outputPath,
+                                const Progress &progress)
 {
     Q_UNUSED(password); // see importClassifierMdb
-    *error = {};
     ProgressReporter reporter(progress);
     reporter.report(0);
 
     MdbReader mdb;
-    if (!mdb.open(mdbPath, error))
-        return false;
-    const QString name = mdb.findTable(QStringLiteral("Catalogue"), error);
-    if (!error->reason.isEmpty())
-        return false;
-    if (name.isEmpty()) {
-        *error = {mdbPath, 0, QStringLiteral("the database has no table Catalogue")};
-        return false;
-    }
-    if (!mdb.openTable(name, error))
-        return false;
+    if (ImportStatus opened = mdb.open(mdbPath); !opened.ok())
+        return opened;
+    const ImportResult<QString> found = requireTable(mdb, QStringLiteral("Catalogue"));
+    if (!found.ok())
+        return ImportStatus::failure(found.error());
+    const QString &name = found.value();
+    if (ImportStatus opened = mdb.openTable(name); !opened.ok())
+        return opened;
     QList<int> pos;
-    if (!mapColumns(mdb, name, kCatalogueColumns, &pos, error))
-        return false;
+    if (ImportStatus mapped = mapColumns(mdb, name, kCatalogueColumns, &pos); !mapped.ok())
+        return mapped;
 
     TempDatabase db;
-    if (!db.create(outputPath, error) || !createCatalogueTable(db, error))
-        return false;
+    if (ImportStatus created = db.create(outputPath); !created.ok())
+        return created;
+    if (ImportStatus made = createCatalogueTable(db); !made.ok())
+        return made;
     Statement insert;
-    if (!insert.prepare(
+    if (ImportStatus prepared = insert.prepare(
             db.handle(),
             QStringLiteral("INSERT INTO Catalogue (Keyword, Name, Ext, Path, CreateDate, CreateTime, "
-                           "Comment, CodeNum, SelCodeNum, Type) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            error)) {
-        error->file = outputPath;
-        return false;
-    }
+                           "Comment, CodeNum, SelCodeNum, Type) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        !prepared.ok())
+        return ImportStatus::failure(inFile(prepared.error(), outputPath));
     const int createDate = 4, createTime = 5, codeNum = 7, selCodeNum = 8;
     QVariantList row;
     QVariantList values;
     for (;;) {
-        const MdbReader::Step step = mdb.next(&row, error);
-        if (step == MdbReader::Step::Error)
-            return false;
-        if (step == MdbReader::Step::End)
+        const ImportResult<MdbReader::Step> step = mdb.next(&row);
+        if (!step.ok())
+            return ImportStatus::failure(step.error());
+        if (step.value() == MdbReader::Step::End)
             break;
         const ImportError where = rowWhere(mdbPath, name, mdb.rowsRead());
         values.clear();
@@ -546,12 +531,11 @@ bool importCatalogueMdb(const QString &mdbPath, const QString &password, const Q
                 } else {
                     bool ok = false;
                     const qint64 n = v.toString().trimmed().toLongLong(&ok);
-                    if (!ok) {
-                        *error = {mdbPath, 0,
-                                  where.reason + QStringLiteral("%1 \"%2\" is not a number")
-                                                     .arg(kCatalogueColumns.at(i), v.toString())};
-                        return false;
-                    }
+                    if (!ok)
+                        return ImportStatus::failure(
+                            {mdbPath, 0,
+                             where.reason + QStringLiteral("%1 \"%2\" is not a number")
+                                                .arg(kCatalogueColumns.at(i), v.toString())});
                     values.append(n);
                 }
             } else if ((i == createDate || i == createTime) && mdb.columns().at(pos[i]).isDate) {
@@ -565,59 +549,47 @@ bool importCatalogueMdb(const QString &mdbPath, const QString &password, const Q
                 values.append(v.toString());
             }
         }
-        if (!insert.run(values, error)) {
-            error->file = outputPath;
-            return false;
-        }
+        if (ImportStatus inserted = insert.run(values); !inserted.ok())
+            return ImportStatus::failure(inFile(inserted.error(), outputPath));
         reporter.report(share(0, 95, mdb.rowsRead(), mdb.rowCount()));
     }
     insert.finalize();
-    if (!indexCatalogue(db, error) || !db.commit(error)) {
-        error->file = outputPath;
-        return false;
-    }
-    reporter.report(100);
-    return true;
+    if (ImportStatus indexed = indexCatalogue(db); !indexed.ok())
+        return indexed;
+    return db.commit();
 }
 
-QList<MdbTableInfo> listMdbTables(const QString &mdbPath, ImportError *error)
+ImportResult<QList<MdbTableInfo>> listMdbTables(const QString &mdbPath)
 {
-    *error = {};
     MdbReader mdb;
-    if (!mdb.open(mdbPath, error))
-        return {};
-    return mdb.tables(error);
+    if (ImportStatus opened = mdb.open(mdbPath); !opened.ok())
+        return ImportResult<QList<MdbTableInfo>>::failure(opened.error());
+    return mdb.tables();
 }
 
-bool readMdbTable(const QString &mdbPath, const QString &table, MdbTable *out, ImportError *error)
+ImportResult<MdbTable> readMdbTable(const QString &mdbPath, const QString &table)
 {
-    *error = {};
-    *out = {};
+    using Read = ImportResult<MdbTable>;
     MdbReader mdb;
-    if (!mdb.open(mdbPath, error))
-        return false;
-    const QString name = mdb.findTable(table, error);
-    if (!error->reason.isEmpty())
-        return false;
-    if (name.isEmpty()) {
-        *error = {mdbPath, 0, QStringLiteral("the database has no table %1").arg(table)};
-        return false;
-    }
-    if (!mdb.openTable(name, error))
-        return false;
-    out->name = name;
+    if (ImportStatus opened = mdb.open(mdbPath); !opened.ok())
+        return Read::failure(opened.error());
+    const ImportResult<QString> found = requireTable(mdb, table);
+    if (!found.ok())
+        return Read::failure(found.error());
+    if (ImportStatus opened = mdb.openTable(found.value()); !opened.ok())
+        return Read::failure(opened.error());
+    MdbTable out;
+    out.name = found.value();
     for (const MdbReader::Column &c : mdb.columns())
-        out->columns.append(c.name);
+        out.columns.append(c.name);
     QVariantList row;
     for (;;) {
-        const MdbReader::Step step = mdb.next(&row, error);
-        if (step == MdbReader::Step::Error) {
-            *out = {};
-            return false;
-        }
-        if (step == MdbReader::Step::End)
-            return true;
-        out->rows.append(row);
+        const ImportResult<MdbReader::Step> step = mdb.next(&row);
+        if (!step.ok())
+            return Read::failure(step.error());
+        if (step.value() == MdbReader::Step::End)
+            return Read::success(std::move(out));
+        out.rows.append(row);
     }
 }
 

@@ -5,6 +5,8 @@
 // whole import has succeeded, so a failed or interrupted import never leaves a file that looks complete.
 #pragma once
 
+#include "platform/result.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,6 +27,9 @@ struct ImportError
     QString toString() const;
 };
 
+using ImportStatus = BasicStatus<ImportError>;
+template <typename T> using ImportResult = Result<T, ImportError>;
+
 // Called with 0..100 as an import advances; each value at most once, in rising order.
 using Progress = std::function<void(int percent)>;
 
@@ -33,21 +38,21 @@ inline constexpr auto kDefaultTable = "REVO_VI";
 // The classifier CSV (header K_O_D,INTERPRET,REL_KOD,NUM_UR,PRIM) and, when unitsCsvPath is not empty, the
 // units CSV (header K_O_D,UNIT) become a new classifier database at outputPath with the table `table`
 // and `table`_UNIT.
-bool importClassifierCsv(const QString &csvPath, const QString &unitsCsvPath, const QString &table,
-                         const QString &outputPath, const Progress &progress, ImportError *error);
+ImportStatus importClassifierCsv(const QString &csvPath, const QString &unitsCsvPath, const QString &table,
+                                 const QString &outputPath, const Progress &progress);
 
 // The table `table` of an Access database and its `table`_UNIT table, when the file has one, become a
 // new classifier database. The table must have the columns K_O_D, INTERPRET, REL_KOD, NUM_UR and PRIM.
 // The password is accepted for files that carry one; the reader does not need it to read them.
-bool importClassifierMdb(const QString &mdbPath, const QString &table, const QString &password,
-                         const QString &outputPath, const Progress &progress, ImportError *error);
+ImportStatus importClassifierMdb(const QString &mdbPath, const QString &table, const QString &password,
+                                 const QString &outputPath, const Progress &progress);
 
 // The Catalogue table of an Access catalogue database becomes a new catalogue database.
-bool importCatalogueMdb(const QString &mdbPath, const QString &password, const QString &outputPath,
-                        const Progress &progress, ImportError *error);
+ImportStatus importCatalogueMdb(const QString &mdbPath, const QString &password, const QString &outputPath,
+                                const Progress &progress);
 
 // A new catalogue database with the empty Catalogue table.
-bool createCatalogue(const QString &outputPath, ImportError *error);
+ImportStatus createCatalogue(const QString &outputPath);
 
 struct MdbTableInfo
 {
@@ -56,8 +61,8 @@ struct MdbTableInfo
 };
 
 // The user tables of an Access database (not the MSys* system tables) with their row counts, in the
-// order of the database's catalogue. Empty with error set when the file cannot be read.
-QList<MdbTableInfo> listMdbTables(const QString &mdbPath, ImportError *error);
+// order of the database's catalogue. Fails when the file cannot be read.
+ImportResult<QList<MdbTableInfo>> listMdbTables(const QString &mdbPath);
 
 // One whole table of an Access database. Values: null for NULL, qint64 for integer columns, QByteArray
 // for binary and OLE columns, QString for the rest (dates as "yyyy-MM-dd HH:mm:ss", numbers as the
@@ -69,6 +74,6 @@ struct MdbTable
     QList<QVariantList> rows;
 };
 
-bool readMdbTable(const QString &mdbPath, const QString &table, MdbTable *out, ImportError *error);
+ImportResult<MdbTable> readMdbTable(const QString &mdbPath, const QString &table);
 
 } // namespace vorn::import

@@ -60,6 +60,12 @@ int done()
     return 0;
 }
 
+// The exit status of an import: 0, or 1 after its reason.
+int finish(const ImportStatus &status)
+{
+    return status.ok() ? done() : fail(status.error());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -109,7 +115,6 @@ int main(int argc, char *argv[])
         }
     }
 
-    ImportError error;
     switch (mode) {
     case Mode::List: {
         if (positional.size() != 1)
@@ -118,26 +123,26 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
         const int savedOut = ::dup(STDOUT_FILENO);
         ::dup2(STDERR_FILENO, STDOUT_FILENO);
-        const QList<MdbTableInfo> tables = listMdbTables(positional.at(0), &error);
+        const ImportResult<QList<MdbTableInfo>> tables = listMdbTables(positional.at(0));
         std::fflush(stdout);
         ::dup2(savedOut, STDOUT_FILENO);
         ::close(savedOut);
-        if (!error.reason.isEmpty())
-            return fail(error);
-        for (const MdbTableInfo &t : tables)
+        if (!tables.ok())
+            return fail(tables.error());
+        for (const MdbTableInfo &t : tables.value())
             printLine(stdout, t.name + u'\t' + QString::number(t.rows));
         return 0;
     }
     case Mode::NewCatalogue:
         if (positional.size() != 1)
             return usageError(QStringLiteral("--new-catalogue takes one output file"));
-        return createCatalogue(positional.at(0), &error) ? 0 : fail(error);
+        if (const ImportStatus created = createCatalogue(positional.at(0)); !created.ok())
+            return fail(created.error());
+        return 0;
     case Mode::Catalogue:
         if (positional.size() != 2)
             return usageError(QStringLiteral("--catalogue takes an .mdb file and an output file"));
-        return importCatalogueMdb(positional.at(0), password, positional.at(1), showProgress, &error)
-                   ? done()
-                   : fail(error);
+        return finish(importCatalogueMdb(positional.at(0), password, positional.at(1), showProgress));
     case Mode::Classifier:
         break;
     }
@@ -146,14 +151,11 @@ int main(int argc, char *argv[])
         return usageError(QStringLiteral("expected INPUT and OUTPUT"));
     const QString &input = positional.at(0);
     const QString &output = positional.at(1);
-    bool ok;
     if (input.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive)) {
         if (!units.isEmpty())
             return usageError(
                 QStringLiteral("--units goes with a CSV input; an .mdb brings its own unit table"));
-        ok = importClassifierMdb(input, table, password, output, showProgress, &error);
-    } else {
-        ok = importClassifierCsv(input, units, table, output, showProgress, &error);
+        return finish(importClassifierMdb(input, table, password, output, showProgress));
     }
-    return ok ? done() : fail(error);
+    return finish(importClassifierCsv(input, units, table, output, showProgress));
 }

@@ -126,50 +126,43 @@ MdbReader::MdbReader() : d(std::make_unique<Private>()) {}
 
 MdbReader::~MdbReader() = default;
 
-bool MdbReader::open(const QString &path, ImportError *error)
+ImportStatus MdbReader::failure(const QString &reason) const
+{
+    return ImportStatus::failure({m_path, 0, reason});
+}
+
+ImportStatus MdbReader::open(const QString &path)
 {
     m_path = path;
-    *error = {path, 0, {}};
 
     // Check the header ourselves: libmdb takes many non-databases for damaged ones.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error->reason = QStringLiteral("cannot read the file: ") + file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(QStringLiteral("cannot read the file: ") + file.errorString());
     const QByteArray head = file.read(0x20);
     const qint64 size = file.size();
     file.close();
     if (head.size() < 0x20 || !head.startsWith(QByteArray("\x00\x01\x00\x00", 4)) ||
         (head.mid(4, 16) != QByteArray("Standard Jet DB\0", 16) &&
-         head.mid(4, 16) != QByteArray("Standard ACE DB\0", 16))) {
-        error->reason = QStringLiteral("not an Access database");
-        return false;
-    }
+         head.mid(4, 16) != QByteArray("Standard ACE DB\0", 16)))
+        return failure(QStringLiteral("not an Access database"));
 
     d->mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
-    if (!d->mdb) {
-        error->reason = QStringLiteral("the Access database cannot be opened (unknown version or damaged)");
-        return false;
-    }
+    if (!d->mdb)
+        return failure(QStringLiteral("the Access database cannot be opened (unknown version or damaged)"));
     const qint64 pageSize = d->mdb->fmt->pg_size;
-    if (size < 2 * pageSize || size % pageSize != 0) {
-        error->reason =
-            QStringLiteral("the file is truncated (%1 bytes, not a whole number of %2-byte pages)")
-                .arg(size)
-                .arg(pageSize);
-        return false;
-    }
+    if (size < 2 * pageSize || size % pageSize != 0)
+        return failure(QStringLiteral("the file is truncated (%1 bytes, not a whole number of %2-byte pages)")
+                           .arg(size)
+                           .arg(pageSize));
 
     d->stream.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     d->stream.size = size;
     FILE *stream = d->stream.fd < 0
                        ? nullptr
                        : fopencookie(&d->stream, "r", {PageStream::read, nullptr, PageStream::seek, nullptr});
-    if (!stream) {
-        error->reason = QStringLiteral("cannot read the file");
-        return false;
-    }
+    if (!stream)
+        return failure(QStringLiteral("cannot read the file"));
     std::fclose(d->mdb->f->stream);
     d->mdb->f->stream = stream;
 
@@ -183,8 +176,7 @@ bool MdbReader::open(const QString &path, ImportError *error)
             iconv_close(in);
         if (out != iconv_t(-1))
             iconv_close(out);
-        error->reason = QStringLiteral("no converter for the code page %1").arg(QString::fromLatin1(source));
-        return false;
+        return failure(QStringLiteral("no converter for the code page %1").arg(QString::fromLatin1(source)));
     }
     mdb_iconv_close(d->mdb);
     d->mdb->iconv_in = in;
@@ -196,26 +188,24 @@ bool MdbReader::open(const QString &path, ImportError *error)
     mdb_set_boolean_fmt_numbers(d->mdb);
 
     const bool catalogRead = mdb_read_catalog(d->mdb, MDB_TABLE) && d->mdb->num_catalog > 0;
-    if (!checkEnd(error) || !catalogRead) {
-        if (error->reason.isEmpty())
-            error->reason = QStringLiteral("the table list of the database cannot be read (damaged file)");
-        return false;
-    }
-    return true;
+    if (ImportStatus end = checkEnd(); !end.ok())
+        return end;
+    if (!catalogRead)
+        return failure(QStringLiteral("the table list of the database cannot be read (damaged file)"));
+    return ImportStatus::success();
 }
 
-bool MdbReader::checkEnd(ImportError *error)
+ImportStatus MdbReader::checkEnd() const
 {
     if (!d->stream.readBeyondEnd)
-        return true;
-    error->reason = QStringLiteral("the file is truncated: the database refers to pages beyond its end");
-    return false;
+        return ImportStatus::success();
+    return failure(QStringLiteral("the file is truncated: the database refers to pages beyond its end"));
 }
 
-QList<MdbTableInfo> MdbReader::tables(ImportError *error)
+ImportResult<QList<MdbTableInfo>> MdbReader::tables()
 {
+    using Tables = ImportResult<QList<MdbTableInfo>>;
     QList<MdbTableInfo> result;
-    *error = {m_path, 0, {}};
     for (unsigned i = 0; i < d->mdb->num_catalog; ++i) {
         auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(d->mdb->catalog, i));
         if (!mdb_is_user_table(entry))
@@ -224,10 +214,9 @@ QList<MdbTableInfo> MdbReader::tables(ImportError *error)
         if (isSystemName(name))
             continue;
         MdbTableDef *table = mdb_read_table(entry);
-        if (!table) {
-            error->reason = QStringLiteral("the table %1 cannot be read (damaged file)").arg(name);
-            return {};
-        }
+        if (!table)
+            return Tables::failure(
+                {m_path, 0, QStringLiteral("the table %1 cannot be read (damaged file)").arg(name)});
         // Walk the rows (unbound, so nothing is converted): a count the rows do not bear out, or a page
         // beyond the end, means a damaged or truncated file.
         qint64 found = 0;
@@ -238,39 +227,39 @@ QList<MdbTableInfo> MdbReader::tables(ImportError *error)
         }
         const qint64 counted = table->num_rows;
         mdb_free_tabledef(table);
-        if (!checkEnd(error))
-            return {};
-        if (found != counted) {
-            error->reason = QStringLiteral("the table %1 is damaged: it holds %2 rows, %3 could be read")
-                                .arg(name)
-                                .arg(counted)
-                                .arg(found);
-            return {};
-        }
+        if (ImportStatus end = checkEnd(); !end.ok())
+            return Tables::failure(end.error());
+        if (found != counted)
+            return Tables::failure(
+                {m_path, 0,
+                 QStringLiteral("the table %1 is damaged: it holds %2 rows, %3 could be read")
+                     .arg(name)
+                     .arg(counted)
+                     .arg(found)});
         result.append({name, counted});
     }
-    return result;
+    return Tables::success(result);
 }
 
-QString MdbReader::findTable(const QString &name, ImportError *error)
+ImportResult<QString> MdbReader::findTable(const QString &name)
 {
-    const QList<MdbTableInfo> all = tables(error);
-    if (!error->reason.isEmpty())
-        return {};
-    for (const MdbTableInfo &t : all) {
+    using Name = ImportResult<QString>;
+    const ImportResult<QList<MdbTableInfo>> all = tables();
+    if (!all.ok())
+        return Name::failure(all.error());
+    for (const MdbTableInfo &t : all.value()) {
         if (t.name == name)
-            return t.name;
+            return Name::success(t.name);
     }
-    for (const MdbTableInfo &t : all) {
+    for (const MdbTableInfo &t : all.value()) {
         if (t.name.compare(name, Qt::CaseInsensitive) == 0)
-            return t.name;
+            return Name::success(t.name);
     }
-    return {};
+    return Name::success(QString());
 }
 
-bool MdbReader::openTable(const QString &name, ImportError *error)
+ImportStatus MdbReader::openTable(const QString &name)
 {
-    *error = {m_path, 0, {}};
     d->closeTable();
     m_columns.clear();
     m_rowsRead = 0;
@@ -282,16 +271,16 @@ bool MdbReader::openTable(const QString &name, ImportError *error)
         if (entry->object_type == MDB_TABLE && QString::fromUtf8(entry->object_name) == name)
             found = entry;
     }
-    if (!found) {
-        error->reason = QStringLiteral("the database has no table %1").arg(name);
-        return false;
-    }
+    if (!found)
+        return failure(QStringLiteral("the database has no table %1").arg(name));
     d->table = mdb_read_table(found);
-    if (!d->table || !mdb_read_columns(d->table) || !checkEnd(error)) {
-        if (error->reason.isEmpty())
-            error->reason = QStringLiteral("the table %1 cannot be read (damaged file)").arg(name);
+    if (!d->table || !mdb_read_columns(d->table)) {
         d->closeTable();
-        return false;
+        return failure(QStringLiteral("the table %1 cannot be read (damaged file)").arg(name));
+    }
+    if (ImportStatus end = checkEnd(); !end.ok()) {
+        d->closeTable();
+        return end;
     }
     m_rowCount = d->table->num_rows;
     const unsigned n = d->table->num_cols;
@@ -309,7 +298,7 @@ bool MdbReader::openTable(const QString &name, ImportError *error)
         mdb_bind_column(d->table, int(i + 1), d->buffers[i].data(), &d->lengths[i]);
     }
     mdb_rewind_table(d->table);
-    return true;
+    return ImportStatus::success();
 }
 
 int MdbReader::columnIndex(const QString &name) const
@@ -321,25 +310,23 @@ int MdbReader::columnIndex(const QString &name) const
     return -1;
 }
 
-MdbReader::Step MdbReader::next(QVariantList *row, ImportError *error)
+ImportResult<MdbReader::Step> MdbReader::next(QVariantList *row)
 {
-    *error = {m_path, 0, {}};
+    using Next = ImportResult<Step>;
     row->clear();
     if (!d->table)
-        return Step::End;
+        return Next::success(Step::End);
     if (!mdb_fetch_row(d->table)) {
-        if (!checkEnd(error))
-            return Step::Error;
-        if (m_rowsRead != m_rowCount) {
-            error->reason =
-                QStringLiteral("the table %1 is damaged or the file is truncated: it holds %2 rows, "
-                               "%3 could be read")
-                    .arg(QString::fromUtf8(d->table->name))
-                    .arg(m_rowCount)
-                    .arg(m_rowsRead);
-            return Step::Error;
-        }
-        return Step::End;
+        if (ImportStatus end = checkEnd(); !end.ok())
+            return Next::failure(end.error());
+        if (m_rowsRead != m_rowCount)
+            return Next::failure({m_path, 0,
+                                  QStringLiteral("the table %1 is damaged or the file is truncated: it holds "
+                                                 "%2 rows, %3 could be read")
+                                      .arg(QString::fromUtf8(d->table->name))
+                                      .arg(m_rowCount)
+                                      .arg(m_rowsRead)});
+        return Next::success(Step::End);
     }
     ++m_rowsRead;
     for (int i = 0; i < m_columns.size(); ++i) {
@@ -361,13 +348,12 @@ MdbReader::Step MdbReader::next(QVariantList *row, ImportError *error)
             row->append(QVariant());
             continue;
         }
-        if (size_t(len) >= kBindSize - 1) {
-            error->reason = QStringLiteral("table %1, row %2, column %3: the value is too long")
-                                .arg(QString::fromUtf8(d->table->name))
-                                .arg(m_rowsRead)
-                                .arg(c.name);
-            return Step::Error;
-        }
+        if (size_t(len) >= kBindSize - 1)
+            return Next::failure({m_path, 0,
+                                  QStringLiteral("table %1, row %2, column %3: the value is too long")
+                                      .arg(QString::fromUtf8(d->table->name))
+                                      .arg(m_rowsRead)
+                                      .arg(c.name)});
         const char *data = d->buffers[i].data();
         if (c.type == MDB_BINARY) {
             row->append(QByteArray(data, len));
@@ -380,9 +366,9 @@ MdbReader::Step MdbReader::next(QVariantList *row, ImportError *error)
         }
     }
     // A memo or OLE value on a missing page reads as empty: refuse the row rather than lose it.
-    if (!checkEnd(error))
-        return Step::Error;
-    return Step::Row;
+    if (ImportStatus end = checkEnd(); !end.ok())
+        return Next::failure(end.error());
+    return Next::success(Step::Row);
 }
 
 } // namespace vorn::import

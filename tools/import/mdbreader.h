@@ -14,7 +14,7 @@ namespace vorn::import {
 class MdbReader
 {
 public:
-    enum class Step { Row, End, Error };
+    enum class Step { Row, End };
     struct Column
     {
         QString name;
@@ -28,13 +28,13 @@ public:
     MdbReader(const MdbReader &) = delete;
     MdbReader &operator=(const MdbReader &) = delete;
 
-    bool open(const QString &path, ImportError *error);
-    QList<MdbTableInfo> tables(ImportError *error);
+    ImportStatus open(const QString &path);
+    ImportResult<QList<MdbTableInfo>> tables();
     // The name of a user table as the file spells it: an exact match first, else one that differs in
     // case only (Access names ignore case); empty when there is none.
-    QString findTable(const QString &name, ImportError *error);
+    ImportResult<QString> findTable(const QString &name);
 
-    bool openTable(const QString &name, ImportError *error);
+    ImportStatus openTable(const QString &name);
     const QList<Column> &columns() const { return m_columns; }
     // Index of a column by name, ignoring case; -1 when missing.
     int columnIndex(const QString &name) const;
@@ -42,12 +42,14 @@ public:
     qint64 rowsRead() const { return m_rowsRead; }
     // The next row of the open table. At the end, a table that gave fewer rows than its header counts is
     // reported as damaged.
-    Step next(QVariantList *row, ImportError *error);
+    ImportResult<Step> next(QVariantList *row);
 
     const QString &path() const { return m_path; }
 
 private:
-    bool checkEnd(ImportError *error);
+    // Fails when libmdb was sent to a page beyond the end of the file.
+    ImportStatus checkEnd() const;
+    ImportStatus failure(const QString &reason) const;
 
     struct Private;
     std::unique_ptr<Private> d;

@@ -23,7 +23,7 @@ QString sqliteMessage(sqlite3 *db)
 }
 
 // fsync of a file or folder by path; a folder is synced so that the rename itself survives a crash.
-bool syncPath(const QString &path, bool directory)
+[[nodiscard]] bool syncPath(const QString &path, bool directory)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), directory ? O_RDONLY | O_DIRECTORY : O_RDONLY);
     if (fd < 0)
@@ -53,20 +53,18 @@ void Statement::finalize()
     m_stmt = nullptr;
 }
 
-bool Statement::prepare(sqlite3 *db, const QString &sql, ImportError *error)
+ImportStatus Statement::prepare(sqlite3 *db, const QString &sql)
 {
     m_db = db;
     sqlite3_finalize(m_stmt);
     m_stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK) {
-        error->reason = QStringLiteral("database error: ") + sqliteMessage(db);
-        return false;
-    }
-    return true;
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK)
+        return ImportStatus::failure({{}, 0, QStringLiteral("database error: ") + sqliteMessage(db)});
+    return ImportStatus::success();
 }
 
-bool Statement::run(const QVariantList &values, ImportError *error)
+ImportStatus Statement::run(const QVariantList &values)
 {
     m_lastCode = SQLITE_OK;
     for (int i = 0; i < values.size(); ++i) {
@@ -83,9 +81,9 @@ bool Statement::run(const QVariantList &values, ImportError *error)
         }
         if (rc != SQLITE_OK) {
             m_lastCode = rc;
-            error->reason = QStringLiteral("database error: ") + sqliteMessage(m_db);
+            const QString reason = QStringLiteral("database error: ") + sqliteMessage(m_db);
             sqlite3_reset(m_stmt);
-            return false;
+            return ImportStatus::failure({{}, 0, reason});
         }
     }
     const int rc = sqlite3_step(m_stmt);
@@ -93,10 +91,9 @@ bool Statement::run(const QVariantList &values, ImportError *error)
     sqlite3_clear_bindings(m_stmt);
     if (rc != SQLITE_DONE) {
         m_lastCode = rc;
-        error->reason = QStringLiteral("database error: ") + sqliteMessage(m_db);
-        return false;
+        return ImportStatus::failure({{}, 0, QStringLiteral("database error: ") + sqliteMessage(m_db)});
     }
-    return true;
+    return ImportStatus::success();
 }
 
 TempDatabase::~TempDatabase()
@@ -116,84 +113,78 @@ void TempDatabase::discard()
     }
 }
 
-bool TempDatabase::create(const QString &outputPath, ImportError *error)
+ImportStatus TempDatabase::create(const QString &outputPath)
 {
     discard();
     m_output = outputPath;
     const QFileInfo out(outputPath);
-    if (out.isDir()) {
-        *error = {outputPath, 0, QStringLiteral("the output is a folder")};
-        return false;
-    }
+    if (out.isDir())
+        return ImportStatus::failure({outputPath, 0, QStringLiteral("the output is a folder")});
     // A hidden name of its own: a file left by an interrupted import is never taken for the output.
     QTemporaryFile temp(out.absolutePath() + QStringLiteral("/.") + out.fileName() +
                         QStringLiteral(".importing-XXXXXX"));
     temp.setAutoRemove(false);
-    if (!temp.open()) {
-        *error = {outputPath, 0,
-                  QStringLiteral("cannot create a file in the output folder: ") + temp.errorString()};
-        return false;
-    }
+    if (!temp.open())
+        return ImportStatus::failure(
+            {outputPath, 0,
+             QStringLiteral("cannot create a file in the output folder: ") + temp.errorString()});
     m_temp = temp.fileName();
     temp.close();
 
     if (sqlite3_open_v2(QFile::encodeName(m_temp).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) !=
         SQLITE_OK) {
-        *error = {outputPath, 0, QStringLiteral("cannot create the database: ") + sqliteMessage(m_db)};
+        const ImportError error{outputPath, 0,
+                                QStringLiteral("cannot create the database: ") + sqliteMessage(m_db)};
         discard();
-        return false;
+        return ImportStatus::failure(error);
     }
     // Nothing to protect inside the temporary file: durability comes from the fsync and rename in commit().
-    if (!exec(QStringLiteral("PRAGMA journal_mode = OFF"), error) ||
-        !exec(QStringLiteral("PRAGMA synchronous = OFF"), error) || !exec(QStringLiteral("BEGIN"), error)) {
-        discard();
-        return false;
+    for (const char *sql : {"PRAGMA journal_mode = OFF", "PRAGMA synchronous = OFF", "BEGIN"}) {
+        ImportStatus done = exec(QString::fromLatin1(sql));
+        if (!done.ok()) {
+            discard();
+            return done;
+        }
     }
-    return true;
+    return ImportStatus::success();
 }
 
-bool TempDatabase::exec(const QString &sql, ImportError *error)
+ImportStatus TempDatabase::exec(const QString &sql)
 {
     char *message = nullptr;
     if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
-        *error = {m_output, 0, QStringLiteral("database error: ") + QString::fromUtf8(message)};
+        const ImportError error{m_output, 0, QStringLiteral("database error: ") + QString::fromUtf8(message)};
         sqlite3_free(message);
-        return false;
+        return ImportStatus::failure(error);
     }
-    return true;
+    return ImportStatus::success();
 }
 
-bool TempDatabase::commit(ImportError *error)
+ImportStatus TempDatabase::commit()
 {
-    if (!exec(QStringLiteral("COMMIT"), error)) {
+    const auto fail = [this](const QString &reason) {
         discard();
-        return false;
-    }
-    if (sqlite3_close(m_db) != SQLITE_OK) {
-        *error = {m_output, 0, QStringLiteral("cannot close the database: ") + sqliteMessage(m_db)};
+        return ImportStatus::failure({m_output, 0, reason});
+    };
+    if (ImportStatus committed = exec(QStringLiteral("COMMIT")); !committed.ok()) {
         discard();
-        return false;
+        return committed;
     }
+    if (sqlite3_close(m_db) != SQLITE_OK)
+        return fail(QStringLiteral("cannot close the database: ") + sqliteMessage(m_db));
     m_db = nullptr;
-    if (!syncPath(m_temp, false)) {
-        *error = {m_output, 0,
-                  QStringLiteral("cannot write the database to disk: ") +
-                      QString::fromLocal8Bit(std::strerror(errno))};
-        discard();
-        return false;
-    }
+    if (!syncPath(m_temp, false))
+        return fail(QStringLiteral("cannot write the database to disk: ") +
+                    QString::fromLocal8Bit(std::strerror(errno)));
     QFile::setPermissions(m_temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     // rename() replaces an existing output in one step.
-    if (std::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_output).constData()) != 0) {
-        *error = {m_output, 0,
-                  QStringLiteral("cannot replace the output: ") +
-                      QString::fromLocal8Bit(std::strerror(errno))};
-        discard();
-        return false;
-    }
+    if (std::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_output).constData()) != 0)
+        return fail(QStringLiteral("cannot replace the output: ") +
+                    QString::fromLocal8Bit(std::strerror(errno)));
     m_temp.clear();
-    syncPath(QFileInfo(m_output).absolutePath(), true);
-    return true;
+    // The output is in place: a folder that cannot be synced only weakens durability, the import stands.
+    (void)syncPath(QFileInfo(m_output).absolutePath(), true);
+    return ImportStatus::success();
 }
 
 } // namespace vorn::import

@@ -23,10 +23,11 @@ public:
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
-    bool prepare(sqlite3 *db, const QString &sql, ImportError *error);
+    // A failure of a statement gives only the reason: the caller names the file and line.
+    ImportStatus prepare(sqlite3 *db, const QString &sql);
     // Binds the values to ?1..?n, runs the statement and resets it. A null QVariant binds NULL, an
     // integer binds an integer, anything else binds text.
-    bool run(const QVariantList &values, ImportError *error);
+    ImportStatus run(const QVariantList &values);
     // The SQLite result code of the last failed run (e.g. SQLITE_CONSTRAINT).
     int lastCode() const { return m_lastCode; }
     // Releases the statement; the database closes only when all its statements are finalized.
@@ -47,11 +48,12 @@ public:
     TempDatabase &operator=(const TempDatabase &) = delete;
 
     // Creates the temporary database beside outputPath and opens a transaction.
-    bool create(const QString &outputPath, ImportError *error);
+    // Failures name the output.
+    ImportStatus create(const QString &outputPath);
     sqlite3 *handle() const { return m_db; }
-    bool exec(const QString &sql, ImportError *error);
+    ImportStatus exec(const QString &sql);
     // Commits the transaction, closes the database, flushes it to disk and renames it over the output.
-    bool commit(ImportError *error);
+    ImportStatus commit();
 
 private:
     void discard();

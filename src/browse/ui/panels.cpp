@@ -262,11 +262,10 @@ void TPanels::storeOptions(int bits)
     const int row = list.currentRow();
     setNamesQuickMode(bits & PanelOptions::NamesQuickBit);
     showGroupNames();
-    const QString error = m_ws.config.writeOptions(bits);
-    if (!error.isEmpty()) {
+    if (const Status written = m_ws.config.writeOptions(bits); !written.ok()) {
         // The choice still holds for this run.
-        ErrorLog::append(QStringLiteral("Настройки не записаны: ") + error);
-        m_ws.ui.error(QStringLiteral("Не удалось сохранить настройки:\n") + error);
+        ErrorLog::append(QStringLiteral("Настройки не записаны: ") + written.error());
+        m_ws.ui.error(QStringLiteral("Не удалось сохранить настройки:\n") + written.error());
     }
     applyOptionBits(bits);
     // A full refill leaves the list on its first row; the user stays where he was.

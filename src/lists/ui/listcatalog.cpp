@@ -454,10 +454,11 @@ void TListCatalog::copyOrMove(bool move)
             BusyScope busy(m_ws.feedback);
             const Catalogue catalogue(m_ws.catalogueDb);
             CatalogueFiles files(catalogue, m_ws.ui);
+            // A failure has been shown by CatalogueFiles; the catalogue is refreshed either way.
             if (move)
-                files.move(entry, folder);
+                (void)files.move(entry, folder);
             else
-                files.copy(entry, folder);
+                (void)files.copy(entry, folder);
         },
         this);
     connect(form, &QDialog::finished, this, [this]() { refreshCatalogue(); });
@@ -473,7 +474,8 @@ void TListCatalog::deleteEntry()
         return;
     const CatalogueEntry entry = *e;
     const Catalogue catalogue(m_ws.catalogueDb);
-    CatalogueFiles(catalogue, m_ws.ui).remove(entry);
+    // A failure has been shown by CatalogueFiles; the catalogue is refreshed either way.
+    (void)CatalogueFiles(catalogue, m_ws.ui).remove(entry);
     refreshCatalogue();
 }
 

@@ -98,7 +98,7 @@ protected:
 private:
     void activate(Kind kind, const QString &caption);
     // The stale-entry prompt when the current row's file is gone; false then.
-    bool fileIsThere(const QString &fileName);
+    [[nodiscard]] bool fileIsThere(const QString &fileName);
     void copyOrMove(bool move);
     QAction *menuAction(QMenuBar *bar, const QString &name, const QString &caption);
 

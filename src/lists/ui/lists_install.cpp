@@ -47,8 +47,9 @@ void installLists(TVornForm &form)
     QObject::connect(save, &QAction::triggered, &form, [&ws, dialog]() {
         WorkingList &list = ws.list;
         list.captureCodeSets();
-        saveListToFile(ws, *dialog, list.unselectedCodes, list.selectedCodes, list.count(),
-                       list.markedCount());
+        // A cancel ends the command and a failure has been told to the user: nothing follows either way.
+        (void)saveListToFile(ws, *dialog, list.unselectedCodes, list.selectedCodes, list.count(),
+                             list.markedCount());
     });
     QAction *load = a.MLLoad;
     QObject::connect(load, &QAction::triggered, catalog, [&ws, catalog, catalogueOpen]() {

@@ -12,6 +12,6 @@ QStringList editorWindowCaptions(const QString &file);
 // Asks the top-level window captioned exactly `caption` to close, as its close button would (the editor
 // then asks about unsaved changes itself). Works where the desktop runs on X11; elsewhere it finds
 // nothing. Returns true when such a window was found and asked.
-bool closeWindowByCaption(const QString &caption);
+[[nodiscard]] bool closeWindowByCaption(const QString &caption);
 
 } // namespace vorn

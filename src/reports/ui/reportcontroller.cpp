@@ -49,7 +49,8 @@ ReportServices ReportServices::desktop()
         TComment comment(ws, report.fileName, Catalogue::kReport);
         comment.codeNum = report.codeNum;
         comment.selCodeNum = report.selCodeNum;
-        comment.exec();
+        // A cancel or a failure (told to the user) leaves the saved file as it is: nothing follows.
+        (void)comment.exec();
     };
     s.defaultPrinter = []() -> std::unique_ptr<QPrinter> {
         const QPrinterInfo info = QPrinterInfo::defaultPrinter();
@@ -124,13 +125,12 @@ QTextEdit *ReportController::namesPanel() const
 
 bool ReportController::loadDocument(const QString &file)
 {
-    QString error;
-    const QString html = rtfToHtml(file, &error);
-    if (html.isEmpty()) {
-        m_form.workspace().ui.error(error);
+    const Result<QString> html = rtfToHtml(file);
+    if (!html.ok()) {
+        m_form.workspace().ui.error(html.error());
         return false;
     }
-    m_view->setHtml(html);
+    m_view->setHtml(html.value());
     return true;
 }
 
@@ -267,15 +267,12 @@ void ReportController::mRSaveClick()
     const QFileInfo source(m_currentFile);
     if (source.canonicalFilePath() != target.canonicalFilePath()) {
         QFile in(source.absoluteFilePath());
-        QString failure;
-        if (!in.open(QIODevice::ReadOnly))
-            failure = in.errorString();
-        else
-            failure = writeFileAtomically(targetFile, in.readAll());
-        if (!failure.isEmpty()) {
+        const Status copied = in.open(QIODevice::ReadOnly) ? writeFileAtomically(targetFile, in.readAll())
+                                                           : Status::failure(in.errorString());
+        if (!copied.ok()) {
             // A copy that failed is not registered: the catalogue would point at a file that is not there.
             ErrorLog::append(
-                QStringLiteral("Копирование %1 в %2: %3").arg(m_currentFile, targetFile, failure));
+                QStringLiteral("Копирование %1 в %2: %3").arg(m_currentFile, targetFile, copied.error()));
             ws.ui.error(
                 QStringLiteral("Не удалось записать файл:\n%1").arg(QDir::toNativeSeparators(targetFile)));
             return;

@@ -64,14 +64,15 @@ public:
 
     // Shows a report document in the report view; a file that cannot be shown is told to the user and
     // the working view comes back. False then.
-    bool showReportFile(const QString &file);
+    [[nodiscard]] bool showReportFile(const QString &file);
     void showReportView();
     bool reportViewShown() const { return m_viewShown; }
     QString currentReportFile() const { return m_currentFile; }
 
     void mReturnClick();
     void setTextViewersVisible(bool visible);
-    // Closes the editor window that shows the current report file; false when none was found.
+    // Closes the editor window that shows the current report file; false when none was open, which is no
+    // failure.
     bool sendToWordWindow();
     void mWordClick();
     void mRSaveClick();
@@ -84,7 +85,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool loadDocument(const QString &file);
+    [[nodiscard]] bool loadDocument(const QString &file);
     QTextEdit *namesPanel() const;
 
     TVornForm &m_form;

@@ -22,7 +22,10 @@ void installReports(TVornForm &form)
     wire(a.MRSave, [reports]() { reports->mRSaveClick(); });
     wire(a.TBClip, [reports]() { reports->tbClipClick(); });
     wire(a.TBPrint, [reports]() { reports->tbPrintClick(); });
-    form.workspace().hooks.showReportFile = [reports](const QString &file) { reports->showReportFile(file); };
+    // A document that cannot be shown has been told to the user; the catalogue has nothing more to do.
+    form.workspace().hooks.showReportFile = [reports](const QString &file) {
+        (void)reports->showReportFile(file);
+    };
 }
 
 } // namespace vorn

@@ -21,7 +21,8 @@ public:
     QString text() const;
 
     // Shows the window modally; the text typed, or nothing when cancelled.
-    static std::optional<QString> ask(QWidget *parent, const QString &caption, const QString &label);
+    [[nodiscard]] static std::optional<QString> ask(QWidget *parent, const QString &caption,
+                                                    const QString &label);
 
 protected:
     void showEvent(QShowEvent *event) override;
