@@ -26,8 +26,9 @@ bool startsRawLiteral(const QString &text, qsizetype i)
 
 // The text with every comment turned into blanks, line breaks kept, so that line numbers stay. String and
 // character literals are skipped so that "//" or "/*" inside them starts nothing; a literal ends at the
-// end of its line at the latest, which keeps a digit separator (1'000) from swallowing the file.
-QString withoutComments(const QString &text)
+// end of its line at the latest, which keeps a digit separator (1'000) from swallowing the file. With
+// `blankLiterals` the literals' contents turn into blanks as well, leaving only code.
+QString withoutComments(const QString &text, bool blankLiterals = false)
 {
     QString out = text;
     enum class State { Code, LineComment, BlockComment, Literal, RawLiteral } state = State::Code;
@@ -73,15 +74,22 @@ QString withoutComments(const QString &text)
             }
             break;
         case State::Literal:
-            if (c == u'\\' && next != u'\n')
+            if (c == u'\\' && next != u'\n') {
+                if (blankLiterals)
+                    out[i] = out[i + 1] = u' ';
                 ++i;
-            else if (c == quote || c == u'\n')
+            } else if (c == quote || c == u'\n') {
                 state = State::Code;
+            } else if (blankLiterals) {
+                out[i] = u' ';
+            }
             break;
         case State::RawLiteral:
             if (out.mid(i, rawEnd.size()) == rawEnd) {
                 i += rawEnd.size() - 1;
                 state = State::Code;
+            } else if (blankLiterals && c != u'\n') {
+                out[i] = u' ';
             }
             break;
         }
@@ -208,6 +216,25 @@ const Rule rules[] = {
 // clang-format on
 
 } // namespace
+
+QList<Violation> widgetTypes(const Context &context, const QString &file, const QString &text)
+{
+    QList<Violation> found;
+    if (!isWindowFree(file))
+        return found;
+    static const QRegularExpression name(QStringLiteral(R"re((?<![\w:])Q[A-Z]\w*)re"));
+    const QStringList lines = withoutComments(text, true).split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        for (const QRegularExpressionMatch &m : name.globalMatch(lines.at(i))) {
+            const QString type = m.captured();
+            // A class whose header is QtWidgets' or QtPrintSupport's and not QtGui's (QAction moved there).
+            if (context.widgetHeaders.contains(type) && !context.guiHeaders.contains(type))
+                found.append(
+                    {QStringLiteral("widget type"),
+                     QStringLiteral("%1: %2, a widget class in window-free code").arg(i + 1).arg(type)});
+        }
+    return found;
+}
 
 QList<Violation> check(const Context &context, const QString &file, const Include &include)
 {

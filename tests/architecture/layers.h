@@ -32,7 +32,7 @@ struct Context
 
 struct Violation
 {
-    QString rule; // "widgets", "window" or "floor"
+    QString rule; // "widgets", "window", "floor" or "widget type"
     QString text; // the include and what it breaks
 };
 
@@ -45,5 +45,10 @@ QString resolve(const Context &context, const QString &file, const Include &incl
 
 // The rules `include` in `file` breaks.
 QList<Violation> check(const Context &context, const QString &file, const Include &include);
+
+// The widget classes that window-free `file` names in its code (a forward declaration, a parameter, a
+// member): an interface without a widget header can still ask for a QWidget *. Comments and literals do
+// not count.
+QList<Violation> widgetTypes(const Context &context, const QString &file, const QString &text);
 
 } // namespace vorn::layers

@@ -167,6 +167,34 @@ private slots:
         QCOMPARE(found, broken);
     }
 
+    void widgetTypes_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("found");
+        // clang-format off
+        QTest::newRow("forward declaration") << "src/workspace/workspace.h" << "class QWidget;"                        << 1;
+        QTest::newRow("parameter")           << "src/search/contextsearch.h" << "bool saveFound(QWidget *parent);"    << 1;
+        QTest::newRow("function type")       << "src/workspace/workspace.h" << "std::function<bool(QDialog *)> f;"    << 1;
+        QTest::newRow("two on a line")       << "tools/import/main.cpp"     << "QWidget *a; QTableWidget *b;"         << 2;
+        QTest::newRow("print support")       << "src/reports/reportbuilder.h" << "void print(QPrinter &printer);"    << 1;
+        QTest::newRow("core types")          << "src/data/database.h"       << "QString s; QList<QVariant> v;"        << 0;
+        QTest::newRow("moved to QtGui")      << "src/data/database.h"       << "QAction *a;"                          << 0;
+        QTest::newRow("in a comment")        << "src/data/database.h"       << "int n; // not a QWidget\n/* QDialog */" << 0;
+        QTest::newRow("in a string")         << "src/data/database.h"       << "auto s = \"QWidget\";"                << 0;
+        QTest::newRow("part of a name")      << "src/data/database.h"       << "int MyQWidget = 0; ns::QWidget x;"    << 0;
+        QTest::newRow("window code")         << "src/app/mainwindow.h"      << "class QWidget;"                       << 0;
+        QTest::newRow("ui folder")           << "src/search/ui/tsearch.h"   << "QWidget *parent;"                     << 0;
+        // clang-format on
+    }
+    void widgetTypes()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, text);
+        QFETCH(int, found);
+        QCOMPARE(vorn::layers::widgetTypes(qt, file, text).size(), found);
+    }
+
     void sources()
     {
         const QString top = qEnvironmentVariable("VORN_SOURCE_DIR");
@@ -189,12 +217,19 @@ private slots:
         sources.sort();
 
         QStringList violations;
-        int windowFree = 0, windowWidgetIncludes = 0, projectIncludes = 0;
+        int windowFree = 0, windowWidgetIncludes = 0, projectIncludes = 0, windowWidgetTypes = 0;
         for (const QString &path : std::as_const(sources)) {
             QFile file(root.filePath(path));
             QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
-            const QList<Include> includes = parseIncludes(QString::fromUtf8(file.readAll()));
+            const QString text = QString::fromUtf8(file.readAll());
+            const QList<Include> includes = parseIncludes(text);
             windowFree += isWindowFree(path);
+            for (const Violation &v : vorn::layers::widgetTypes(context, path, text))
+                violations << QString("%1:%2").arg(path, v.text);
+            // Widget classes named in the windows would count in window-free code.
+            if (isWindowCode(path))
+                windowWidgetTypes +=
+                    vorn::layers::widgetTypes(context, "tools/" + QFileInfo(path).fileName(), text).size();
             for (const Include &inc : includes) {
                 projectIncludes += !resolve(context, path, inc).isEmpty();
                 // The QtWidgets headers of the windows would count in window-free code: the header names
@@ -210,6 +245,7 @@ private slots:
         QVERIFY2(windowFree > 20, qPrintable(QString("only %1 window-free sources found").arg(windowFree)));
         QVERIFY(projectIncludes > 50);
         QVERIFY(windowWidgetIncludes > 10);
+        QVERIFY(windowWidgetTypes > 100);
 
         if (!violations.isEmpty())
             QFAIL(qPrintable("\n" + violations.join('\n')));
