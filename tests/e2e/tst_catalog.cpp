@@ -240,8 +240,12 @@ private slots:
         QCOMPARE(h.catalog()->currentEntry()->path, env.path("dst"));
         QCOMPARE(h.catalog()->currentEntry()->comment, QString("комментарий m"));
         // Opened from its new place.
-        // Old target: no window is active after the copy dialog closes; reported to the lead.
-        QTest::keyClick(h.catalog()->grid(), Qt::Key_Return);
+        // Without a window manager nothing hands the activation back to the catalogue when the copy
+        // dialog closes; a window manager would, and the grid would have the focus again.
+        h.catalog()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.catalog()));
+        QCOMPARE(QApplication::focusWidget(), h.catalog()->grid());
+        QVERIFY(h.catalogKey(Qt::Key_Return));
         QCOMPARE(h.codes(), QStringList{"A"});
     }
 

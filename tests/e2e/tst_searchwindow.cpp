@@ -61,7 +61,8 @@ class TestSearchWindow : public QObject
     {
         return sendText(text, where);
     }
-    // Old target: Enter sent to the focus widget (the combo box) starts no search; reported to the lead.
+    // Enter goes to the search box's inner line edit: pressed on the focused combo box, as a keyboard
+    // sends it, it starts no search yet (the window watches the line edit only), a fault still to mend.
     static void enter(TContextFinding *w) { QTest::keyClick(w->contextString()->lineEdit(), Qt::Key_Return); }
     // Types the text over whatever stands in the box and presses Enter.
     [[nodiscard]] static bool search(TContextFinding *w, const QString &text,
