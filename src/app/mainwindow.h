@@ -26,14 +26,10 @@ namespace vorn {
 
 class CodeGrid;
 struct MdbSource;
-class Marking;
-class ReportController;
 class SearchCommands;
 class TCodeTree;
 class TextView;
-class TListCatalog;
 class TPanels;
-class UndoJournal;
 class WorkingListModel;
 
 // The main window's menu items and toolbar buttons. Each member bears the object name of its action, by
@@ -106,16 +102,13 @@ struct GridCommands
     std::function<void()> unmarkAll;         // keypad -
 };
 
-// The parts of the program installed into the window, for the parts that call one another.
+// The parts of the program installed into the window that other parts call: the code tree is switched
+// by the panels, and the font reaches the context search window.
 struct InstalledParts
 {
-    UndoJournal *undoJournal = nullptr;
-    Marking *marking = nullptr;
     TPanels *panels = nullptr;
     TCodeTree *codeTree = nullptr;
     SearchCommands *search = nullptr;
-    TListCatalog *listCatalog = nullptr;
-    ReportController *reports = nullptr;
 };
 
 // The main window: a shell that lays out the grid and the panels, builds the menus, the toolbar and the

@@ -18,7 +18,6 @@ void installLists(TVornForm &form)
 
     auto *catalog = new TListCatalog(ws, &form);
     catalog->hide();
-    form.parts().listCatalog = catalog;
     // The help window belongs to the catalogue window while it is open: a window of the main window
     // would not take input under the modal catalogue.
     catalog->showHelp = [&ws, catalog](int context) {

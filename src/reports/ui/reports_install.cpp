@@ -10,7 +10,6 @@ void installReports(TVornForm &form)
 {
     // Made once with the main window and kept for the whole run, like the report dialog it owns.
     auto *reports = new ReportController(form);
-    form.parts().reports = reports;
     const auto wire = [&form](QAction *action, auto handler) {
         QObject::connect(action, &QAction::triggered, &form, handler);
         action->setEnabled(true);

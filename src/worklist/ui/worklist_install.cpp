@@ -16,8 +16,6 @@ void installWorklistCommands(TVornForm &form)
     journal->install();
     auto *marking = new Marking(ws, form.rangeAnchor, &form);
     marking->setObjectName(QStringLiteral("Marking"));
-    form.parts().undoJournal = journal;
-    form.parts().marking = marking;
 
     // The undo command: the journal says when it is available; parts that switch the item themselves
     // (keeping it off across a capture) are followed back.
