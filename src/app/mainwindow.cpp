@@ -2,6 +2,7 @@
 
 #include "app/aboutbox.h"
 #include "app/codegrid.h"
+#include "app/countlabel.h"
 #include "app/helpwindow.h"
 #include "app/splash.h"
 #include "app/subsystems.h"
@@ -45,6 +46,18 @@ const QString kClassifierBroken =
     QStringLiteral("Завершение работы.\nКлассификатор отсутствует или поврежден!\n"
                    "Целесообразно восстановить БД с дистрибутивного диска.");
 const QString kSaveList = QStringLiteral("Сохранить текущий список?");
+
+// The wait text panel: its design width while there is room, narrower when the counts need the room.
+class YieldingLabel : public QLabel
+{
+public:
+    YieldingLabel(int designWidth, QWidget *parent) : QLabel(parent), m_designWidth(designWidth) {}
+    QSize sizeHint() const override { return {m_designWidth, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+private:
+    int m_designWidth;
+};
 
 QWidget *named(QWidget *w, const QString &name, const QString &accessible = {})
 {
@@ -418,20 +431,29 @@ void TVornForm::buildStatusBar()
     QStatusBar *bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar1"));
     bar->setSizeGripEnabled(false);
-    const auto panel = [bar](const QString &name, int width, const QString &accessible) {
-        auto *label = new QLabel(bar);
+    // The window is never narrower than the counts need; the wait text and the progress give way first.
+    bar->setSizePolicy(QSizePolicy::Preferred, bar->sizePolicy().verticalPolicy());
+    // A panel with a caption shows a count: it takes the width the count needs, never less.
+    const auto panel = [bar](const QString &name, int width, const QString &accessible,
+                             const QString &countCaption = QString()) {
+        QLabel *label = nullptr;
+        if (countCaption.isEmpty())
+            label = new YieldingLabel(width, bar);
+        else
+            label = new CountLabel({countCaption}, width, bar);
         label->setObjectName(name);
         label->setAccessibleName(accessible);
-        label->setFixedWidth(width);
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         bar->addWidget(label);
         return label;
     };
     MainWidgets &w = m_widgets;
-    w.StatusPanel0 = panel(QStringLiteral("StatusPanel0"), 80, QStringLiteral("Число кодов списка"));
+    w.StatusPanel0 = panel(QStringLiteral("StatusPanel0"), 80, QStringLiteral("Число кодов списка"),
+                           QStringLiteral("Кодов: "));
     w.StatusPanel0->setText(QStringLiteral("Кодов: "));
-    w.StatusPanel1 = panel(QStringLiteral("StatusPanel1"), 100, QStringLiteral("Число отмеченных кодов"));
+    w.StatusPanel1 = panel(QStringLiteral("StatusPanel1"), 100, QStringLiteral("Число отмеченных кодов"),
+                           QStringLiteral("Выделено: "));
     w.StatusPanel1->setText(QStringLiteral("Выделено: 0"));
     w.StatusPanel2 = panel(QStringLiteral("StatusPanel2"), 200, QStringLiteral("Состояние"));
     auto *progress = w.ProgressBar1 = new QProgressBar(bar);
@@ -441,6 +463,7 @@ void TVornForm::buildStatusBar()
     progress->setValue(0);
     progress->setTextVisible(false);
     progress->setMaximumHeight(14);
+    progress->setMinimumWidth(1);
     bar->addWidget(progress, 1);
     m_clock = new QLabel(bar);
     m_clock->setObjectName(QStringLiteral("RxClock1"));

@@ -110,11 +110,13 @@ ContextSearch::SearchResult ContextSearch::search(const QString &text)
     m_found.reserve(n);
     for (int r = 0; r < n; ++r)
         m_found << rows.valueAt(r, 0).toString();
+    if (!m_found.isEmpty())
+        m_executeEnabled = true;
+    notifyFoundChanged();
     if (m_found.isEmpty()) {
         m_ws.ui.information(kNothingFound);
         return SearchResult::NothingFound;
     }
-    m_executeEnabled = true;
     return SearchResult::Found;
 }
 
@@ -154,6 +156,7 @@ ContextSearch::CombineResult ContextSearch::finishCombine()
 {
     m_found.clear();
     m_executeEnabled = false;
+    notifyFoundChanged();
     BusyScope busy(m_ws.feedback);
     if (m_ws.rebuildWorkingList()) {
         m_ws.list.applyMarks();
@@ -163,6 +166,12 @@ ContextSearch::CombineResult ContextSearch::finishCombine()
         return CombineResult::Done;
     m_ws.ui.information(kEmptyResult);
     return CombineResult::EmptyResult;
+}
+
+void ContextSearch::notifyFoundChanged()
+{
+    if (foundChanged)
+        foundChanged();
 }
 
 } // namespace vorn

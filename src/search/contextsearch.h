@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include <array>
+#include <functional>
 
 namespace vorn {
 
@@ -37,6 +38,10 @@ public:
 
     explicit ContextSearch(Workspace &ws);
 
+    // The window lends this to show the codes found and their count; called whenever they change, before
+    // any message about them, so that the message never stands over an old result.
+    std::function<void()> foundChanged;
+
     // Each opening: the results emptied, "Выполнить" disabled, only the names region checked. The method
     // is kept.
     void open(bool wholeClassifier);
@@ -65,6 +70,7 @@ public:
 
 private:
     [[nodiscard]] CombineResult finishCombine();
+    void notifyFoundChanged();
 
     Workspace &m_ws;
     TOperation m_operation;

@@ -38,6 +38,18 @@ QStringList flatRows(int n)
     return rows;
 }
 
+// Level-1 codes K01 to K<n>, each with a note of its own; the names are long enough to wrap in the names
+// panel.
+QStringList notedRows(int n)
+{
+    QStringList rows;
+    for (int i = 1; i <= n; ++i)
+        rows << QStringLiteral("K%1|Имя K%1 %2||1|Примечание к K%1")
+                    .arg(i, 2, 10, QLatin1Char('0'))
+                    .arg(QStringLiteral("длинное наименование группировки").repeated(i % 4));
+    return rows;
+}
+
 QString code(int i)
 {
     return QStringLiteral("K%1").arg(i, 2, 10, QLatin1Char('0'));
@@ -256,6 +268,80 @@ private slots:
         QVERIFY(lineVisible(h, panels(h).groupNames().lineOf("B")));
         if (quick)
             QCOMPARE(panels(h).groupNames().lineOf("B"), 0);
+        QVERIFY(h.ui.shown.isEmpty());
+    }
+
+    // After OK the user is still on his code, and every panel and the note window show that code.
+    void optionsKeepTheCurrentCode_data()
+    {
+        QTest::addColumn<QString>("before"); // stored Options, null for none
+        QTest::addColumn<QString>("steps");  // controls to click before OK
+        QTest::addColumn<bool>("noteWindow");
+        QTest::addColumn<bool>("quick");
+        // clang-format off
+        QTest::newRow("first OK, quick to full") << QString() << "RBGrSlow CheckBox4"           << false << false;
+        QTest::newRow("full, description on")    << "6"       << "CheckBox4"                    << false << false;
+        QTest::newRow("full, note window open")  << "22"      << ""                             << true  << false;
+        QTest::newRow("full to quick, note")     << "22"      << "RBGrQuick"                    << true  << true;
+        QTest::newRow("first OK, full, tree on") << QString() << "RBGrSlow CheckBox4 CheckBox7" << false << false;
+        QTest::newRow("full, tree on")           << "22"      << "CheckBox7"                    << false << false;
+        // clang-format on
+    }
+    void optionsKeepTheCurrentCode()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, steps);
+        QFETCH(bool, noteWindow);
+        QFETCH(bool, quick);
+        Environment env(notedRows(45));
+        setOptions(env, before);
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        h.form->resize(900, 600);
+        settle();
+        for (int i = 1; i < 30; ++i)
+            QVERIFY(h.key(Qt::Key_Down));
+        QCOMPARE(h.list().currentCode(), code(30));
+        TextView *noteView = h.form->noteTextView();
+        if (noteWindow) {
+            auto *noteGrid = child<QTableWidget>(h, "StringGrid2");
+            QVERIFY(noteGrid->isVisible());
+            QTest::mouseClick(noteGrid->viewport(), Qt::LeftButton, {},
+                              noteGrid->visualItemRect(noteGrid->item(0, 1)).center());
+            QVERIFY(noteView->isVisible());
+            QCOMPARE(noteView->text(), QString("Примечание к K30"));
+        }
+        bool confirmed = false;
+        QTimer::singleShot(0, [&]() {
+            auto *dialog = qobject_cast<TOptions *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            for (const QString &name : steps.split(' ', Qt::SkipEmptyParts)) {
+                QAbstractButton *b = dialog->findChild<QAbstractButton *>(name);
+                QVERIFY2(b, qPrintable(name));
+                b->click();
+            }
+            confirmed = true;
+            dialog->findChild<QAbstractButton *>("OKBtn")->click();
+            if (dialog->isVisible())
+                dialog->reject(); // a failed step must not leave the test waiting
+        });
+        QVERIFY(h.trigger("MOptions"));
+        QVERIFY(confirmed);
+        settle();
+        QCOMPARE(h.form->workspace().namesQuickMode, quick);
+        QCOMPARE(h.list().currentCode(), code(30));
+        QCOMPARE(h.grid()->currentIndex().row(), 29);
+        QVERIFY(hierarchyRows(h).first().startsWith("K30 Имя K30"));
+        QVERIFY(child<QWidget>(h, "StringGrid2")->isVisible());
+        QCOMPARE(panels(h).noteCell(), QString("Примечание к K30"));
+        QCOMPARE(noteView->isVisible(), noteWindow);
+        if (noteWindow) {
+            QCOMPARE(noteView->windowTitle(), QString("Примечание   K30"));
+            QCOMPARE(noteView->text(), QString("Примечание к K30"));
+        }
+        // The current code's line is the names panel's top line.
+        QCOMPARE(topLine(h), panels(h).groupNames().lineOf(code(30)));
         QVERIFY(h.ui.shown.isEmpty());
     }
 

@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 using namespace vorn;
@@ -17,6 +18,7 @@ using namespace vorn::test;
 namespace {
 const QStringList kTop{"010 0000000", "020 0000000", "030 0000000"};
 const QString kNothingFound = QStringLiteral("info: Нет кодов, соответствующих заданным условиям поиска");
+const QString kEmptyResult = QStringLiteral("info: Результирующий список пуст.\nБудет восстановлен текущий");
 } // namespace
 
 class TestSearchWindow : public QObject
@@ -243,6 +245,50 @@ private slots:
             QVERIFY(!w->isVisible());
         }));
         QCOMPARE(h.codes(), QStringList{"020 0000000"});
+    }
+
+    // A message about the result stands over that result: the list and "Кодов:" are shown first.
+    void messageStandsOverTheNewResult_data()
+    {
+        QTest::addColumn<QStringList>("texts"); // searched one after another
+        QTest::addColumn<QString>("command");   // then run from "Выполнить", if any
+        QTest::addColumn<QString>("message");
+        // clang-format off
+        QTest::newRow("nothing found after codes were found") << QStringList{"трелев", "комбайн"} << ""
+                                                              << kNothingFound;
+        QTest::newRow("intersection leaves nothing")          << QStringList{"мотоблок"}          << "MFCross"
+                                                              << kEmptyResult;
+        QTest::newRow("exclusion leaves nothing")             << QStringList{"с"}                 << "MFExcl"
+                                                              << kEmptyResult;
+        // clang-format on
+    }
+    void messageStandsOverTheNewResult()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QString, command);
+        QFETCH(QString, message);
+        MainWindowHarness &h = start();
+        QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
+            QStringList codesBehind{"not shown"};
+            QString countBehind;
+            int rowsBehind = -1;
+            h.ui.onShown = [&](const QString &) {
+                codesBehind = w->foundCodes();
+                countBehind = w->countLabel()->text();
+                rowsBehind = w->foundList()->model()->rowCount();
+            };
+            const auto forget = qScopeGuard([&]() { h.ui.onShown = nullptr; });
+            for (const QString &text : texts)
+                QVERIFY(search(w, text));
+            if (!command.isEmpty())
+                QVERIFY(menu(w, qPrintable(command)));
+            QCOMPARE(h.ui.take(), QStringList{message});
+            QCOMPARE(codesBehind, QStringList());
+            QCOMPARE(countBehind, QStringLiteral("0"));
+            QCOMPARE(rowsBehind, 0);
+            QVERIFY(w->isVisible());
+        }));
+        QCOMPARE(h.codes(), kTop);
     }
 
     void replaceWithEmptyResultsGivesTheTopLevel()

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QTimer>
 
 using namespace vorn;
 using namespace vorn::test;
@@ -316,6 +317,52 @@ private slots:
         QVERIFY(readFile(env.errorLog()).contains(QStringLiteral("blocked")));
         QVERIFY(h.ui.shown.isEmpty());
         verifyIdle(h);
+    }
+
+    // The commands that open a window take the code sets, and the undo item stays as it was before.
+    void openingWindowKeepsUndoAsItWas_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("undoBefore");
+        // clang-format off
+        QTest::newRow("Загрузить, undo off")          << "MLLoad"   << false;
+        QTest::newRow("Загрузить, undo on")           << "MLLoad"   << true;
+        QTest::newRow("toolbar Загрузить, undo off")  << "TBOpen"   << false;
+        QTest::newRow("Контекстный поиск, undo off")  << "MSearch"  << false;
+        QTest::newRow("Контекстный поиск, undo on")   << "MSearch"  << true;
+        QTest::newRow("Поиск в найденном, undo off")  << "MSearchC" << false;
+        // clang-format on
+    }
+    void openingWindowKeepsUndoAsItWas()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, undoBefore);
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        if (undoBefore) {
+            h.clickCode(QStringLiteral("A"));
+            QVERIFY(h.key(Qt::Key_Delete));
+        }
+        QCOMPARE(undo(h)->isEnabled(), undoBefore);
+        // The window is open (modal, in an event loop of its own for the search window): the item is read
+        // there, and the window is left with Esc.
+        bool opened = false;
+        bool undoWhileOpen = !undoBefore;
+        QTimer::singleShot(0, h.form.get(), [&]() {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            opened = true;
+            undoWhileOpen = undo(h)->isEnabled();
+            QVERIFY(h.key(Qt::Key_Escape));
+        });
+        QVERIFY(h.trigger(command));
+        QTRY_VERIFY(opened);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(undoWhileOpen, undoBefore);
+        QCOMPARE(undo(h)->isEnabled(), undoBefore);
+        QVERIFY(h.ui.shown.isEmpty());
     }
 
     // A combination as the search and catalogue windows run it, and its rollback.

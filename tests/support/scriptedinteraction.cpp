@@ -4,32 +4,39 @@ namespace vorn::test {
 
 Interaction::Answer ScriptedInteraction::askYesNoCancel(const QString &text)
 {
-    shown << QStringLiteral("ask: ") + text;
+    record(QStringLiteral("ask: ") + text);
     return answers.isEmpty() ? Answer::Cancel : answers.dequeue();
 }
 
 bool ScriptedInteraction::askYesNo(const QString &text)
 {
-    shown << QStringLiteral("ask: ") + text;
+    record(QStringLiteral("ask: ") + text);
     return yesNo.isEmpty() ? false : yesNo.dequeue();
 }
 
 std::optional<QString> ScriptedInteraction::askText(const QString &, const QString &prompt, const QString &)
 {
-    shown << QStringLiteral("input: ") + prompt;
+    record(QStringLiteral("input: ") + prompt);
     return texts.isEmpty() ? std::nullopt : texts.dequeue();
 }
 
 QString ScriptedInteraction::saveFileName(const QString &title, const QString &, const QString &)
 {
-    shown << QStringLiteral("save: ") + title;
+    record(QStringLiteral("save: ") + title);
     return fileNames.isEmpty() ? QString() : fileNames.dequeue();
 }
 
 QString ScriptedInteraction::openFileName(const QString &title, const QString &, const QString &)
 {
-    shown << QStringLiteral("open: ") + title;
+    record(QStringLiteral("open: ") + title);
     return fileNames.isEmpty() ? QString() : fileNames.dequeue();
+}
+
+void ScriptedInteraction::record(const QString &entry)
+{
+    shown << entry;
+    if (onShown)
+        onShown(entry);
 }
 
 QStringList ScriptedInteraction::take()

@@ -40,6 +40,7 @@ constexpr int kNameColumn = 2;
 constexpr int kNoteColumn = 1;
 constexpr int kDesignRowHeight = 24;
 constexpr int kTreeWidth = 204;
+constexpr int kMaxScrollPasses = 8;
 
 const QString kLevelNames[kVisibleHierarchyRows] = {
     QStringLiteral("Группа НТРУ"), QStringLiteral("Подраздел"), QStringLiteral("Группа"),
@@ -262,15 +263,16 @@ void TPanels::storeOptions(int bits)
     const int row = list.currentRow();
     setNamesQuickMode(bits & PanelOptions::NamesQuickBit);
     showGroupNames();
+    // A full refill leaves the list on its first row; the user stays where he was, before the panels
+    // switched on below read the current row.
+    if (row >= 0 && list.currentRow() != row)
+        list.setCurrentRow(row);
     if (const Status written = m_ws.config.writeOptions(bits); !written.ok()) {
         // The choice still holds for this run.
         ErrorLog::append(QStringLiteral("Настройки не записаны: ") + written.error());
         m_ws.ui.error(QStringLiteral("Не удалось сохранить настройки:\n") + written.error());
     }
     applyOptionBits(bits);
-    // A full refill leaves the list on its first row; the user stays where he was.
-    if (row >= 0 && list.currentRow() != row)
-        list.setCurrentRow(row);
     scrollGroupNamesTo(list.currentCode());
 }
 
@@ -598,8 +600,16 @@ void TPanels::scrollGroupNamesTo(const QString &code)
     if (!block.isValid())
         return;
     m_names->setTextCursor(QTextCursor(block));
-    const QRectF rect = doc->documentLayout()->blockBoundingRect(block);
-    m_names->verticalScrollBar()->setValue(qRound(rect.top()));
+    // The panel takes its size first: a panel just switched on or off beside it changes its width, and
+    // with it where the names wrap.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // A pass may lay out more of the text and widen the scroll range; stop when the top line stays.
+    QScrollBar *bar = m_names->verticalScrollBar();
+    int previous = -1;
+    for (int pass = 0; pass < kMaxScrollPasses && bar->value() != previous; ++pass) {
+        previous = bar->value();
+        bar->setValue(qRound(doc->documentLayout()->blockBoundingRect(block).top()));
+    }
 }
 
 void TPanels::syncGroupNames()

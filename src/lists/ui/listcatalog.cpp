@@ -1,5 +1,6 @@
 #include "lists/ui/listcatalog.h"
 
+#include "app/countlabel.h"
 #include "data/errorlog.h"
 #include "lists/cataloguefiles.h"
 #include "lists/ui/copyfileform.h"
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -22,6 +24,10 @@ namespace vorn {
 
 namespace {
 const QString kDeleteFailed = QStringLiteral("Удалить запись из каталога не удалось :(");
+const QString kListCount = QStringLiteral("Количество списков: ");
+const QString kReportCount = QStringLiteral("Количество отчетов: ");
+constexpr int kCodeNumDesignWidth = 50;
+constexpr int kCountPanelDesignWidth = 50;
 
 QString modeCaption(CombineMode mode)
 {
@@ -162,7 +168,6 @@ TListCatalog::TListCatalog(Workspace &ws, QWidget *parent) : QDialog(parent), m_
     m_grid->setColumnWidth(CatalogueModel::NameColumn, 82);
     m_grid->setColumnWidth(CatalogueModel::ExtColumn, 38);
     m_grid->setColumnWidth(CatalogueModel::PathColumn, 145);
-    m_grid->setColumnWidth(CatalogueModel::CodeNumColumn, 50);
     m_grid->installEventFilter(this);
     connect(m_grid, &QAbstractItemView::doubleClicked, this, [this]() { openCurrent(); });
     layout->addWidget(m_grid, 1);
@@ -185,12 +190,13 @@ TListCatalog::TListCatalog(Workspace &ws, QWidget *parent) : QDialog(parent), m_
     m_statusBar = new QStatusBar(this);
     m_statusBar->setObjectName(QStringLiteral("StatusBar1"));
     m_statusBar->setSizeGripEnabled(false);
+    // The window is never narrower than its count needs.
+    m_statusBar->setSizePolicy(QSizePolicy::Preferred, m_statusBar->sizePolicy().verticalPolicy());
     m_modeStatus = new QLabel(m_statusBar);
     m_modeStatus->setObjectName(QStringLiteral("StatusPanel0"));
     m_modeStatus->setMinimumWidth(150);
-    m_countStatus = new QLabel(m_statusBar);
+    m_countStatus = new CountLabel({kListCount, kReportCount}, kCountPanelDesignWidth, m_statusBar);
     m_countStatus->setObjectName(QStringLiteral("StatusPanel1"));
-    m_countStatus->setMinimumWidth(50);
     m_statusBar->addWidget(m_modeStatus);
     m_statusBar->addWidget(m_countStatus, 1);
     layout->addWidget(m_statusBar);
@@ -230,6 +236,13 @@ void TListCatalog::activate(Kind kind, const QString &caption)
     m_modeMenu->setVisible(lists);
     m_grid->setColumnWidth(CatalogueModel::CommentColumn, lists ? 183 : 234);
     m_grid->setColumnHidden(CatalogueModel::CodeNumColumn, !lists);
+    // The number of codes is shown whole, up to seven digits, in whatever font the grid has now.
+    const int cellMargins =
+        2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1);
+    m_grid->setColumnWidth(
+        CatalogueModel::CodeNumColumn,
+        std::max({kCodeNumDesignWidth, CountLabel::widestCount(m_grid->fontMetrics()) + cellMargins,
+                  m_grid->horizontalHeader()->sectionSizeHint(CatalogueModel::CodeNumColumn)}));
     setMode(CombineMode::Replace);
     if (!lists)
         m_modeStatus->clear();
@@ -254,8 +267,7 @@ void TListCatalog::refreshCatalogue()
     m_model->setEntries(std::move(entries));
     if (m_model->rowCount() > 0)
         m_grid->setCurrentIndex(m_model->index(0, 0));
-    m_countStatus->setText((m_kind == Kind::Lists ? QStringLiteral("Количество списков: ")
-                                                  : QStringLiteral("Количество отчетов: ")) +
+    m_countStatus->setText((m_kind == Kind::Lists ? kListCount : kReportCount) +
                            QString::number(m_model->rowCount()));
 }
 

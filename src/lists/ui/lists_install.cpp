@@ -51,10 +51,14 @@ void installLists(TVornForm &form)
                              list.markedCount());
     });
     QAction *load = a.MLLoad;
-    QObject::connect(load, &QAction::triggered, catalog, [&ws, catalog, catalogueOpen]() {
+    QObject::connect(load, &QAction::triggered, catalog, [&ws, catalog, catalogueOpen, undo = a.MUndo]() {
         if (!catalogueOpen())
             return;
+        // Taking the sets must not offer "Откат списка" when it was not offered before.
+        const bool undoWasEnabled = undo->isEnabled();
         ws.list.captureCodeSets();
+        if (!undoWasEnabled)
+            undo->setEnabled(false);
         catalog->openLists();
     });
     QAction *reports = a.MReportCatalog;

@@ -42,6 +42,7 @@ protected:
 
 TContextFinding::TContextFinding(Workspace &ws, QWidget *parent) : QDialog(parent), m_ws(ws), m_search(ws)
 {
+    m_search.foundChanged = [this]() { showFound(); };
     setObjectName(QStringLiteral("TContextFinding"));
     setWindowTitle(QStringLiteral("Контекстный поиск"));
     resize(360, 640);
@@ -230,27 +231,21 @@ void TContextFinding::bSearchClick()
         m_contextString->addItem(text);
         m_contextString->setEditText(text);
     }
-    if (m_search.search(text) != ContextSearch::SearchResult::Failed)
-        showFound();
+    // The codes found are shown through foundChanged, before any message about them.
+    (void)m_search.search(text);
     m_contextString->setFocus();
 }
 
 void TContextFinding::combine(TOperation::Combine operation)
 {
-    const ContextSearch::CombineResult result = m_search.executeCombine(operation);
-    if (result == ContextSearch::CombineResult::Stopped)
-        return;
-    showFound();
-    if (result == ContextSearch::CombineResult::Done)
+    if (m_search.executeCombine(operation) == ContextSearch::CombineResult::Done)
         accept();
 }
 
 void TContextFinding::mfSaveClick()
 {
-    if (!m_search.saveFound())
-        return;
-    showFound();
-    accept();
+    if (m_search.saveFound())
+        accept();
 }
 
 void TContextFinding::mfExitClick()
