@@ -594,15 +594,16 @@ void TVornForm::restoreWorkingList()
 {
     Configuration &config = m_ws.config;
     WorkingList &list = m_ws.list;
-    std::optional<CodeSet> codes = CodeSet::fromText(config.selectedCodes);
-    if (!codes)
-        ErrorLog::append(
-            QStringLiteral("Список отмеченных кодов в %1 не читается").arg(config.workStateFile));
-    list.selectedCodes = codes.value_or(CodeSet());
-    codes = CodeSet::fromText(config.unselectedCodes);
-    if (!codes)
-        ErrorLog::append(QStringLiteral("Список кодов в %1 не читается").arg(config.workStateFile));
-    list.unselectedCodes = codes.value_or(CodeSet());
+    const auto readCodes = [&](const QString &text, const QString &key) {
+        std::optional<CodeSet> codes = CodeSet::fromText(text);
+        if (!codes)
+            m_ws.ui.error(
+                QStringLiteral("В файле %1 поврежден список кодов (%2)\nКоды из него не восстановлены.")
+                    .arg(config.workStateFile, key));
+        return codes.value_or(CodeSet());
+    };
+    list.selectedCodes = readCodes(config.selectedCodes, QStringLiteral("Select"));
+    list.unselectedCodes = readCodes(config.unselectedCodes, QStringLiteral("List"));
     if (QFileInfo::exists(config.workStateFile) && QFileInfo::exists(config.exitFile())) {
         try {
             list.replaceRows(RowSet::loadFromFile(config.exitFile()));

@@ -54,6 +54,50 @@ private slots:
         QCOMPARE(again.status(1), QString("Выделено: 1"));
     }
 
+    // The work-state file edited by hand after an exit with Yes: blanks between the codes keep the marks;
+    // a set that is really damaged is refused on screen.
+    void handWrittenWorkState_data()
+    {
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<QStringList>("marked");
+        QTest::addColumn<QString>("shown");
+        // clang-format off
+        QTest::newRow("blank after comma") << "('A.01', 'A.02')" << QStringList{"A.01", "A.02"} << "";
+        QTest::newRow("blank before comma") << "('A.02' ,'A.01')" << QStringList{"A.01", "A.02"} << "";
+        QTest::newRow("blanks inside parentheses") << "( 'A.02' )" << QStringList{"A.02"} << "";
+        QTest::newRow("no comma") << "('A.01' 'A.02')" << QStringList{}
+            << "error: В файле %1 поврежден список кодов (Select)\nКоды из него не восстановлены.";
+        // clang-format on
+    }
+    void handWrittenWorkState()
+    {
+        QFETCH(QString, select);
+        QFETCH(QStringList, marked);
+        QFETCH(QString, shown);
+        Environment env;
+        {
+            MainWindowHarness h(env);
+            QVERIFY(h.start());
+            h.clickCode("A");
+            QVERIFY(h.key(Qt::Key_Return));
+            QVERIFY(h.close(Interaction::Answer::Yes));
+        }
+        writeFile(env.stateFile(),
+                  encodeAnsi("[Work]\r\nBase=OKVED\r\nList=('A.01' , 'A.02')\r\nSelect=" + select + "\r\n"));
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        QCOMPARE(h.ui.take(), shown.isEmpty() ? QStringList{} : QStringList{shown.arg(env.stateFile())});
+        QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
+        QCOMPARE(h.markedCodes(), marked);
+        QCOMPARE(h.status(1), QString("Выделено: %1").arg(marked.size()));
+        // Up a level and down again: the list is rebuilt from the sets, so both must have been read.
+        QVERIFY(h.key(Qt::Key_Backspace));
+        h.clickCode("A");
+        QVERIFY(h.key(Qt::Key_Return));
+        QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
+        QCOMPARE(h.markedCodes(), marked);
+    }
+
     void exitWithNoKeepsTheListOfTheLastYes()
     {
         Environment env;
