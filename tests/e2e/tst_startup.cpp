@@ -98,6 +98,42 @@ private slots:
         QCOMPARE(h.markedCodes(), marked);
     }
 
+    // A work-state file that is rejected and deleted takes its code sets with it: none of its codes
+    // comes back, marked or not, at the next level change.
+    void rejectedWorkStateLeavesNoMarks_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("settings"); // added to the fixture's settings
+        // clang-format off
+        QTest::newRow("other classifier") << "OKP" << "";
+        QTest::newRow("unknown classifier") << "NOPE" << "";
+        QTest::newRow("empty base") << "" << "";
+        QTest::newRow("installed without a path") << "OKP" << "[SOFTWARE\\VORN\\REVO_VI\\OKP]\nHelp=x\n";
+        // clang-format on
+    }
+    void rejectedWorkStateLeavesNoMarks()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, settings);
+        Environment env;
+        env.writeSettings(env.defaultSettings() + settings);
+        writeFile(env.stateFile(),
+                  encodeAnsi("[Work]\r\nBase=" + base + "\r\nList=('B.05')\r\nSelect=('A.02','C')\r\n"));
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        QVERIFY(!QFile::exists(env.stateFile()));
+        QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(h.status(1), QString("Выделено: 0"));
+        h.clickCode("A");
+        QVERIFY(h.key(Qt::Key_Return));
+        QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
+        QCOMPARE(h.markedCodes(), QStringList{});
+        QCOMPARE(h.status(1), QString("Выделено: 0"));
+        QVERIFY(h.close(Interaction::Answer::Yes));
+        // Nor does it reach the next run's work state.
+        QCOMPARE(readFile(env.stateFile()), QString("[Work]\r\nBase=OKVED\r\nList=\r\nSelect=\r\n"));
+    }
+
     void exitWithNoKeepsTheListOfTheLastYes()
     {
         Environment env;
