@@ -544,6 +544,8 @@ void TVornForm::readRootSettings()
 bool TVornForm::openClassifierDatabase()
 {
     Configuration &config = m_ws.config;
+    // A table without the columns the program reads would open an empty window: the user is told which.
+    QString reason;
     try {
         m_ws.classifierDb.open(databaseFile({MdbSource::Kind::Classifier, config.classifierDatabasePath,
                                              config.classifierTable}),
@@ -551,14 +553,21 @@ bool TVornForm::openClassifierDatabase()
         if (config.classifierTable.isEmpty() || !m_ws.classifierDb.tableExists(config.classifierTable))
             throw DatabaseError(QStringLiteral("Нет таблицы %1 в %2")
                                     .arg(config.classifierTable, config.classifierDatabasePath));
+        auto classifier = std::make_unique<Classifier>(m_ws.classifierDb, config.classifierTable);
+        const Status columns = classifier->checkColumns();
+        if (columns.ok()) {
+            m_ws.classifier = std::move(classifier);
+            return true;
+        }
+        reason = columns.error();
+        ErrorLog::append(QStringLiteral("%1 (%2)").arg(reason, config.classifierDatabasePath));
     } catch (const DatabaseError &e) {
         ErrorLog::append(e.message());
-        m_ws.classifierDb.close();
-        m_ws.ui.information(kClassifierBroken);
-        return false;
     }
-    m_ws.classifier = std::make_unique<Classifier>(m_ws.classifierDb, config.classifierTable);
-    return true;
+    m_ws.classifierDb.close();
+    m_ws.ui.information(reason.isEmpty() ? kClassifierBroken
+                                         : kClassifierBroken + QLatin1Char('\n') + reason);
+    return false;
 }
 
 QString TVornForm::databaseFile(const MdbSource &source)

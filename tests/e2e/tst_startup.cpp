@@ -228,29 +228,47 @@ private slots:
     {
         QTest::addColumn<QString>("problem");
         QTest::addColumn<QString>("logged"); // the error log's entry, "%1" for the classifier file
+        QTest::addColumn<QString>("reason"); // shown under the message, when there is one to give
         // clang-format off
-        QTest::newRow("missing file") << "missing" << "Файл базы данных не найден: %1";
-        QTest::newRow("not a database") << "text" << "file is not a database";
-        QTest::newRow("no such table") << "table" << "Нет таблицы OKVED в %1";
+        QTest::newRow("missing file") << "missing" << "Файл базы данных не найден: %1" << "";
+        QTest::newRow("not a database") << "text" << "file is not a database" << "";
+        QTest::newRow("no such table") << "table" << "Нет таблицы OKVED в %1" << "";
+        QTest::newRow("no level column") << "ALTER TABLE OKVED RENAME COLUMN NUM_UR TO LEVEL"
+            << "В таблице OKVED нет столбца NUM_UR (%1)" << "В таблице OKVED нет столбца NUM_UR";
+        QTest::newRow("no note column") << "ALTER TABLE OKVED DROP COLUMN PRIM"
+            << "В таблице OKVED нет столбца PRIM (%1)" << "В таблице OKVED нет столбца PRIM";
+        QTest::newRow("columns out of order")
+            << "CREATE TABLE T AS SELECT K_O_D, REL_KOD, INTERPRET, NUM_UR, PRIM FROM OKVED; DROP TABLE OKVED; "
+               "ALTER TABLE T RENAME TO OKVED"
+            << "В таблице OKVED столбец INTERPRET стоит 3-м, а должен стоять 2-м (%1)"
+            << "В таблице OKVED столбец INTERPRET стоит 3-м, а должен стоять 2-м";
         // clang-format on
     }
     void classifierThatCannotBeOpened()
     {
         QFETCH(QString, problem);
         QFETCH(QString, logged);
+        QFETCH(QString, reason);
         Environment env;
-        if (problem == "missing")
+        if (problem == "missing") {
             QFile::remove(env.classifierFile());
-        else if (problem == "text")
+        } else if (problem == "text") {
             writeFile(env.classifierFile(), QByteArray("garbage, not a database\n").repeated(200));
-        else
+        } else if (problem == "table") {
             createClassifier(env.classifierFile(), "OTHER", smallClassifierRows());
+        } else {
+            Database db;
+            db.open(env.classifierFile(), Database::Mode::ReadWrite);
+            for (const QString &statement : problem.split("; "))
+                db.exec(statement);
+        }
         MainWindowHarness h(env);
         h.expectLog(logged.contains("%1") ? logged.arg(env.classifierFile()) : logged);
         QVERIFY(!h.start());
         QCOMPARE(h.ui.shown,
                  QStringList{"info: Завершение работы.\nКлассификатор отсутствует или поврежден!\n"
-                             "Целесообразно восстановить БД с дистрибутивного диска."});
+                             "Целесообразно восстановить БД с дистрибутивного диска." +
+                             (reason.isEmpty() ? QString() : "\n" + reason)});
         QCOMPARE(lineCount(env.errorLog()), 2);
     }
 
