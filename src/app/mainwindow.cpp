@@ -661,24 +661,14 @@ bool TVornForm::formClose()
     const Interaction::Answer answer = m_ws.ui.askYesNoCancel(kSaveList);
     if (answer == Interaction::Answer::Cancel)
         return false;
-    const Configuration &config = m_ws.config;
     if (answer == Interaction::Answer::Yes) {
-        try {
-            BusyScope busy(this);
-            m_ws.list.rows().saveToFile(config.exitFile());
-        } catch (const DatabaseError &e) {
-            ErrorLog::append(e.message());
+        // Unsaved, the user may still end the run or stay and try again (Undo.db stays for that).
+        if (const Status saved = m_ws.saveWorkState();
+            !saved.ok() &&
+            !m_ws.ui.askYesNo(saved.error() + QStringLiteral("\nЗавершить работу без сохранения?")))
             return false;
-        }
-        const Status written =
-            config.writeWorkState(m_ws.list.unselectedCodes.toText(), m_ws.list.selectedCodes.toText());
-        if (!written.ok()) {
-            ErrorLog::append(
-                QStringLiteral("Не удалось записать %1: %2").arg(config.workStateFile, written.error()));
-            return false;
-        }
     }
-    QFile::remove(config.undoFile());
+    QFile::remove(m_ws.config.undoFile());
     m_textView->hide();
     return true;
 }

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QTextBrowser>
@@ -15,6 +16,12 @@ using namespace vorn;
 using namespace vorn::test;
 
 namespace {
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 int lineCount(const QString &path)
 {
     const QString text = readFile(path);
@@ -174,21 +181,120 @@ private slots:
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
     }
 
-    void failedSaveKeepsTheWindowOpen()
+    // "Да" at exit with a folder that cannot be written: the user is told what was not written and
+    // chooses to end without saving or to stay; the pair saved at the last exit stays whole either way.
+    void failedSaveAsksToEndOrStay_data()
+    {
+        QTest::addColumn<QString>("blocked"); // the folder that cannot be written
+        QTest::addColumn<bool>("endAnyway");
+        // clang-format off
+        QTest::newRow("work folder, stay") << "work" << false;
+        QTest::newRow("work folder, end") << "work" << true;
+        QTest::newRow("work-state folder, stay") << "config" << false;
+        QTest::newRow("work-state folder, end") << "config" << true;
+        // clang-format on
+    }
+    void failedSaveAsksToEndOrStay()
+    {
+        QFETCH(QString, blocked);
+        QFETCH(bool, endAnyway);
+        Environment env;
+        {
+            MainWindowHarness h(env);
+            QVERIFY(h.start());
+            h.clickCode("A");
+            QVERIFY(h.key(Qt::Key_Return));
+            h.clickCode("A.02", Qt::LeftButton, Qt::ControlModifier);
+            QVERIFY(h.close(Interaction::Answer::Yes));
+        }
+        const QString exitFile = env.workDir() + "/Exit.db";
+        const QByteArray savedExit = readBytes(exitFile);
+        const QByteArray savedState = readBytes(env.stateFile());
+        QVERIFY(!savedExit.isEmpty());
+
+        // A file stands where the folder should be: root may write anywhere, so no permission would stop it.
+        const QString blocker = env.path("blocker");
+        QString failedFile;
+        if (blocked == "work") {
+            writeFile(blocker, "x");
+            QString settings = env.defaultSettings();
+            settings.replace(env.workDir(), blocker + "/work");
+            env.writeSettings(settings);
+            failedFile = blocker + "/work/Exit.db: Не удалось создать папку " + blocker + "/work";
+        }
+        auto h = std::make_unique<MainWindowHarness>(env);
+        QVERIFY(h->start());
+        QVERIFY(h->trigger("MGTop"));
+        h->clickCode("B");
+        QVERIFY(h->key(Qt::Key_Return));
+        QCOMPARE(h->codes(), (QStringList{"B.05", "B.06"}));
+        h->ui.take();
+        if (blocked == "config") {
+            // The work-state folder goes after start-up, when the program has read it.
+            QVERIFY(QDir().rename(env.configDir(), env.path("config.kept")));
+            writeFile(env.configDir(), "x");
+            failedFile = env.stateFile() + ": Не удалось создать папку " + env.configDir();
+        }
+        h->ui.yesNo.enqueue(endAnyway);
+        QCOMPARE(h->close(Interaction::Answer::Yes), endAnyway);
+        QCOMPARE(h->ui.take(), (QStringList{"ask: Сохранить текущий список?",
+                                            "ask: Не удалось записать файл " + failedFile +
+                                                "\nСписок, сохраненный ранее, не изменен.\n"
+                                                "Завершить работу без сохранения?"}));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        if (!endAnyway) {
+            QVERIFY(h->form->isVisible());
+            QVERIFY(h->key(Qt::Key_Backspace)); // still working
+            QCOMPARE(h->codes(), (QStringList{"A", "B", "C"}));
+        }
+        h.reset();
+
+        if (blocked == "config") {
+            QVERIFY(QFile::remove(env.configDir()));
+            QVERIFY(QDir().rename(env.path("config.kept"), env.configDir()));
+        } else {
+            env.writeSettings(env.defaultSettings());
+        }
+        QCOMPARE(readBytes(exitFile), savedExit);
+        QCOMPARE(readBytes(env.stateFile()), savedState);
+        MainWindowHarness again(env);
+        QVERIFY(again.start());
+        QCOMPARE(again.codes(), (QStringList{"A.01", "A.02"}));
+        QCOMPARE(again.markedCodes(), QStringList{"A.02"});
+    }
+
+    // The work-state file is written, then Exit.db cannot follow: the earlier work-state file comes
+    // back, so that it never describes another list than Exit.db.
+    void failedExitFileLeavesTheEarlierWorkState()
     {
         Environment env;
-        // The work folder cannot be made: a file stands where its parent should be.
-        writeFile(env.path("blocker"), "x");
-        QString settings = env.defaultSettings();
-        settings.replace(env.workDir(), env.path("blocker") + "/work");
-        env.writeSettings(settings);
+        {
+            MainWindowHarness h(env);
+            QVERIFY(h.start());
+            h.clickCode("A");
+            QVERIFY(h.key(Qt::Key_Return));
+            h.clickCode("A.02", Qt::LeftButton, Qt::ControlModifier);
+            QVERIFY(h.close(Interaction::Answer::Yes));
+        }
+        const QString savedState = readFile(env.stateFile());
         MainWindowHarness h(env);
-        h.expectLog("Не удалось записать " + env.path("blocker/work/Exit.db"));
         QVERIFY(h.start());
+        QVERIFY(h.key(Qt::Key_Backspace));
+        // Exit.db cannot replace a folder of that name.
+        QVERIFY(QFile::remove(env.workDir() + "/Exit.db"));
+        QVERIFY(QDir().mkpath(env.workDir() + "/Exit.db/inside"));
+        h.ui.yesNo.enqueue(false);
         QVERIFY(!h.close(Interaction::Answer::Yes));
-        QVERIFY(!QFile::exists(env.stateFile()));
-        QCOMPARE(lineCount(env.errorLog()), 2);
-        QVERIFY(QApplication::overrideCursor() == nullptr);
+        const QStringList shown = h.ui.take();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown.at(1).startsWith("ask: Не удалось записать файл " + env.workDir() + "/Exit.db: "),
+                 qPrintable(shown.at(1)));
+        QVERIFY(shown.at(1).endsWith(
+            "\nСписок, сохраненный ранее, не изменен.\nЗавершить работу без сохранения?"));
+        QCOMPARE(readFile(env.stateFile()), savedState);
+        h.ui.yesNo.enqueue(true);
+        QVERIFY(h.close(Interaction::Answer::Yes));
+        QCOMPARE(readFile(env.stateFile()), savedState);
     }
 
     void uncaughtErrorsGoToTheLog()

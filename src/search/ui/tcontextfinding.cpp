@@ -238,8 +238,6 @@ void TContextFinding::bSearchClick()
 void TContextFinding::combine(TOperation::Combine operation)
 {
     const ContextSearch::CombineResult result = m_search.executeCombine(operation);
-    if (result == ContextSearch::CombineResult::Stopped)
-        return;
     showFound();
     if (result == ContextSearch::CombineResult::Done)
         accept();
