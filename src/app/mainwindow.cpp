@@ -567,6 +567,8 @@ void TVornForm::readRootSettings()
 bool TVornForm::openClassifierDatabase()
 {
     Configuration &config = m_ws.config;
+    // A table without the columns the program reads would open an empty window: the user is told which.
+    QString reason;
     try {
         m_ws.classifierDb.open(databaseFile({MdbSource::Kind::Classifier, config.classifierDatabasePath,
                                              config.classifierTable}),
@@ -574,14 +576,21 @@ bool TVornForm::openClassifierDatabase()
         if (config.classifierTable.isEmpty() || !m_ws.classifierDb.tableExists(config.classifierTable))
             throw DatabaseError(QStringLiteral("Нет таблицы %1 в %2")
                                     .arg(config.classifierTable, config.classifierDatabasePath));
+        auto classifier = std::make_unique<Classifier>(m_ws.classifierDb, config.classifierTable);
+        const Status columns = classifier->checkColumns();
+        if (columns.ok()) {
+            m_ws.classifier = std::move(classifier);
+            return true;
+        }
+        reason = columns.error();
+        ErrorLog::append(QStringLiteral("%1 (%2)").arg(reason, config.classifierDatabasePath));
     } catch (const DatabaseError &e) {
         ErrorLog::append(e.message());
-        m_ws.classifierDb.close();
-        m_ws.ui.information(kClassifierBroken);
-        return false;
     }
-    m_ws.classifier = std::make_unique<Classifier>(m_ws.classifierDb, config.classifierTable);
-    return true;
+    m_ws.classifierDb.close();
+    m_ws.ui.information(reason.isEmpty() ? kClassifierBroken
+                                         : kClassifierBroken + QLatin1Char('\n') + reason);
+    return false;
 }
 
 QString TVornForm::databaseFile(const MdbSource &source)
@@ -617,15 +626,16 @@ void TVornForm::restoreWorkingList()
 {
     Configuration &config = m_ws.config;
     WorkingList &list = m_ws.list;
-    std::optional<CodeSet> codes = CodeSet::fromText(config.selectedCodes);
-    if (!codes)
-        ErrorLog::append(
-            QStringLiteral("Список отмеченных кодов в %1 не читается").arg(config.workStateFile));
-    list.selectedCodes = codes.value_or(CodeSet());
-    codes = CodeSet::fromText(config.unselectedCodes);
-    if (!codes)
-        ErrorLog::append(QStringLiteral("Список кодов в %1 не читается").arg(config.workStateFile));
-    list.unselectedCodes = codes.value_or(CodeSet());
+    const auto readCodes = [&](const QString &text, const QString &key) {
+        std::optional<CodeSet> codes = CodeSet::fromText(text);
+        if (!codes)
+            m_ws.ui.error(
+                QStringLiteral("В файле %1 поврежден список кодов (%2)\nКоды из него не восстановлены.")
+                    .arg(config.workStateFile, key));
+        return codes.value_or(CodeSet());
+    };
+    list.selectedCodes = readCodes(config.selectedCodes, QStringLiteral("Select"));
+    list.unselectedCodes = readCodes(config.unselectedCodes, QStringLiteral("List"));
     if (QFileInfo::exists(config.workStateFile) && QFileInfo::exists(config.exitFile())) {
         try {
             list.replaceRows(RowSet::loadFromFile(config.exitFile()));
@@ -674,24 +684,14 @@ bool TVornForm::formClose()
     const Interaction::Answer answer = m_ws.ui.askYesNoCancel(kSaveList);
     if (answer == Interaction::Answer::Cancel)
         return false;
-    const Configuration &config = m_ws.config;
     if (answer == Interaction::Answer::Yes) {
-        try {
-            BusyScope busy(this);
-            m_ws.list.rows().saveToFile(config.exitFile());
-        } catch (const DatabaseError &e) {
-            ErrorLog::append(e.message());
+        // Unsaved, the user may still end the run or stay and try again (Undo.db stays for that).
+        if (const Status saved = m_ws.saveWorkState();
+            !saved.ok() &&
+            !m_ws.ui.askYesNo(saved.error() + QStringLiteral("\nЗавершить работу без сохранения?")))
             return false;
-        }
-        const Status written =
-            config.writeWorkState(m_ws.list.unselectedCodes.toText(), m_ws.list.selectedCodes.toText());
-        if (!written.ok()) {
-            ErrorLog::append(
-                QStringLiteral("Не удалось записать %1: %2").arg(config.workStateFile, written.error()));
-            return false;
-        }
     }
-    QFile::remove(config.undoFile());
+    QFile::remove(m_ws.config.undoFile());
     m_textView->hide();
     return true;
 }

@@ -7,6 +7,31 @@ Classifier::Classifier(Database &db, const QString &table)
 {
 }
 
+Status Classifier::checkColumns() const
+{
+    static const QStringList expected{QStringLiteral("K_O_D"), QStringLiteral("INTERPRET"),
+                                      QStringLiteral("REL_KOD"), QStringLiteral("NUM_UR"),
+                                      QStringLiteral("PRIM")};
+    const RowSet info =
+        m_db.query(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {m_table});
+    QStringList columns;
+    for (int r = 0; r < info.recordCount(); ++r)
+        columns << info.valueAt(r, 0).toString().toUpper();
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const qsizetype at = columns.indexOf(expected.at(i));
+        if (at < 0)
+            return Status::failure(
+                QStringLiteral("В таблице %1 нет столбца %2").arg(m_table, expected.at(i)));
+        // The readers take the code, the parent and the note by their place.
+        if (at != i)
+            return Status::failure(QStringLiteral("В таблице %1 столбец %2 стоит %3-м, а должен стоять %4-м")
+                                       .arg(m_table, expected.at(i))
+                                       .arg(at + 1)
+                                       .arg(i + 1));
+    }
+    return Status::success();
+}
+
 int Classifier::readMaxLevel() const
 {
     return m_db.scalar(QStringLiteral("SELECT max(NUM_UR) FROM ") + m_sqlTable).toInt();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/database.h"
+#include "platform/result.h"
 #include "worklist/codeset.h"
 
 #include <QString>
@@ -26,6 +27,9 @@ public:
     const QString &sqlTable() const { return m_sqlTable; }
     QString unitTable() const { return m_table + QStringLiteral("_UNIT"); }
 
+    // Whether the table has the columns above in their places (names compared without regard to case);
+    // fails naming the first that is missing or out of place.
+    [[nodiscard]] Status checkColumns() const;
     int readMaxLevel() const;
     RowSet topLevel() const;
     // The rows whose REL_KOD is `parent`; a null parent finds the rows without one.

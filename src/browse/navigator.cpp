@@ -42,8 +42,7 @@ void Navigator::goLevelDown()
     }
     const QString firstChild = children.valueAt(0, Classifier::kCodeColumn).toString();
     BusyScope busy(m_ws.feedback);
-    if (!m_ws.saveUndoPoint())
-        return;
+    m_ws.saveUndoPoint();
     const CodeSet previousUnselected = list.unselectedCodes;
     list.unselectedCodes.clear();
     try {
@@ -79,8 +78,7 @@ void Navigator::goLevelUp()
     BusyScope busy(m_ws.feedback);
     const QString parent = list.valueAt(list.currentRow(), Classifier::kParentColumn).toString();
     const QVariant grandparent = m_ws.classifier->parentOf(parent);
-    if (!m_ws.saveUndoPoint())
-        return;
+    m_ws.saveUndoPoint();
     const CodeSet previousUnselected = list.unselectedCodes;
     list.unselectedCodes.clear();
     try {
@@ -102,8 +100,7 @@ void Navigator::goLevelUp()
 void Navigator::goTop()
 {
     BusyScope busy(m_ws.feedback);
-    if (!m_ws.saveUndo())
-        return;
+    m_ws.saveUndo();
     m_ws.list.selectedCodes.clear();
     showTopLevel();
     m_ws.listReplaced();

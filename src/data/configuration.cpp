@@ -160,6 +160,10 @@ void Configuration::readWorkState()
         if (!classifierDatabasePath.isEmpty())
             return;
     }
+    // The code sets of a rejected file are another classifier's codes: kept, they would come back as
+    // marks at the next level change.
+    unselectedCodes.clear();
+    selectedCodes.clear();
     QFile::remove(workStateFile);
     chooseFirstInstalled();
 }

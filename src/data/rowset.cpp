@@ -169,7 +169,7 @@ void RowSet::saveToFile(const QString &path) const
     }
     file += payload;
     if (const Status written = writeFileAtomically(path, file); !written.ok())
-        throw DatabaseError(QStringLiteral("Не удалось записать %1: %2").arg(path, written.error()));
+        throw DatabaseError(QStringLiteral("Не удалось записать файл %1: %2").arg(path, written.error()));
 }
 
 RowSet RowSet::loadFromFile(const QString &path)

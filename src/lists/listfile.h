@@ -12,7 +12,7 @@ struct ListFileContent
 {
     CodeSet unselected;
     CodeSet selected;
-    // Empty when the file was read; otherwise why it counts as an empty list (for the error log).
+    // Empty when the file was read; otherwise why it was refused, with the file name, for the user.
     QString problem;
 };
 

@@ -8,8 +8,7 @@ namespace vorn {
 OpenResult openListIntoWorkingList(Workspace &ws, TOperation &operation, CombineMode mode,
                                    const ListFileContent &list)
 {
-    if (!ws.saveUndo())
-        return OpenResult::Stopped;
+    ws.saveUndo();
     BusyScope busy(ws.feedback);
     TOperation::Combine combine = &TOperation::replace;
     switch (mode) {

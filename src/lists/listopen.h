@@ -13,7 +13,7 @@ enum class CombineMode { Replace = 1, Unite = 2, Intersect = 3, Exclude = 4 };
 enum class OpenResult {
     Opened,      // the working list was combined and shown
     EmptyResult, // intersect or exclude would leave nothing: the working list is unchanged
-    Stopped,     // the undo snapshot could not be taken or the database refused the list (already told)
+    Stopped,     // the database refused the list (already told)
 };
 
 // Combines a list read from a file with the working list: the undo snapshot, the combination (replace and

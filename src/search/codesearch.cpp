@@ -30,8 +30,7 @@ void CodeSearch::findCode()
 {
     WorkingList &list = m_ws.list;
     list.captureCodeSets();
-    if (!m_ws.saveUndo())
-        return;
+    m_ws.saveUndo();
     const std::optional<QString> input =
         m_ws.ui.askSearchText(QStringLiteral("Поиск кода"), QStringLiteral("Код:"));
     if (!input)
@@ -59,8 +58,7 @@ void CodeSearch::findPartOfCode()
 {
     WorkingList &list = m_ws.list;
     list.captureCodeSets();
-    if (!m_ws.saveUndo())
-        return;
+    m_ws.saveUndo();
     const std::optional<QString> input =
         m_ws.ui.askSearchText(QStringLiteral("Поиск части кода"), QStringLiteral("Контекст:"));
     if (!input)
@@ -99,8 +97,7 @@ void CodeSearch::searchGroupNames(bool fromTop)
 {
     WorkingList &list = m_ws.list;
     list.captureCodeSets();
-    if (!m_ws.saveUndo())
-        return;
+    m_ws.saveUndo();
     const std::optional<QString> input =
         m_ws.ui.askSearchText(QStringLiteral("Поиск по контексту"), QStringLiteral("Контекст:"));
     if (!input)

@@ -130,8 +130,7 @@ CodeSet ContextSearch::buildFoundSet() const
 
 ContextSearch::CombineResult ContextSearch::executeCombine(TOperation::Combine combine)
 {
-    if (!m_ws.saveUndo())
-        return CombineResult::Stopped;
+    m_ws.saveUndo();
     m_operation.setOtherUnselected(buildFoundSet());
     m_operation.setOtherSelected(CodeSet());
     m_result = (m_operation.*combine)();

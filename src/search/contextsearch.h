@@ -27,7 +27,7 @@ public:
     static constexpr int kRegionCount = 5;
 
     enum class SearchResult { EmptyText, Found, NothingFound, Failed };
-    enum class CombineResult { Done, EmptyResult, Stopped };
+    enum class CombineResult { Done, EmptyResult };
 
     struct Statement
     {

@@ -109,6 +109,12 @@ std::optional<CodeSet> CodeSet::fromText(const QString &text)
         return fail();
     qsizetype i = 1;
     const qsizetype end = t.size() - 1;
+    // Work-state and list files are edited by hand too: blanks between the items are no damage.
+    const auto skipBlanks = [&]() {
+        while (i < end && t.at(i).isSpace())
+            ++i;
+    };
+    skipBlanks();
     while (i < end) {
         if (t.at(i) != QLatin1Char('\''))
             return fail();
@@ -129,10 +135,12 @@ std::optional<CodeSet> CodeSet::fromText(const QString &text)
             code += t.at(i++);
         }
         set.append(code);
+        skipBlanks();
         if (i < end) {
             if (t.at(i) != QLatin1Char(','))
                 return fail();
             ++i;
+            skipBlanks();
             if (i >= end)
                 return fail();
         }

@@ -92,8 +92,7 @@ DescendantExpansion::Result DescendantExpansion::run(ExpansionMode mode)
         m_ws.ui.information(kNoLevelBelow);
         return Result::LastLevel;
     }
-    if (!m_ws.saveUndo())
-        return Result::SnapshotFailed;
+    m_ws.saveUndo();
     // Mark and unmark start from the list as the user sees it. The list command empties the sets only
     // once it shows the subtree: emptied earlier, a subtree with nothing below would leave the marks
     // of the old list without their set, and the next level change would drop them.

@@ -23,12 +23,11 @@ class DescendantExpansion
 public:
     enum class Result {
         Done,
-        NoCurrentRow,   // empty list: nothing to act on
-        LastLevel,      // "Ниже уровней нет", nothing else happened
-        NothingBelow,   // "Ниже уровней нет" after the snapshot
-        SnapshotFailed, // the undo snapshot could not be written: the list is untouched
-        Refused,        // the rebuilt list was refused and rolled back
-        Failed          // the subtree could not be read (logged)
+        NoCurrentRow, // empty list: nothing to act on
+        LastLevel,    // "Ниже уровней нет", nothing else happened
+        NothingBelow, // "Ниже уровней нет" after the snapshot
+        Refused,      // the rebuilt list was refused and rolled back
+        Failed        // the subtree could not be read (logged)
     };
 
     explicit DescendantExpansion(Workspace &ws) : m_ws(ws) {}

@@ -106,8 +106,7 @@ void Marking::deleteCurrentCode()
     const QString code = list.codeAt(row);
     BusyScope busy(m_ws.feedback);
     list.captureCodeSets();
-    if (!m_ws.saveUndo())
-        return;
+    m_ws.saveUndo();
     if (!list.selectedCodes.remove(code))
         list.unselectedCodes.remove(code);
     if (!m_ws.rebuildWorkingList())
@@ -162,8 +161,7 @@ void Marking::deleteByMarks(bool marked)
     WorkingList &list = m_ws.list;
     BusyScope busy(m_ws.feedback);
     list.captureCodeSets();
-    if (!m_ws.saveUndo())
-        return;
+    m_ws.saveUndo();
     (marked ? list.selectedCodes : list.unselectedCodes).clear();
     if (!m_ws.rebuildWorkingList())
         return;

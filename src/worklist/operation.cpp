@@ -104,8 +104,7 @@ bool TOperation::exclude()
 bool executeCombine(Workspace &ws, TOperation &op, TOperation::Combine combine)
 {
     BusyScope busy(ws.feedback);
-    if (!ws.saveUndo())
-        return false;
+    ws.saveUndo();
     if (!(op.*combine)())
         return false;
     if (!ws.rebuildWorkingList())

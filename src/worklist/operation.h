@@ -52,8 +52,8 @@ private:
 
 // A combination as the commands run it: the undo snapshot, the combination, the rebuild of the list from
 // the sets, the marks, the panels. The caller has captured the sets and given the other list. False when
-// the snapshot could not be written or the result would be empty (the list is then unchanged), or when
-// the database refused the rebuilt list (which has been rolled back).
+// the result would be empty (the list is then unchanged), or when the database refused the rebuilt list
+// (which has been rolled back).
 [[nodiscard]] bool executeCombine(Workspace &ws, TOperation &op, TOperation::Combine combine);
 
 } // namespace vorn

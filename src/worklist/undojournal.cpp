@@ -15,7 +15,8 @@ const QString kListTooLarge = QStringLiteral("Операции с таким б�
 
 UndoJournal::UndoJournal(Workspace &ws, QObject *parent) : QObject(parent), m_ws(ws)
 {
-    connect(&m_ws.list, &WorkingList::codeSetsCaptured, this, [this]() { setAvailable(m_ws.undoEnabled); });
+    connect(&m_ws.list, &WorkingList::codeSetsCaptured, this,
+            [this]() { setAvailable(m_ws.undoEnabled && !m_snapshotFailed); });
 }
 
 void UndoJournal::install()
@@ -33,30 +34,37 @@ void UndoJournal::setAvailable(bool available)
     emit availableChanged(available);
 }
 
-bool UndoJournal::saveUndo()
+void UndoJournal::saveUndo()
 {
     const QString path = m_ws.config.undoFile();
     try {
         m_ws.list.rows().saveToFile(path);
     } catch (const DatabaseError &e) {
-        ErrorLog::append(e.message());
         // An older snapshot left in place would not match the copies the command has just taken.
         QFile::remove(path);
         m_snapshotRows.reset();
         m_haveSnapshot = false;
-        return false;
+        m_snapshotFailed = true;
+        setAvailable(false);
+        if (e.message() != m_toldFailure) {
+            m_toldFailure = e.message();
+            m_ws.ui.error(e.message());
+        }
+        return;
     }
+    m_snapshotFailed = false;
+    m_toldFailure.clear();
     m_haveSnapshot = true;
     m_snapshotRows = m_ws.list.rows().data();
     m_ws.list.undoSelectedCodes = m_ws.list.selectedCodes;
     if (m_ws.undoEnabled)
         setAvailable(true);
-    return true;
 }
 
-bool UndoJournal::saveUndoPoint()
+void UndoJournal::saveUndoPoint()
 {
-    return m_ws.undoEnabled ? saveUndo() : true;
+    if (m_ws.undoEnabled)
+        saveUndo();
 }
 
 bool UndoJournal::snapshotOfShownRows() const

@@ -23,11 +23,12 @@ public:
     // Sets the workspace's snapshot and rollback hooks to this journal.
     void install();
 
-    // Writes the snapshot whatever the undo option says. False when the file could not be written (the
-    // error is logged): the command must stop before it changes the list.
-    [[nodiscard]] bool saveUndo();
-    // The snapshot of level changes, taken only with the undo option on; true when none is taken.
-    [[nodiscard]] bool saveUndoPoint();
+    // Writes the snapshot whatever the undo option says. When the file cannot be written the command goes
+    // on without it: the rollback is unavailable until the next snapshot, and the user is told what could
+    // not be written, once until a snapshot is written again or the failure changes.
+    void saveUndo();
+    // The snapshot of level changes, taken only with the undo option on.
+    void saveUndoPoint();
     // Puts back the list of the last snapshot. `afterRefusal`: run by a command whose statement the
     // database refused, after that command has said so.
     void rollback(bool afterRefusal = false);
@@ -50,6 +51,10 @@ private:
     // The undo file was written by this journal since its last rollback; a file left by an earlier run
     // does not describe this run's list.
     bool m_haveSnapshot = false;
+    // The last snapshot could not be written: a capture of the sets does not offer the rollback then.
+    bool m_snapshotFailed = false;
+    // The failure the user was last told of, so that every command does not tell it again.
+    QString m_toldFailure;
     // The rows the last snapshot was taken of, to tell whether the file describes the list shown.
     std::weak_ptr<const RowData> m_snapshotRows;
 };

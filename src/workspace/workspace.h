@@ -19,10 +19,10 @@ struct ListHooks
     std::function<void()> listReplaced;
     // After the current row moved within the same list.
     std::function<void()> currentMoved;
-    // The undo snapshot; the conditional form is taken only when the undo option is on. False when the
-    // snapshot could not be written: the command must stop before it changes the list.
-    std::function<bool()> saveUndoPoint;
-    std::function<bool()> saveUndo;
+    // The undo snapshot; the conditional form is taken only when the undo option is on. A snapshot that
+    // cannot be written does not stop the command: the journal tells the user and offers no rollback.
+    std::function<void()> saveUndoPoint;
+    std::function<void()> saveUndo;
     // Puts back the list of the last snapshot.
     std::function<void()> rollback;
     // Services one part of the program offers another.
@@ -69,13 +69,24 @@ public:
     // and leaves the panel as it is, and never undoes the command.
     void listReplaced() { refreshPanels(hooks.listReplaced); }
     void currentMoved() { refreshPanels(hooks.currentMoved); }
-    [[nodiscard]] bool saveUndoPoint() { return hooks.saveUndoPoint ? hooks.saveUndoPoint() : true; }
-    [[nodiscard]] bool saveUndo() { return hooks.saveUndo ? hooks.saveUndo() : true; }
+    void saveUndoPoint()
+    {
+        if (hooks.saveUndoPoint)
+            hooks.saveUndoPoint();
+    }
+    void saveUndo()
+    {
+        if (hooks.saveUndo)
+            hooks.saveUndo();
+    }
 
     // Re-queries the list from the two code sets. When the database refuses, says so and rolls back to
     // the last snapshot; returns false then.
     [[nodiscard]] bool rebuildWorkingList();
     void refreshPanels(const std::function<void()> &refresh);
+    // Keeps the working list for the next run: the work-state file and Exit.db, which are read as a pair.
+    // Fails with what could not be written and what became of the pair saved before.
+    [[nodiscard]] Status saveWorkState();
     // Replaces the list's rows after a refused statement: the error box with `message`, then the rollback.
     void refuse(const QString &message);
 };

@@ -63,11 +63,11 @@ private slots:
             << "('B')";
         QTest::newRow("base not installed")
             << root + "[SOFTWARE\\VORN\\REVO_VI\\REVO_VI]\nPath=/db/revo.sqlite\n"
-            << "[Work]\r\nBase=OKP\r\nList=\r\nSelect=('1')\r\n" << "REVO_VI" << "/db/revo.sqlite" << false
-            << "('1')";
+            << "[Work]\r\nBase=OKP\r\nList=('2')\r\nSelect=('1')\r\n" << "REVO_VI" << "/db/revo.sqlite" << false
+            << QString();
         QTest::newRow("base outside the table")
             << root + "[SOFTWARE\\VORN\\REVO_VI\\REVO_VI]\nPath=/db/revo.sqlite\n"
-            << "[Work]\r\nBase=SOMETHING\r\nList=\r\nSelect=\r\n" << "REVO_VI" << "/db/revo.sqlite" << false
+            << "[Work]\r\nBase=SOMETHING\r\nList=('3')\r\nSelect=('4')\r\n" << "REVO_VI" << "/db/revo.sqlite" << false
             << QString();
         QTest::newRow("base outside the table with its own key while row 0 is installed")
             << root + "[SOFTWARE\\VORN\\REVO_VI\\OKDP_VD]\nPath=/db/okdp.sqlite\n[SOFTWARE\\VORN\\REVO_VI\\SOMETHING]\nPath=/db/some.sqlite\n"
@@ -75,7 +75,8 @@ private slots:
             << QString();
         QTest::newRow("installed classifier without path")
             << root + "[SOFTWARE\\VORN\\REVO_VI\\OKVED]\n[SOFTWARE\\VORN\\REVO_VI\\REVO_VI]\nPath=/db/revo.sqlite\n"
-            << "[Work]\r\nBase=OKVED\r\n" << "REVO_VI" << "/db/revo.sqlite" << false << QString();
+            << "[Work]\r\nBase=OKVED\r\nList=('5')\r\nSelect=('6')\r\n" << "REVO_VI" << "/db/revo.sqlite" << false
+            << QString();
         QTest::newRow("nothing installed") << root << QString() << QString() << QString() << false << QString();
         const QString big = longSelect(3000);
         QTest::newRow("3000-character Select")
@@ -107,6 +108,9 @@ private slots:
         QCOMPARE(config.workStateFile, stateFile);
         QCOMPARE(QFile::exists(stateFile), stateKept);
         QCOMPARE(config.selectedCodes, selected);
+        // A rejected file's sets go with it.
+        if (!stateKept)
+            QCOMPARE(config.unselectedCodes, QString());
         QCOMPARE(config.cataloguePath, QString("/data/Catalog.sqlite"));
         QCOMPARE(config.helpFile, QString("/help/index.html"));
         QCOMPARE(config.exitFile(), QString("/data/work/Exit.db"));

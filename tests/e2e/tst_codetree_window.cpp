@@ -69,7 +69,8 @@ int *countUndoPoints(Workspace &ws)
     auto original = ws.hooks.saveUndoPoint;
     ws.hooks.saveUndoPoint = [count, original]() {
         ++*count;
-        return original ? original() : true;
+        if (original)
+            original();
     };
     return count;
 }

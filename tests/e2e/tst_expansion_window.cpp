@@ -46,7 +46,8 @@ struct Window
         auto original = ws.hooks.saveUndo;
         ws.hooks.saveUndo = [this, original]() {
             ++snapshots;
-            return original ? original() : true;
+            if (original)
+                original();
         };
         return true;
     }

@@ -157,43 +157,102 @@ private slots:
             qPrintable(saved));
     }
 
-    void listOfAnotherClassifierOrDamagedOpensEmpty_data()
+    // Code sets written by hand, blanks between the items, open as written.
+    void handWrittenCodeSetsOpen_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QStringList>("marked");
+        // clang-format off
+        QTest::newRow("blank after comma")
+            << QByteArray("[List]\r\nBase=OKVED\r\nUnselect=('B', 'B.05')\r\nSelect=('A.01', 'C')\r\n")
+            << QStringList{"A.01", "B", "B.05", "C"} << QStringList{"A.01", "C"};
+        QTest::newRow("blank before comma")
+            << QByteArray("[List]\r\nBase=OKVED\r\nUnselect=('A' ,'B')\r\nSelect=\r\n")
+            << QStringList{"A", "B"} << QStringList{};
+        QTest::newRow("blanks inside parentheses")
+            << QByteArray("[List]\r\nBase=OKVED\r\nUnselect=( 'B.06' )\r\nSelect=( 'A.02' , 'A.01' )\r\n")
+            << QStringList{"A.01", "A.02", "B.06"} << QStringList{"A.01", "A.02"};
+        // clang-format on
+    }
+    void handWrittenCodeSetsOpen()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, codes);
+        QFETCH(QStringList, marked);
+        Environment env;
+        CatalogHarness h(env);
+        QVERIFY(h.start());
+        h.addRow(env.path(""), "hand", "List", content);
+        QVERIFY(h.trigger("MLLoad"));
+        QVERIFY(h.catalogKey(Qt::Key_Return));
+        QVERIFY(!h.catalog()->isVisible());
+        QCOMPARE(h.ui.take(), QStringList{});
+        QCOMPARE(h.codes(), codes);
+        QCOMPARE(h.markedCodes(), marked);
+    }
+
+    // A file that cannot be used is refused on screen, naming it, in every mode; the working list stays
+    // and the catalogue stays open for another choice.
+    void listOfAnotherClassifierOrDamagedIsRefused_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("mode");
-        QTest::addColumn<QStringList>("codes");
-        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("reason"); // "%1" for the file
         const QByteArray other("[List]\r\nBase=OKP\r\nUnselect=('A')\r\n");
         const QByteArray damaged("[List]\r\nBase=OKVED\r\nUnselect=('A','B");
+        const QString otherReason("Файл %1 сохранен для классификатора \"OKP\", а не \"OKVED\"");
+        const QString damagedReason("В файле %1 поврежден список кодов (Unselect)");
         // clang-format off
-        QTest::newRow("other, replace") << other << "MMr" << QStringList{"A", "B", "C"} << "";
-        QTest::newRow("other, unite") << other << "MMi" << QStringList{"B.06", "C"} << "";
-        QTest::newRow("other, exclude") << other << "MMe" << QStringList{"B.06", "C"} << "";
-        QTest::newRow("other, intersect") << other << "MMc" << QStringList{"B.06", "C"}
-                                          << "info: Результирующий список пуст.\nБудет восстановлен текущий";
-        QTest::newRow("damaged, unite") << damaged << "MMi" << QStringList{"B.06", "C"} << "";
+        QTest::newRow("other, replace") << other << "MMr" << otherReason;
+        QTest::newRow("other, unite") << other << "MMi" << otherReason;
+        QTest::newRow("other, exclude") << other << "MMe" << otherReason;
+        QTest::newRow("other, intersect") << other << "MMc" << otherReason;
+        QTest::newRow("damaged, unite") << damaged << "MMi" << damagedReason;
+        QTest::newRow("damaged, replace") << damaged << "MMr" << damagedReason;
+        QTest::newRow("no comma between codes")
+            << QByteArray("[List]\r\nBase=OKVED\r\nUnselect=('A' 'B')\r\n") << "MMr" << damagedReason;
         QTest::newRow("not a list, replace")
-            << QByteArray("\x01\x02garbage") << "MMr" << QStringList{"A", "B", "C"} << "";
+            << QByteArray("\x01\x02garbage") << "MMr" << QString("В файле %1 нет раздела [List]");
         // clang-format on
     }
-    void listOfAnotherClassifierOrDamagedOpensEmpty()
+    void listOfAnotherClassifierOrDamagedIsRefused()
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, mode);
-        QFETCH(QStringList, codes);
-        QFETCH(QString, shown);
+        QFETCH(QString, reason);
         Environment env;
         CatalogHarness h(env);
         QVERIFY(h.start());
         h.addRow(env.path(""), "x", "List", content);
-        h.expectLog(env.path("x.lst"));
         h.setWorkingList({"C"}, {"B.06"});
         QVERIFY(h.trigger("MLLoad"));
         QVERIFY(h.catalogTrigger(mode));
         QVERIFY(h.catalogKey(Qt::Key_Return));
-        QCOMPARE(h.codes(), codes);
-        QCOMPARE(h.ui.take(), shown.isEmpty() ? QStringList{} : QStringList{shown});
-        QVERIFY(readFile(env.errorLog()).contains(env.path("x.lst")));
+        QCOMPARE(h.ui.take(),
+                 QStringList{"error: " + reason.arg(env.path("x.lst")) + "\nРабочий список не изменен."});
+        QVERIFY(h.catalog()->isVisible());
+        QCOMPARE(h.codes(), (QStringList{"B.06", "C"}));
+        QCOMPARE(h.markedCodes(), QStringList{"B.06"});
+        // Closed without a choice, the catalogue does not speak of an empty result.
+        QVERIFY(h.catalogKey(Qt::Key_Escape));
+        QVERIFY(!h.catalog()->isVisible());
+        QCOMPARE(h.ui.take(), QStringList{});
+        QCOMPARE(h.codes(), (QStringList{"B.06", "C"}));
+    }
+
+    void refusedFileIsNotViewed()
+    {
+        Environment env;
+        CatalogHarness h(env);
+        QVERIFY(h.start());
+        h.addRow(env.path(""), "x", "List", "[List]\r\nBase=OKVED\r\nUnselect=('A',,'B')\r\n");
+        QVERIFY(h.trigger("MLLoad"));
+        QVERIFY(h.catalogTrigger("MSView"));
+        QCOMPARE(h.ui.take(),
+                 QStringList{"error: В файле " + env.path("x.lst") + " поврежден список кодов (Unselect)"});
+        QVERIFY(h.catalog()->grid()->isVisible());
+        QVERIFY(!h.catalogAction("MReturn")->isVisible());
     }
 
     void catalogueMissingAtStartStillSavesTheFile()

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QTextBrowser>
@@ -15,6 +16,12 @@ using namespace vorn;
 using namespace vorn::test;
 
 namespace {
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 int lineCount(const QString &path)
 {
     const QString text = readFile(path);
@@ -52,6 +59,86 @@ private slots:
         QCOMPARE(again.codes(), (QStringList{"A.01", "A.02"}));
         QCOMPARE(again.markedCodes(), QStringList{"A.02"});
         QCOMPARE(again.status(1), QString("Выделено: 1"));
+    }
+
+    // The work-state file edited by hand after an exit with Yes: blanks between the codes keep the marks;
+    // a set that is really damaged is refused on screen.
+    void handWrittenWorkState_data()
+    {
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<QStringList>("marked");
+        QTest::addColumn<QString>("shown");
+        // clang-format off
+        QTest::newRow("blank after comma") << "('A.01', 'A.02')" << QStringList{"A.01", "A.02"} << "";
+        QTest::newRow("blank before comma") << "('A.02' ,'A.01')" << QStringList{"A.01", "A.02"} << "";
+        QTest::newRow("blanks inside parentheses") << "( 'A.02' )" << QStringList{"A.02"} << "";
+        QTest::newRow("no comma") << "('A.01' 'A.02')" << QStringList{}
+            << "error: В файле %1 поврежден список кодов (Select)\nКоды из него не восстановлены.";
+        // clang-format on
+    }
+    void handWrittenWorkState()
+    {
+        QFETCH(QString, select);
+        QFETCH(QStringList, marked);
+        QFETCH(QString, shown);
+        Environment env;
+        {
+            MainWindowHarness h(env);
+            QVERIFY(h.start());
+            h.clickCode("A");
+            QVERIFY(h.key(Qt::Key_Return));
+            QVERIFY(h.close(Interaction::Answer::Yes));
+        }
+        writeFile(env.stateFile(),
+                  encodeAnsi("[Work]\r\nBase=OKVED\r\nList=('A.01' , 'A.02')\r\nSelect=" + select + "\r\n"));
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        QCOMPARE(h.ui.take(), shown.isEmpty() ? QStringList{} : QStringList{shown.arg(env.stateFile())});
+        QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
+        QCOMPARE(h.markedCodes(), marked);
+        QCOMPARE(h.status(1), QString("Выделено: %1").arg(marked.size()));
+        // Up a level and down again: the list is rebuilt from the sets, so both must have been read.
+        QVERIFY(h.key(Qt::Key_Backspace));
+        h.clickCode("A");
+        QVERIFY(h.key(Qt::Key_Return));
+        QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
+        QCOMPARE(h.markedCodes(), marked);
+    }
+
+    // A work-state file that is rejected and deleted takes its code sets with it: none of its codes
+    // comes back, marked or not, at the next level change.
+    void rejectedWorkStateLeavesNoMarks_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("settings"); // added to the fixture's settings
+        // clang-format off
+        QTest::newRow("other classifier") << "OKP" << "";
+        QTest::newRow("unknown classifier") << "NOPE" << "";
+        QTest::newRow("empty base") << "" << "";
+        QTest::newRow("installed without a path") << "OKP" << "[SOFTWARE\\VORN\\REVO_VI\\OKP]\nHelp=x\n";
+        // clang-format on
+    }
+    void rejectedWorkStateLeavesNoMarks()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, settings);
+        Environment env;
+        env.writeSettings(env.defaultSettings() + settings);
+        writeFile(env.stateFile(),
+                  encodeAnsi("[Work]\r\nBase=" + base + "\r\nList=('B.05')\r\nSelect=('A.02','C')\r\n"));
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        QVERIFY(!QFile::exists(env.stateFile()));
+        QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(h.status(1), QString("Выделено: 0"));
+        h.clickCode("A");
+        QVERIFY(h.key(Qt::Key_Return));
+        QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
+        QCOMPARE(h.markedCodes(), QStringList{});
+        QCOMPARE(h.status(1), QString("Выделено: 0"));
+        QVERIFY(h.close(Interaction::Answer::Yes));
+        // Nor does it reach the next run's work state.
+        QCOMPARE(readFile(env.stateFile()), QString("[Work]\r\nBase=OKVED\r\nList=\r\nSelect=\r\n"));
     }
 
     void exitWithNoKeepsTheListOfTheLastYes()
@@ -94,21 +181,120 @@ private slots:
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
     }
 
-    void failedSaveKeepsTheWindowOpen()
+    // "Да" at exit with a folder that cannot be written: the user is told what was not written and
+    // chooses to end without saving or to stay; the pair saved at the last exit stays whole either way.
+    void failedSaveAsksToEndOrStay_data()
+    {
+        QTest::addColumn<QString>("blocked"); // the folder that cannot be written
+        QTest::addColumn<bool>("endAnyway");
+        // clang-format off
+        QTest::newRow("work folder, stay") << "work" << false;
+        QTest::newRow("work folder, end") << "work" << true;
+        QTest::newRow("work-state folder, stay") << "config" << false;
+        QTest::newRow("work-state folder, end") << "config" << true;
+        // clang-format on
+    }
+    void failedSaveAsksToEndOrStay()
+    {
+        QFETCH(QString, blocked);
+        QFETCH(bool, endAnyway);
+        Environment env;
+        {
+            MainWindowHarness h(env);
+            QVERIFY(h.start());
+            h.clickCode("A");
+            QVERIFY(h.key(Qt::Key_Return));
+            h.clickCode("A.02", Qt::LeftButton, Qt::ControlModifier);
+            QVERIFY(h.close(Interaction::Answer::Yes));
+        }
+        const QString exitFile = env.workDir() + "/Exit.db";
+        const QByteArray savedExit = readBytes(exitFile);
+        const QByteArray savedState = readBytes(env.stateFile());
+        QVERIFY(!savedExit.isEmpty());
+
+        // A file stands where the folder should be: root may write anywhere, so no permission would stop it.
+        const QString blocker = env.path("blocker");
+        QString failedFile;
+        if (blocked == "work") {
+            writeFile(blocker, "x");
+            QString settings = env.defaultSettings();
+            settings.replace(env.workDir(), blocker + "/work");
+            env.writeSettings(settings);
+            failedFile = blocker + "/work/Exit.db: Не удалось создать папку " + blocker + "/work";
+        }
+        auto h = std::make_unique<MainWindowHarness>(env);
+        QVERIFY(h->start());
+        QVERIFY(h->trigger("MGTop"));
+        h->clickCode("B");
+        QVERIFY(h->key(Qt::Key_Return));
+        QCOMPARE(h->codes(), (QStringList{"B.05", "B.06"}));
+        h->ui.take();
+        if (blocked == "config") {
+            // The work-state folder goes after start-up, when the program has read it.
+            QVERIFY(QDir().rename(env.configDir(), env.path("config.kept")));
+            writeFile(env.configDir(), "x");
+            failedFile = env.stateFile() + ": Не удалось создать папку " + env.configDir();
+        }
+        h->ui.yesNo.enqueue(endAnyway);
+        QCOMPARE(h->close(Interaction::Answer::Yes), endAnyway);
+        QCOMPARE(h->ui.take(), (QStringList{"ask: Сохранить текущий список?",
+                                            "ask: Не удалось записать файл " + failedFile +
+                                                "\nСписок, сохраненный ранее, не изменен.\n"
+                                                "Завершить работу без сохранения?"}));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        if (!endAnyway) {
+            QVERIFY(h->form->isVisible());
+            QVERIFY(h->key(Qt::Key_Backspace)); // still working
+            QCOMPARE(h->codes(), (QStringList{"A", "B", "C"}));
+        }
+        h.reset();
+
+        if (blocked == "config") {
+            QVERIFY(QFile::remove(env.configDir()));
+            QVERIFY(QDir().rename(env.path("config.kept"), env.configDir()));
+        } else {
+            env.writeSettings(env.defaultSettings());
+        }
+        QCOMPARE(readBytes(exitFile), savedExit);
+        QCOMPARE(readBytes(env.stateFile()), savedState);
+        MainWindowHarness again(env);
+        QVERIFY(again.start());
+        QCOMPARE(again.codes(), (QStringList{"A.01", "A.02"}));
+        QCOMPARE(again.markedCodes(), QStringList{"A.02"});
+    }
+
+    // The work-state file is written, then Exit.db cannot follow: the earlier work-state file comes
+    // back, so that it never describes another list than Exit.db.
+    void failedExitFileLeavesTheEarlierWorkState()
     {
         Environment env;
-        // The work folder cannot be made: a file stands where its parent should be.
-        writeFile(env.path("blocker"), "x");
-        QString settings = env.defaultSettings();
-        settings.replace(env.workDir(), env.path("blocker") + "/work");
-        env.writeSettings(settings);
+        {
+            MainWindowHarness h(env);
+            QVERIFY(h.start());
+            h.clickCode("A");
+            QVERIFY(h.key(Qt::Key_Return));
+            h.clickCode("A.02", Qt::LeftButton, Qt::ControlModifier);
+            QVERIFY(h.close(Interaction::Answer::Yes));
+        }
+        const QString savedState = readFile(env.stateFile());
         MainWindowHarness h(env);
-        h.expectLog("Не удалось записать " + env.path("blocker/work/Exit.db"));
         QVERIFY(h.start());
+        QVERIFY(h.key(Qt::Key_Backspace));
+        // Exit.db cannot replace a folder of that name.
+        QVERIFY(QFile::remove(env.workDir() + "/Exit.db"));
+        QVERIFY(QDir().mkpath(env.workDir() + "/Exit.db/inside"));
+        h.ui.yesNo.enqueue(false);
         QVERIFY(!h.close(Interaction::Answer::Yes));
-        QVERIFY(!QFile::exists(env.stateFile()));
-        QCOMPARE(lineCount(env.errorLog()), 2);
-        QVERIFY(QApplication::overrideCursor() == nullptr);
+        const QStringList shown = h.ui.take();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown.at(1).startsWith("ask: Не удалось записать файл " + env.workDir() + "/Exit.db: "),
+                 qPrintable(shown.at(1)));
+        QVERIFY(shown.at(1).endsWith(
+            "\nСписок, сохраненный ранее, не изменен.\nЗавершить работу без сохранения?"));
+        QCOMPARE(readFile(env.stateFile()), savedState);
+        h.ui.yesNo.enqueue(true);
+        QVERIFY(h.close(Interaction::Answer::Yes));
+        QCOMPARE(readFile(env.stateFile()), savedState);
     }
 
     void uncaughtErrorsGoToTheLog()
@@ -148,29 +334,47 @@ private slots:
     {
         QTest::addColumn<QString>("problem");
         QTest::addColumn<QString>("logged"); // the error log's entry, "%1" for the classifier file
+        QTest::addColumn<QString>("reason"); // shown under the message, when there is one to give
         // clang-format off
-        QTest::newRow("missing file") << "missing" << "Файл базы данных не найден: %1";
-        QTest::newRow("not a database") << "text" << "file is not a database";
-        QTest::newRow("no such table") << "table" << "Нет таблицы OKVED в %1";
+        QTest::newRow("missing file") << "missing" << "Файл базы данных не найден: %1" << "";
+        QTest::newRow("not a database") << "text" << "file is not a database" << "";
+        QTest::newRow("no such table") << "table" << "Нет таблицы OKVED в %1" << "";
+        QTest::newRow("no level column") << "ALTER TABLE OKVED RENAME COLUMN NUM_UR TO LEVEL"
+            << "В таблице OKVED нет столбца NUM_UR (%1)" << "В таблице OKVED нет столбца NUM_UR";
+        QTest::newRow("no note column") << "ALTER TABLE OKVED DROP COLUMN PRIM"
+            << "В таблице OKVED нет столбца PRIM (%1)" << "В таблице OKVED нет столбца PRIM";
+        QTest::newRow("columns out of order")
+            << "CREATE TABLE T AS SELECT K_O_D, REL_KOD, INTERPRET, NUM_UR, PRIM FROM OKVED; DROP TABLE OKVED; "
+               "ALTER TABLE T RENAME TO OKVED"
+            << "В таблице OKVED столбец INTERPRET стоит 3-м, а должен стоять 2-м (%1)"
+            << "В таблице OKVED столбец INTERPRET стоит 3-м, а должен стоять 2-м";
         // clang-format on
     }
     void classifierThatCannotBeOpened()
     {
         QFETCH(QString, problem);
         QFETCH(QString, logged);
+        QFETCH(QString, reason);
         Environment env;
-        if (problem == "missing")
+        if (problem == "missing") {
             QFile::remove(env.classifierFile());
-        else if (problem == "text")
+        } else if (problem == "text") {
             writeFile(env.classifierFile(), QByteArray("garbage, not a database\n").repeated(200));
-        else
+        } else if (problem == "table") {
             createClassifier(env.classifierFile(), "OTHER", smallClassifierRows());
+        } else {
+            Database db;
+            db.open(env.classifierFile(), Database::Mode::ReadWrite);
+            for (const QString &statement : problem.split("; "))
+                db.exec(statement);
+        }
         MainWindowHarness h(env);
         h.expectLog(logged.contains("%1") ? logged.arg(env.classifierFile()) : logged);
         QVERIFY(!h.start());
         QCOMPARE(h.ui.shown,
                  QStringList{"info: Завершение работы.\nКлассификатор отсутствует или поврежден!\n"
-                             "Целесообразно восстановить БД с дистрибутивного диска."});
+                             "Целесообразно восстановить БД с дистрибутивного диска." +
+                             (reason.isEmpty() ? QString() : "\n" + reason)});
         QCOMPARE(lineCount(env.errorLog()), 2);
     }
 

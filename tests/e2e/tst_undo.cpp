@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTimer>
 
 using namespace vorn;
@@ -214,10 +216,9 @@ private slots:
         h.expectLog("Файл " + undoFile(h) + " поврежден");
         const auto save = ws.hooks.saveUndo;
         ws.hooks.saveUndo = [&]() {
-            const bool ok = save();
+            save();
             writeFile(undoFile(h), "garbage");
             db(h).setFailureInjection(0);
-            return ok;
         };
         QVERIFY(h.key(Qt::Key_Delete));
         db(h).setFailureInjection(-1);
@@ -283,39 +284,102 @@ private slots:
         QVERIFY(!QFile::exists(leftFile));
     }
 
-    // When the snapshot cannot be written the command stops before it changes the list.
+    // With a work folder that cannot be written the commands still run, without "Откат списка" for them;
+    // the user is told once what could not be written, and again only after a snapshot was written.
     void unwritableSnapshot_data()
     {
         QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QStringList>("marked");
         // clang-format off
-        QTest::newRow("delete current") << "MDel";
-        QTest::newRow("delete marked") << "MSDel";
-        QTest::newRow("delete unmarked") << "MUDel";
-        QTest::newRow("level down") << "MGDown";
-        QTest::newRow("top level") << "MGTop";
+        // The list when the command runs: A.01 (marked, current) and A.02.
+        QTest::newRow("delete current") << "MDel" << QStringList{"A.02"} << QStringList{};
+        QTest::newRow("delete marked") << "MSDel" << QStringList{"A.02"} << QStringList{};
+        QTest::newRow("delete unmarked") << "MUDel" << QStringList{"A.01"} << QStringList{"A.01"};
+        QTest::newRow("level down") << "MGDown" << QStringList{"A.01", "A.01.1", "A.01.2"} << QStringList{"A.01"};
+        QTest::newRow("top level") << "MGTop" << QStringList{"A", "B", "C"} << QStringList{};
+        QTest::newRow("mark the codes below") << "MAllDownSel" << QStringList{"A.01", "A.01.1", "A.01.2", "A.02"}
+                                              << QStringList{"A.01", "A.01.1", "A.01.2"};
+        QTest::newRow("show the codes below") << "MAllDownCodes" << QStringList{"A.01", "A.01.1", "A.01.2"}
+                                              << QStringList{};
         // clang-format on
     }
     void unwritableSnapshot()
     {
         QFETCH(QString, command);
+        QFETCH(QStringList, codes);
+        QFETCH(QStringList, marked);
         Environment env;
+        // A file stands where the work folder's parent should be, so that the folder cannot be made (root
+        // may write anywhere, so no permission would stop it).
+        const QString blocker = env.path(QStringLiteral("blocker"));
+        writeFile(blocker, "not a folder");
+        QString settings = env.defaultSettings();
+        settings.replace(env.workDir(), blocker + "/work");
+        env.writeSettings(settings);
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        const QStringList told{"error: Не удалось записать файл " + blocker +
+                               "/work/Undo.db: Не удалось создать папку " + blocker + "/work"};
+        h.clickCode(QStringLiteral("A"));
+        QVERIFY(h.key(Qt::Key_Return));
+        QCOMPARE(h.ui.take(), told);
+        QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
+        QVERIFY(!undo(h)->isEnabled());
+        h.clickCode(QStringLiteral("A.01"), Qt::LeftButton, Qt::ControlModifier);
+        QVERIFY(h.trigger(command));
+        QCOMPARE(h.codes(), codes);
+        QCOMPARE(h.markedCodes(), marked);
+        QCOMPARE(h.ui.take(), QStringList{}); // told once
+        QVERIFY(!undo(h)->isEnabled());
+        verifyIdle(h);
+
+        // Once the folder can be made, the snapshot and the rollback are back.
+        QVERIFY(QFile::remove(blocker));
+        QVERIFY(h.trigger(QStringLiteral("MGTop")));
+        QVERIFY(undo(h)->isEnabled());
+        QVERIFY(h.trigger(QStringLiteral("MUndo")));
+        QCOMPARE(h.codes(), codes);
+        QCOMPARE(h.markedCodes(), marked);
+        // A new failure after a written snapshot is told again.
+        QVERIFY(QDir(blocker).removeRecursively());
+        writeFile(blocker, "not a folder");
+        QVERIFY(h.trigger(QStringLiteral("MGTop")));
+        QCOMPARE(h.ui.take(), told);
+        QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
+        QVERIFY(!undo(h)->isEnabled());
+        verifyIdle(h);
+    }
+
+    // The same with a folder whose permissions forbid writing, where they do (not for root).
+    void readOnlyWorkFolder()
+    {
+        Environment env;
+        QVERIFY(QDir().mkpath(env.workDir()));
+        const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner;
+        QVERIFY(QFile::setPermissions(env.workDir(), readOnly));
+        const auto restore = qScopeGuard([&env]() {
+            (void)QFile::setPermissions(env.workDir(),
+                                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        QFile probe(env.workDir() + "/probe");
+        if (probe.open(QIODevice::WriteOnly)) {
+            probe.remove();
+            QSKIP("this user writes into read-only folders (root)");
+        }
         MainWindowHarness h(env);
         QVERIFY(h.start());
         h.clickCode(QStringLiteral("A"));
         QVERIFY(h.key(Qt::Key_Return));
-        h.clickCode(QStringLiteral("A.01"), Qt::LeftButton, Qt::ControlModifier);
-        const QStringList codes = h.codes();
-        // A file stands where the folder should be, so that the folder cannot be made (root may write
-        // anywhere, so no permission would stop it).
-        writeFile(env.path(QStringLiteral("blocked")), "not a folder");
-        h.form->workspace().config.upgradeFolder = env.path(QStringLiteral("blocked/"));
-        h.expectLog("Не удалось записать " + env.path(QStringLiteral("blocked/")));
-        h.ui.take();
-        QVERIFY(h.trigger(command));
-        QCOMPARE(h.codes(), codes);
-        QCOMPARE(h.markedCodes(), QStringList{"A.01"});
-        QVERIFY(readFile(env.errorLog()).contains(QStringLiteral("blocked")));
-        QVERIFY(h.ui.shown.isEmpty());
+        const QStringList shown = h.ui.take();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.at(0).startsWith("error: Не удалось записать файл " + env.workDir() + "/Undo.db: "),
+                 qPrintable(shown.at(0)));
+        QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
+        QVERIFY(!undo(h)->isEnabled());
+        QVERIFY(h.key(Qt::Key_Backspace));
+        QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(h.ui.take(), QStringList{});
         verifyIdle(h);
     }
 

@@ -216,20 +216,6 @@ private slots:
         QCOMPARE(s.feedback.depth, 0);
     }
 
-    // A snapshot that cannot be written stops the command before it asks or changes anything.
-    void failedSnapshotStops()
-    {
-        SearchWorkspace s(searchClassifierRows());
-        s.ws.hooks.saveUndo = []() { return false; };
-        CodeSearch search(s.ws);
-        s.ui.texts.enqueue(QStringLiteral("0201100000"));
-        search.findCode();
-        search.findPartOfCode();
-        search.searchGroupNames(true);
-        QVERIFY(s.ui.shown.isEmpty());
-        QCOMPARE(s.ui.texts.size(), 1);
-    }
-
     // The rebuild of the list refused while a code is added: the list's own message and the rollback.
     void refusedRebuildRollsBack()
     {

@@ -239,7 +239,7 @@ private slots:
         SearchWorkspace s(searchClassifierRows());
         int snapshots = 0;
         int refreshes = 0;
-        s.ws.hooks.saveUndo = [&]() { return ++snapshots > 0; };
+        s.ws.hooks.saveUndo = [&]() { ++snapshots; };
         s.ws.hooks.listReplaced = [&]() { ++refreshes; };
         markAndCapture(s, {"030 0000000"});
         ContextSearch cs(s.ws);

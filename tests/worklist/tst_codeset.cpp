@@ -64,12 +64,42 @@ private slots:
         QTest::newRow("open quote") << "('a','b)";
         QTest::newRow("trailing comma") << "('a',)";
         QTest::newRow("garbage between") << "('a'x'b')";
+        QTest::newRow("blank but no comma") << "('a' 'b')";
+        QTest::newRow("blank after trailing comma") << "('a', )";
+        QTest::newRow("leading comma") << "( ,'a')";
+        QTest::newRow("two commas") << "('a' , , 'b')";
+        QTest::newRow("blank in an open quote") << "('a', 'b )";
         // clang-format on
     }
     void parseRefusesWhatIsNoCodeSet()
     {
         QFETCH(QString, text);
         QVERIFY(!CodeSet::fromText(text));
+    }
+
+    // Hand-edited texts: blanks between the items, never inside the quotes, are no damage.
+    void parseAcceptsBlanksBetweenItems_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("codes");
+        // clang-format off
+        QTest::newRow("after comma") << "('B', 'D.35.2')" << QStringList{"B", "D.35.2"};
+        QTest::newRow("before comma") << "('a' ,'b')" << QStringList{"a", "b"};
+        QTest::newRow("inside parentheses") << "( 'a','b' )" << QStringList{"a", "b"};
+        QTest::newRow("tabs and runs") << "(\t'a'  ,\t 'b'\t)" << QStringList{"a", "b"};
+        QTest::newRow("one code") << "( 'a' )" << QStringList{"a"};
+        QTest::newRow("blank inside a code stays") << "('a b' , ' c')" << QStringList{"a b", " c"};
+        QTest::newRow("doubled quote") << "('O''B' , 'x')" << QStringList{"O'B", "x"};
+        QTest::newRow("blanks only") << "( )" << QStringList{};
+        // clang-format on
+    }
+    void parseAcceptsBlanksBetweenItems()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, codes);
+        const std::optional<CodeSet> parsed = CodeSet::fromText(text);
+        QVERIFY(parsed);
+        QCOMPARE(parsed->codes(), codes);
     }
 
     void manyCodesStayLinear()

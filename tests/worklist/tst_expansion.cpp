@@ -79,7 +79,6 @@ struct Fixture
         ws.hooks.saveUndo = [this]() {
             ++snapshots;
             snapshotRows = list().count();
-            return snapshotResult;
         };
         ws.hooks.rollback = [this]() { ++rollbacks; };
         ws.hooks.listReplaced = [this]() { ++listReplaced; };
@@ -122,7 +121,6 @@ struct Fixture
     RecordingFeedback feedback;
     int snapshots = 0;
     int snapshotRows = -1;
-    bool snapshotResult = true;
     int rollbacks = 0;
     int listReplaced = 0;
     int currentMoved = 0;
@@ -336,20 +334,6 @@ private slots:
             QCOMPARE(f.ui.take(), (QStringList{"error: Операции с таким большим списком невозможны..."}));
             QCOMPARE(f.rollbacks, 1);
         }
-    }
-
-    void snapshotFailureLeavesTheList()
-    {
-        Fixture f;
-        f.showList({"010 0000000", "*020 0000000"});
-        f.snapshotResult = false;
-        const int statements = f.ws.classifierDb.statementCount();
-        QCOMPARE(DescendantExpansion(f.ws).run(ExpansionMode::List),
-                 DescendantExpansion::Result::SnapshotFailed);
-        QCOMPARE(f.ws.classifierDb.statementCount(), statements);
-        QCOMPARE(f.codes(), (QStringList{"010 0000000", "020 0000000"}));
-        QCOMPARE(f.list().selectedCodes.codes(), QStringList{"020 0000000"});
-        QCOMPARE(f.feedback.depth, 0);
     }
 
     // A subtree of 100,000 codes: read in one statement, the list rebuilt in one, every code marked.

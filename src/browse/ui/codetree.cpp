@@ -113,11 +113,7 @@ void TCodeTree::expanded(QTreeWidgetItem *item)
     if (m_busy || !item)
         return;
     if (!m_undoSaved) {
-        // A snapshot that cannot be written stops the expansion before the list changes.
-        if (!m_ws.saveUndoPoint()) {
-            collapseQuietly(item);
-            return;
-        }
+        m_ws.saveUndoPoint();
         m_undoSaved = true;
     }
     const int loaded = item->childCount();
@@ -152,14 +148,6 @@ void TCodeTree::collapsed(QTreeWidgetItem *item)
     if (m_busy || !item)
         return;
     m_view->setCurrentItem(item);
-}
-
-void TCodeTree::collapseQuietly(QTreeWidgetItem *item)
-{
-    const bool wasBusy = m_busy;
-    m_busy = true;
-    m_view->collapseItem(item);
-    m_busy = wasBusy;
 }
 
 void TCodeTree::clicked()

@@ -40,8 +40,6 @@ private:
     void collapsed(QTreeWidgetItem *item);
     void clicked();
     void currentChanged(QTreeWidgetItem *current);
-    // Closes a node without the reaction of a user's collapse.
-    void collapseQuietly(QTreeWidgetItem *item);
 
     TVornForm &m_form;
     Workspace &m_ws;

@@ -295,11 +295,14 @@ bool TListCatalog::fileIsThere(const QString &fileName)
     return false;
 }
 
-void TListCatalog::readListFile(const QString &fileName)
+bool TListCatalog::readListFile(const QString &fileName, const QString &consequence)
 {
     m_listSets = ListFile::read(fileName, m_keyword);
-    if (!m_listSets.problem.isEmpty())
-        ErrorLog::append(m_listSets.problem);
+    if (m_listSets.problem.isEmpty())
+        return true;
+    m_ws.ui.error(consequence.isEmpty() ? m_listSets.problem
+                                        : m_listSets.problem + QLatin1Char('\n') + consequence);
+    return false;
 }
 
 void TListCatalog::openCurrent()
@@ -318,7 +321,9 @@ void TListCatalog::openCurrent()
 
 void TListCatalog::openListFromCatalogue()
 {
-    readListFile(catalogueEntryFileName());
+    // A refused file leaves the list as it is and the window open for another choice.
+    if (!readListFile(catalogueEntryFileName(), QStringLiteral("Рабочий список не изменен.")))
+        return;
     m_result = openListIntoWorkingList(m_ws, m_operation, m_mode, m_listSets) != OpenResult::EmptyResult;
     accept();
 }
@@ -420,6 +425,8 @@ void TListCatalog::viewEntry()
         showReportFile(fileName);
         return;
     }
+    if (!readListFile(fileName))
+        return;
     m_statusBar->hide();
     for (QAction *a : {m_info, m_modeMenu, m_service, m_exit})
         a->setVisible(false);
@@ -427,7 +434,6 @@ void TListCatalog::viewEntry()
     m_codeList->clear();
     m_grid->hide();
     m_codePanel->show();
-    readListFile(fileName);
     m_codeList->addItems(m_listSets.unselected.codes());
     m_codeList->addItems(m_listSets.selected.codes());
 }

@@ -72,9 +72,9 @@ public:
 
     void refreshCatalogue();
     QString catalogueEntryFileName() const;
-    // Reads the list file into the window's two list code sets; a file that cannot be used gives an
-    // empty list and the reason goes to the error log.
-    void readListFile(const QString &fileName);
+    // Reads the list file into the window's two list code sets. A file that cannot be used is refused:
+    // the user is told why (`consequence` says what stays as it was) and it gives false.
+    [[nodiscard]] bool readListFile(const QString &fileName, const QString &consequence = {});
     void openListFromCatalogue();
     void showReportFile(const QString &fileName);
     void removeCatalogueEntry();
