@@ -242,6 +242,99 @@ private slots:
         QVERIFY(h.form->noteTextView()->isVisible());
     }
 
+    // The working list is out of sight in the report view: no key changes it there, and the keys work
+    // again once the view is left.
+    void keysLeaveTheHiddenListAlone_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        // clang-format off
+        QTest::newRow("Delete")          << int(Qt::Key_Delete)    << int(Qt::NoModifier);
+        QTest::newRow("Alt+Delete")      << int(Qt::Key_Delete)    << int(Qt::AltModifier);
+        QTest::newRow("Ctrl+Delete")     << int(Qt::Key_Delete)    << int(Qt::ControlModifier);
+        QTest::newRow("Enter")           << int(Qt::Key_Return)    << int(Qt::NoModifier);
+        QTest::newRow("Insert")          << int(Qt::Key_Insert)    << int(Qt::NoModifier);
+        QTest::newRow("keypad +")        << int(Qt::Key_Plus)      << int(Qt::KeypadModifier);
+        QTest::newRow("keypad -")        << int(Qt::Key_Minus)     << int(Qt::KeypadModifier);
+        QTest::newRow("keypad *")        << int(Qt::Key_Asterisk)  << int(Qt::KeypadModifier);
+        QTest::newRow("Ctrl+Z")          << int(Qt::Key_Z)         << int(Qt::ControlModifier);
+        QTest::newRow("F3")              << int(Qt::Key_F3)        << int(Qt::NoModifier);
+        // clang-format on
+    }
+    void keysLeaveTheHiddenListAlone()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        auto s = start();
+        QVERIFY(s);
+        MainWindowHarness &h = s->h;
+        // A: A.01, A.02, with A.02 marked and a search to continue; an undo point of the top level.
+        QVERIFY(h.key(Qt::Key_Return));
+        QVERIFY(h.key(Qt::Key_Down));
+        QVERIFY(h.key(Qt::Key_Insert));
+        QVERIFY(h.key(Qt::Key_Up));
+        const QStringList codes = h.codes();
+        const QStringList marked = h.markedCodes();
+        QCOMPARE(codes, (QStringList{"A.01", "A.02"}));
+        QCOMPARE(marked, QStringList{"A.02"});
+
+        h.form->workspace().hooks.showReportFile(s->plan);
+        QCOMPARE(layout(h), kReport);
+        QVERIFY(h.key(key, Qt::KeyboardModifiers(modifiers)));
+        QCOMPARE(layout(h), kReport);
+        QCOMPARE(h.codes(), codes);
+        QCOMPARE(h.markedCodes(), marked);
+        QCOMPARE(h.list().currentRow(), 0);
+        QCOMPARE(h.ui.take(), QStringList());
+
+        QVERIFY(h.trigger("MReturn"));
+        QCOMPARE(h.codes(), codes);
+        QCOMPARE(h.markedCodes(), marked);
+    }
+
+    // Every command that changes the working list is off while the view is shown, whichever way it is
+    // reached, and comes back as it was when the view is left.
+    void listCommandsAreOffInTheReportView()
+    {
+        auto s = start();
+        QVERIFY(s);
+        MainWindowHarness &h = s->h;
+        QVERIFY(h.key(Qt::Key_Return)); // an undo point, and a level to go up from
+        const QStringList commands{
+            "MFind",     "MContext",  "MGNFind",     "MGNIFind",   "MFCont",        "MSearch",     "MSearchC",
+            "MDel",      "MSDel",     "MUDel",       "MASel",      "MNSel",         "MISel",       "MGDown",
+            "MGUp",      "MGTop",     "MAllDownSel", "MAllDownUn", "MAllDownCodes", "MUndo",       "MLLoad",
+            "TBOpen",    "TBTop",     "TBPrior",     "TBNext",     "TBAllDown",     "TBAllDownUn", "TBFind",
+            "TBContext", "TBF3",      "TBCSearch",   "TBSelect",   "TBUnselect",    "TBReverse",   "TBDelete",
+            "TBSelDel",  "TBUnSelDel"};
+        QMap<QString, bool> before;
+        for (const QString &name : commands)
+            before[name] = h.action(name)->isEnabled();
+        QVERIFY(before["MUndo"]);
+        QVERIFY(before["MDel"]);
+
+        h.form->workspace().hooks.showReportFile(s->plan);
+        const QStringList codes = h.codes();
+        for (const QString &name : commands) {
+            QAction *a = h.action(name);
+            QVERIFY2(!a->isEnabled(), qPrintable(name));
+            a->trigger(); // as a shortcut or a stray call would
+            QCOMPARE(h.codes(), codes);
+            QCOMPARE(h.ui.take(), QStringList());
+            QVERIFY2(QApplication::activeModalWidget() == nullptr, qPrintable(name));
+        }
+        // The view's own items, the report menu and the help stay.
+        for (const char *name : {"MReturn", "MWord", "MRSave", "MReportForm", "MReportCatalog", "MContent"})
+            QVERIFY2(h.action(QString::fromLatin1(name))->isEnabled(), name);
+
+        QVERIFY(h.trigger("MReturn"));
+        for (const QString &name : commands)
+            QVERIFY2(h.action(name)->isEnabled() == before[name], qPrintable(name));
+        // Undo is still there for the list it was saved for.
+        QVERIFY(h.trigger("MUndo"));
+        QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
+    }
+
     void wordOpensTheDocument()
     {
         auto s = start();

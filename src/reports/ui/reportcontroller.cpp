@@ -13,6 +13,7 @@
 #include "reports/ui/reportclass.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
@@ -86,6 +87,17 @@ ReportController::ReportController(TVornForm &form)
         if (!openHelp(ws.config.helpFile, 4, m_dialog))
             ws.ui.information(QStringLiteral("Файл справки не найден: %1").arg(ws.config.helpFile));
     };
+
+    // The view hides the working list, which must not be edited blind. A group keeps each command's own
+    // state, so one switched on or off meanwhile comes back as its part left it.
+    const MainActions &a = form.actions();
+    m_listCommands = new QActionGroup(this);
+    m_listCommands->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+    for (QAction *item :
+         {a.MFind, a.MContext, a.MGNFind,     a.MGNIFind,   a.MFCont,        a.MSearch, a.MSearchC,
+          a.MDel,  a.MSDel,    a.MUDel,       a.MASel,      a.MNSel,         a.MISel,   a.MGDown,
+          a.MGUp,  a.MGTop,    a.MAllDownSel, a.MAllDownUn, a.MAllDownCodes, a.MUndo,   a.MLLoad})
+        m_listCommands->addAction(item);
 
     if (m_view) {
         m_view->setReadOnly(true);
@@ -174,7 +186,10 @@ void ReportController::showReportView()
     hide(w.Panel2);
     hide(w.Panel1);
     hide(m_form.statusBar());
+    m_listCommands->setEnabled(false);
     m_view->show();
+    // The grid is hidden; left with the focus, its keys would still reach the list.
+    m_view->setFocus();
     m_viewShown = true;
 }
 
@@ -192,6 +207,7 @@ void ReportController::mReturnClick()
             widget->setVisible(visible);
     }
     m_hidden.clear();
+    m_listCommands->setEnabled(true);
     m_viewShown = false;
     sendToWordWindow();
     m_view->hide();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class QActionGroup;
 class QPrinter;
 class QTextBrowser;
 class QTextEdit;
@@ -96,6 +97,8 @@ private:
     bool m_viewShown = false;
     // What the report view hid, to be shown again as it was.
     std::vector<std::pair<QPointer<QObject>, bool>> m_hidden;
+    // The commands that change the working list, off while the view hides the list.
+    QActionGroup *m_listCommands = nullptr;
 };
 
 } // namespace vorn
