@@ -335,6 +335,57 @@ private slots:
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
     }
 
+    // A report of the catalogue that cannot be shown leaves the text windows as they were before it.
+    void failedReportOfTheCatalogueKeepsTheTextWindows_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("reportShownBefore");
+        // clang-format off
+        QTest::newRow("damaged")                        << QByteArray("{\\rtf1 {\\b cut") << false;
+        QTest::newRow("not rtf")                        << QByteArray("Просто текст")    << false;
+        QTest::newRow("damaged while a report is shown") << QByteArray("{\\rtf1 {")       << true;
+        // clang-format on
+    }
+    void failedReportOfTheCatalogueKeepsTheTextWindows()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, reportShownBefore);
+        Environment env;
+        CatalogHarness h(env);
+        QVERIFY(h.start());
+        h.form->findChild<ReportController *>(QStringLiteral("ReportController"))->services.closeWindow =
+            [](const QString &) { return false; };
+        h.addRow(env.path(""), "bad", "Report", bytes);
+        h.addRow(env.path(""), "plan", "Report", kPlan);
+        h.form->noteTextView()->showText("Примечание", "текст");
+        const auto openFromCatalogue = [&](int row) {
+            QVERIFY(h.trigger("MReportCatalog"));
+            QCOMPARE(h.catalogNames(), (QStringList{"bad", "plan"}));
+            const QTableView *grid = h.catalog()->grid();
+            const QPoint cell = grid->visualRect(grid->model()->index(row, 0)).center();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        };
+        if (reportShownBefore) {
+            openFromCatalogue(1);
+            QCOMPARE(layout(h), kReport);
+            QVERIFY(!h.form->noteTextView()->isVisible());
+        }
+        openFromCatalogue(0);
+        const QStringList shown = h.ui.take();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.at(0).startsWith("error: Файл отчета пуст, поврежден"), qPrintable(shown.at(0)));
+        QCOMPARE(layout(h), kWorking);
+        QVERIFY(h.form->noteTextView()->isVisible());
+        QVERIFY(!h.form->hierarchyTextView()->isVisible()); // never shown: left alone
+        // A later report that shows and is left changes nothing more.
+        openFromCatalogue(1);
+        QCOMPARE(layout(h), kReport);
+        QVERIFY(!h.form->noteTextView()->isVisible());
+        QVERIFY(h.trigger("MReturn"));
+        QVERIFY(h.form->noteTextView()->isVisible());
+    }
+
     void wordOpensTheDocument()
     {
         auto s = start();

@@ -76,7 +76,8 @@ public:
     // empty list and the reason goes to the error log.
     void readListFile(const QString &fileName);
     void openListFromCatalogue();
-    void showReportFile(const QString &fileName);
+    // Hands a report to the main window; false when it was not shown (the user has been told).
+    [[nodiscard]] bool showReportFile(const QString &fileName);
     void removeCatalogueEntry();
 
     // Commands
