@@ -58,16 +58,17 @@ bool ReportGenerator::generate(const ReportSettings &settings)
     }
     const QString &workbook = saved.value().path;
     m_lastWorkbook = workbook;
-    const bool opened = openFile && openFile(workbook);
-    if (!opened) {
-        ErrorLog::append(QStringLiteral("Нет программы, которая открыла бы ") +
-                         QDir::toNativeSeparators(workbook));
-        m_ws.ui.error(kNoSpreadsheet);
+    const Status opened = openFile ? openFile(workbook) : Status::failure(QStringLiteral("нечем открыть"));
+    if (!opened.ok()) {
+        // The report is saved all the same: the path tells the user where to find it.
+        ErrorLog::append(QStringLiteral("Нет программы, которая открыла бы %1: %2")
+                             .arg(QDir::toNativeSeparators(workbook), opened.error()));
+        m_ws.ui.error(kNoSpreadsheet + QLatin1Char('\n') + QDir::toNativeSeparators(workbook));
     }
     // Told after the report, whether or not it opened: the saved workbook holds the cut cells either way.
     if (const int cut = saved.value().cutCells; cut > 0)
         m_ws.ui.information(kCellsCut.arg(kMaxCellText).arg(cut));
-    return opened;
+    return opened.ok();
 }
 
 } // namespace vorn

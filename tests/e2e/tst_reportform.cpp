@@ -32,7 +32,7 @@ class TestReportForm : public QObject
         auto *c = h.form->findChild<ReportController *>(QStringLiteral("ReportController"));
         c->services.openFile = [this](const QString &f) {
             opened << f;
-            return openerWorks;
+            return openerWorks ? Status::success() : Status::failure("no application");
         };
         c->services.closeWindow = [](const QString &) { return false; };
         return c;
@@ -145,7 +145,7 @@ private slots:
         QTest::addColumn<QString>("message");
         // clang-format off
         QTest::newRow("no marked codes") << 1 << true << "info: Отчет пустой... Проверьте Ваши установки.";
-        QTest::newRow("no application") << 0 << false << "error: Невозможно запустить MS Excel";
+        QTest::newRow("no application") << 0 << false << "error: Невозможно запустить MS Excel\n";
         // clang-format on
     }
     void refusalsKeepTheDialogOpen()
@@ -171,7 +171,8 @@ private slots:
                 columnsAfter << p->item(i)->text();
         });
         QVERIFY(open);
-        QCOMPARE(h.ui.take(), QStringList{message});
+        // A workbook that nothing opened is named in full, so that the report is not lost.
+        QCOMPARE(h.ui.take(), QStringList{opener ? message : message + opened.value(0)});
         QCOMPARE(columnsAfter.size(), 3);
         QCOMPARE(h.form->findChild<QProgressBar *>("ProgressBar1")->value(), 0);
     }

@@ -50,7 +50,7 @@ class TestReportView : public QObject
         s->c = s->h.form->findChild<ReportController *>(QStringLiteral("ReportController"));
         s->c->services.openFile = [this](const QString &f) {
             opened << f;
-            return true;
+            return Status::success();
         };
         s->c->services.closeWindow = [this](const QString &caption) {
             closeAsked << caption;

@@ -8,6 +8,7 @@
 #include "lists/catalogue.h"
 #include "lists/registration.h"
 #include "platform/atomicfile.h"
+#include "platform/desktopopener.h"
 #include "reports/rtfdocument.h"
 #include "reports/ui/editorwindows.h"
 #include "reports/ui/reportclass.h"
@@ -15,7 +16,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,7 +29,6 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
-#include <QUrl>
 
 namespace vorn {
 
@@ -42,9 +41,7 @@ const QString kSaveTitle = QStringLiteral("Запись списка на дис
 ReportServices ReportServices::desktop()
 {
     ReportServices s;
-    s.openFile = [](const QString &file) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
-    };
+    s.openFile = [](const QString &file) { return openWithDesktop(file); };
     s.closeWindow = &closeWindowByCaption;
     s.registerFile = [](Workspace &ws, const SavedReport &report) {
         TComment comment(ws, report.fileName, Catalogue::kReport);
@@ -69,7 +66,7 @@ ReportController::ReportController(TVornForm &form)
     setObjectName(QStringLiteral("ReportController"));
     services = ReportServices::desktop();
     m_generator.openFile = [this](const QString &file) {
-        return services.openFile && services.openFile(file);
+        return services.openFile ? services.openFile(file) : Status::failure(QStringLiteral("нечем открыть"));
     };
 
     Workspace &ws = form.workspace();
@@ -252,9 +249,14 @@ void ReportController::mWordClick()
 {
     if (m_currentFile.isEmpty())
         return;
-    if (!services.openFile || !services.openFile(m_currentFile))
-        m_form.workspace().ui.error(
-            QStringLiteral("Не удалось открыть отчет:\n%1").arg(QDir::toNativeSeparators(m_currentFile)));
+    const Status opened = services.openFile ? services.openFile(m_currentFile)
+                                            : Status::failure(QStringLiteral("нечем открыть"));
+    if (!opened.ok()) {
+        const QString file = QDir::toNativeSeparators(m_currentFile);
+        ErrorLog::append(
+            QStringLiteral("Нет программы, которая открыла бы %1: %2").arg(file, opened.error()));
+        m_form.workspace().ui.error(QStringLiteral("Невозможно открыть документ\n") + file);
+    }
 }
 
 void ReportController::mRSaveClick()
