@@ -31,7 +31,7 @@ struct ReportBench
         list.applyMarks();
         codesJson = Database::jsonArray(codes);
         // The application that would open the workbook: none, the benchmark ends at the written file.
-        generator.openFile = [](const QString &) { return true; };
+        generator.openFile = [](const QString &) { return Status::success(); };
         ReportBuilder builder(session.ws, settings(ReportCodes::Marked));
         (void)builder.buildReportQuery(); // wanted for its statement; every code is in the list
         markedStatement = builder.statement();

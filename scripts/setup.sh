@@ -12,7 +12,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6svg6
   libsqlite3-dev sqlite3
   libxlsxwriter-dev mdbtools mdbtools-dev
-  unrtf xdg-utils python3 python3-openpyxl
+  unrtf xdg-utils file python3 python3-openpyxl
   xvfb xauth fonts-dejavu-core adwaita-icon-theme
   clang-format
   openbox imagemagick xdotool

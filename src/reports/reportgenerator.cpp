@@ -14,6 +14,8 @@ const QString kEmptyReport = QStringLiteral("Отчет пустой... Пров
 const QString kRefused = QStringLiteral("Операции с таким большим списком невозможны...");
 const QString kTooManyRows = QStringLiteral("Excel не может работать с отчетами из более чем 65536 строк.");
 const QString kNoSpreadsheet = QStringLiteral("Невозможно запустить MS Excel");
+const QString kCellsCut = QStringLiteral("Текст длиннее %1 знаков не помещается в ячейку и обрезан; в конце "
+                                         "обрезанного текста стоит «…».\nОбрезано ячеек: %2");
 } // namespace
 
 ReportGenerator::ReportGenerator(Workspace &ws) : m_ws(ws) {}
@@ -47,21 +49,26 @@ bool ReportGenerator::generate(const ReportSettings &settings)
     }
     const QString text = builder.buildText([&busy](int percent) { busy.setProgress(percent); });
 
-    const Result<QString> saved = saveNewReportWorkbook(reportsFolder(), text, int(settings.titles.size()));
+    const Result<SavedWorkbook> saved =
+        saveNewReportWorkbook(reportsFolder(), text, int(settings.titles.size()));
     if (!saved.ok()) {
         ErrorLog::append(QStringLiteral("Отчет не записан: ") + saved.error());
         m_ws.ui.error(kNoSpreadsheet);
         return false;
     }
-    const QString &workbook = saved.value();
+    const QString &workbook = saved.value().path;
     m_lastWorkbook = workbook;
-    if (!openFile || !openFile(workbook)) {
-        ErrorLog::append(QStringLiteral("Нет программы, которая открыла бы ") +
-                         QDir::toNativeSeparators(workbook));
-        m_ws.ui.error(kNoSpreadsheet);
-        return false;
+    const Status opened = openFile ? openFile(workbook) : Status::failure(QStringLiteral("нечем открыть"));
+    if (!opened.ok()) {
+        // The report is saved all the same: the path tells the user where to find it.
+        ErrorLog::append(QStringLiteral("Нет программы, которая открыла бы %1: %2")
+                             .arg(QDir::toNativeSeparators(workbook), opened.error()));
+        m_ws.ui.error(kNoSpreadsheet + QLatin1Char('\n') + QDir::toNativeSeparators(workbook));
     }
-    return true;
+    // Told after the report, whether or not it opened: the saved workbook holds the cut cells either way.
+    if (const int cut = saved.value().cutCells; cut > 0)
+        m_ws.ui.information(kCellsCut.arg(kMaxCellText).arg(cut));
+    return opened.ok();
 }
 
 } // namespace vorn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/result.h"
 #include "reports/reportbuilder.h"
 
 #include <QString>
@@ -18,9 +19,9 @@ class ReportGenerator
 public:
     explicit ReportGenerator(Workspace &ws);
 
-    // Opens a written workbook; false when nothing could open it. The program uses the desktop's default
-    // application; tests record the file.
-    std::function<bool(const QString &path)> openFile;
+    // Opens a written workbook, or says why nothing did. The program uses the desktop's default
+    // application.
+    std::function<Status(const QString &path)> openFile;
 
     // "Отчеты" in the work folder.
     QString reportsFolder() const;

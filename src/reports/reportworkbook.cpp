@@ -4,22 +4,37 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
+#include <QTextBoundaryFinder>
 
 #include <xlsxwriter.h>
 
 namespace vorn {
 
 namespace {
-// The longest text a cell holds.
-constexpr qsizetype kMaxCellText = 32767;
-
 QString lxwMessage(lxw_error error)
 {
     return QString::fromUtf8(lxw_strerror(error));
 }
+
+// A field longer than a cell holds, cut on a character boundary so that it ends in "…" within the
+// limit; any other field as it is.
+QString fitCellText(QStringView field)
+{
+    if (field.size() <= kMaxCellText)
+        return field.toString();
+    const QChar ellipsis(0x2026);
+    // The last boundary of a whole character (a surrogate pair, a letter with its marks) that leaves
+    // room for the ellipsis.
+    QTextBoundaryFinder bounds(QTextBoundaryFinder::Grapheme, field.left(kMaxCellText).toString());
+    bounds.setPosition(kMaxCellText - 1);
+    qsizetype end = bounds.isAtBoundary() ? kMaxCellText - 1 : bounds.toPreviousBoundary();
+    if (end < 0)
+        end = 0;
+    return field.left(end).toString() + ellipsis;
+}
 } // namespace
 
-Status writeReportWorkbook(const QString &path, const QString &text, int columnCount)
+Result<int> writeReportWorkbook(const QString &path, const QString &text, int columnCount)
 {
     const QStringView all(text);
     const QLatin1String lineEnd("\r\n");
@@ -29,12 +44,13 @@ Status writeReportWorkbook(const QString &path, const QString &text, int columnC
     const QByteArray fileName = QFile::encodeName(path);
     lxw_workbook *workbook = workbook_new_opt(fileName.constData(), &options);
     if (!workbook)
-        return Status::failure(QStringLiteral("не удалось создать книгу %1").arg(path));
+        return Result<int>::failure(QStringLiteral("не удалось создать книгу %1").arg(path));
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, QByteArray("Отчет").constData());
     lxw_format *textFormat = workbook_add_format(workbook);
     format_set_num_format(textFormat, "@");
 
     QString failure;
+    int cut = 0;
     lxw_row_t row = 0;
     qsizetype start = 0;
     while (start < all.size() && failure.isEmpty()) {
@@ -53,11 +69,14 @@ Status writeReportWorkbook(const QString &path, const QString &text, int columnC
             qsizetype tab = line.indexOf(QLatin1Char('\t'), fieldStart);
             const QStringView field = line.mid(fieldStart, (tab < 0 ? line.size() : tab) - fieldStart);
             lxw_error rc;
-            if (field.isEmpty())
+            if (field.isEmpty()) {
                 rc = worksheet_write_blank(sheet, row, col, textFormat);
-            else
-                rc = worksheet_write_string(sheet, row, col, field.left(kMaxCellText).toUtf8().constData(),
+            } else {
+                if (field.size() > kMaxCellText)
+                    ++cut;
+                rc = worksheet_write_string(sheet, row, col, fitCellText(field).toUtf8().constData(),
                                             textFormat);
+            }
             if (rc != LXW_NO_ERROR) {
                 failure = lxwMessage(rc);
                 break;
@@ -77,12 +96,12 @@ Status writeReportWorkbook(const QString &path, const QString &text, int columnC
     const lxw_error closed = workbook_close(workbook);
     if (failure.isEmpty() && closed != LXW_NO_ERROR)
         failure = lxwMessage(closed);
-    return failure.isEmpty() ? Status::success() : Status::failure(failure);
+    return failure.isEmpty() ? Result<int>::success(cut) : Result<int>::failure(failure);
 }
 
-Result<QString> saveNewReportWorkbook(const QString &folder, const QString &text, int columnCount)
+Result<SavedWorkbook> saveNewReportWorkbook(const QString &folder, const QString &text, int columnCount)
 {
-    const auto fail = [](const QString &reason) { return Result<QString>::failure(reason); };
+    const auto fail = [](const QString &reason) { return Result<SavedWorkbook>::failure(reason); };
     QDir dir(folder);
     if (!dir.mkpath(QStringLiteral(".")))
         return fail(QStringLiteral("не удалось создать папку %1").arg(folder));
@@ -96,7 +115,8 @@ Result<QString> saveNewReportWorkbook(const QString &folder, const QString &text
                 QStringLiteral("не удалось создать файл в папке %1: %2").arg(folder, part.errorString()));
         partName = part.fileName();
     }
-    if (const Status written = writeReportWorkbook(partName, text, columnCount); !written.ok()) {
+    const Result<int> written = writeReportWorkbook(partName, text, columnCount);
+    if (!written.ok()) {
         QFile::remove(partName);
         return fail(written.error());
     }
@@ -112,7 +132,7 @@ Result<QString> saveNewReportWorkbook(const QString &folder, const QString &text
             // Temporary files are private to the user; a report is an ordinary document.
             QFile::setPermissions(candidate,
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-            return Result<QString>::success(candidate);
+            return Result<SavedWorkbook>::success({candidate, written.value()});
         }
         if (!QFile::exists(candidate))
             break;

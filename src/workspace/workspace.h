@@ -33,8 +33,9 @@ struct ListHooks
     // Writes a list file of the two sets (the save dialog, the comment, the catalogue row); false when
     // the user cancelled or it failed.
     std::function<bool(const CodeSet &unselected, const CodeSet &selected)> saveListToFile;
-    // Shows a registered report document in the main window.
-    std::function<void(const QString &file)> showReportFile;
+    // Shows a registered report document in the main window; false when it could not be shown, which the
+    // user has been told.
+    std::function<bool(const QString &file)> showReportFile;
     // Ends the continuation of the last search, so that F3 then finds nothing.
     std::function<void()> endSearch;
 };

@@ -78,7 +78,10 @@ private slots:
         QVERIFY(h.catalogTrigger("MExit"));
 
         QString shownReport;
-        h.form->workspace().hooks.showReportFile = [&](const QString &file) { shownReport = file; };
+        h.form->workspace().hooks.showReportFile = [&](const QString &file) {
+            shownReport = file;
+            return true;
+        };
         h.form->hierarchyTextView()->show();
         QVERIFY(h.trigger("MReportCatalog"));
         QCOMPARE(h.catalog()->windowTitle(), QString("Каталог отчетов"));

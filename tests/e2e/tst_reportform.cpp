@@ -32,7 +32,7 @@ class TestReportForm : public QObject
         auto *c = h.form->findChild<ReportController *>(QStringLiteral("ReportController"));
         c->services.openFile = [this](const QString &f) {
             opened << f;
-            return openerWorks;
+            return openerWorks ? Status::success() : Status::failure("no application");
         };
         c->services.closeWindow = [](const QString &) { return false; };
         return c;
@@ -145,7 +145,7 @@ private slots:
         QTest::addColumn<QString>("message");
         // clang-format off
         QTest::newRow("no marked codes") << 1 << true << "info: Отчет пустой... Проверьте Ваши установки.";
-        QTest::newRow("no application") << 0 << false << "error: Невозможно запустить MS Excel";
+        QTest::newRow("no application") << 0 << false << "error: Невозможно запустить MS Excel\n";
         // clang-format on
     }
     void refusalsKeepTheDialogOpen()
@@ -171,9 +171,73 @@ private slots:
                 columnsAfter << p->item(i)->text();
         });
         QVERIFY(open);
-        QCOMPARE(h.ui.take(), QStringList{message});
+        // A workbook that nothing opened is named in full, so that the report is not lost.
+        QCOMPARE(h.ui.take(), QStringList{opener ? message : message + opened.value(0)});
         QCOMPARE(columnsAfter.size(), 3);
         QCOMPARE(h.form->findChild<QProgressBar *>("ProgressBar1")->value(), 0);
+    }
+
+    // A note longer than a cell holds is cut on a character boundary and ends in "…"; the user is told
+    // after the report how many cells were cut.
+    void longNotesAreCutAndCounted_data()
+    {
+        QTest::addColumn<QString>("noteA");
+        QTest::addColumn<QString>("noteB");
+        QTest::addColumn<QString>("cellA"); // as read back
+        QTest::addColumn<QString>("cellB");
+        QTest::addColumn<int>("cut");
+        const QString full(32767, QChar(0x44F)); // "я" up to the limit
+        const QString x65 = QString(32765, QLatin1Char('x'));
+        const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two UTF-16 units
+        const QString ellipsis = QString::fromUtf8("\xE2\x80\xA6");
+        const QString eWithDiaeresis = QString::fromUtf8("\xD0\xB5\xCC\x88"); // "е" and a combining mark
+        // clang-format off
+        QTest::newRow("at the limit")    << full                 << "короткое"
+                                         << full                 << "короткое"           << 0;
+        QTest::newRow("one over")        << full + "ю"           << ""
+                                         << full.left(32766) + ellipsis << ""            << 1;
+        QTest::newRow("pair at the cut") << x65 + smile + "z"    << ""
+                                         << x65 + ellipsis       << ""                   << 1;
+        QTest::newRow("mark at the cut") << x65 + eWithDiaeresis + "z" << ""
+                                         << x65 + ellipsis       << ""                   << 1;
+        QTest::newRow("two notes")       << full + "ю"           << x65 + smile + "z"
+                                         << full.left(32766) + ellipsis << x65 + ellipsis << 2;
+        // clang-format on
+    }
+    void longNotesAreCutAndCounted()
+    {
+        QFETCH(QString, noteA);
+        QFETCH(QString, noteB);
+        QFETCH(QString, cellA);
+        QFETCH(QString, cellB);
+        QFETCH(int, cut);
+        Environment env({"A|Раздел А||1|" + noteA, "B|Раздел Б||1|" + noteB});
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        reports(h);
+        const bool open = runDialog(h, [](TReportClass *dlg) {
+            click(dlg, "BRightAll");
+            click(dlg, "FormButton");
+        });
+        QVERIFY(!open);
+        QCOMPARE(opened.size(), 1);
+        const XlsxSheet sheet = readXlsx(opened.at(0));
+        QVERIFY2(sheet.error.isEmpty(), qPrintable(sheet.error));
+        QCOMPARE(sheet.rows, 3);
+        for (const auto &[row, cell] : {std::pair{1, cellA}, std::pair{2, cellB}}) {
+            const QString value = sheet.cells.at(row).at(2).value;
+            // The end first: a whole cell of 32767 characters says little when it differs.
+            QCOMPARE(value.size(), cell.size());
+            QCOMPARE(value.right(3), cell.right(3));
+            QCOMPARE(value, cell);
+        }
+        const QStringList expected =
+            cut == 0 ? QStringList()
+                     : QStringList{QStringLiteral("info: Текст длиннее 32767 знаков не помещается в ячейку и "
+                                                  "обрезан; в конце обрезанного текста стоит «…».\n"
+                                                  "Обрезано ячеек: %1")
+                                       .arg(cut)};
+        QCOMPARE(h.ui.take(), expected);
     }
 
     void helpOpensAtTheDialogsPage()

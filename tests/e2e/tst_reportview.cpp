@@ -50,7 +50,7 @@ class TestReportView : public QObject
         s->c = s->h.form->findChild<ReportController *>(QStringLiteral("ReportController"));
         s->c->services.openFile = [this](const QString &f) {
             opened << f;
-            return true;
+            return Status::success();
         };
         s->c->services.closeWindow = [this](const QString &caption) {
             closeAsked << caption;
@@ -239,6 +239,150 @@ private slots:
         c->services.closeWindow = [](const QString &) { return false; };
         QTest::mouseClick(view(h)->viewport(), Qt::RightButton, {}, QPoint(10, 10));
         QCOMPARE(layout(h), kWorking);
+        QVERIFY(h.form->noteTextView()->isVisible());
+    }
+
+    // The working list is out of sight in the report view: no key changes it there, and the keys work
+    // again once the view is left.
+    void keysLeaveTheHiddenListAlone_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        // clang-format off
+        QTest::newRow("Delete")          << int(Qt::Key_Delete)    << int(Qt::NoModifier);
+        QTest::newRow("Alt+Delete")      << int(Qt::Key_Delete)    << int(Qt::AltModifier);
+        QTest::newRow("Ctrl+Delete")     << int(Qt::Key_Delete)    << int(Qt::ControlModifier);
+        QTest::newRow("Enter")           << int(Qt::Key_Return)    << int(Qt::NoModifier);
+        QTest::newRow("Insert")          << int(Qt::Key_Insert)    << int(Qt::NoModifier);
+        QTest::newRow("keypad +")        << int(Qt::Key_Plus)      << int(Qt::KeypadModifier);
+        QTest::newRow("keypad -")        << int(Qt::Key_Minus)     << int(Qt::KeypadModifier);
+        QTest::newRow("keypad *")        << int(Qt::Key_Asterisk)  << int(Qt::KeypadModifier);
+        QTest::newRow("Ctrl+Z")          << int(Qt::Key_Z)         << int(Qt::ControlModifier);
+        QTest::newRow("F3")              << int(Qt::Key_F3)        << int(Qt::NoModifier);
+        // clang-format on
+    }
+    void keysLeaveTheHiddenListAlone()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        auto s = start();
+        QVERIFY(s);
+        MainWindowHarness &h = s->h;
+        // A: A.01, A.02, with A.02 marked and a search to continue; an undo point of the top level.
+        QVERIFY(h.key(Qt::Key_Return));
+        QVERIFY(h.key(Qt::Key_Down));
+        QVERIFY(h.key(Qt::Key_Insert));
+        QVERIFY(h.key(Qt::Key_Up));
+        const QStringList codes = h.codes();
+        const QStringList marked = h.markedCodes();
+        QCOMPARE(codes, (QStringList{"A.01", "A.02"}));
+        QCOMPARE(marked, QStringList{"A.02"});
+
+        h.form->workspace().hooks.showReportFile(s->plan);
+        QCOMPARE(layout(h), kReport);
+        QVERIFY(h.key(key, Qt::KeyboardModifiers(modifiers)));
+        QCOMPARE(layout(h), kReport);
+        QCOMPARE(h.codes(), codes);
+        QCOMPARE(h.markedCodes(), marked);
+        QCOMPARE(h.list().currentRow(), 0);
+        QCOMPARE(h.ui.take(), QStringList());
+
+        QVERIFY(h.trigger("MReturn"));
+        QCOMPARE(h.codes(), codes);
+        QCOMPARE(h.markedCodes(), marked);
+    }
+
+    // Every command that changes the working list is off while the view is shown, whichever way it is
+    // reached, and comes back as it was when the view is left.
+    void listCommandsAreOffInTheReportView()
+    {
+        auto s = start();
+        QVERIFY(s);
+        MainWindowHarness &h = s->h;
+        QVERIFY(h.key(Qt::Key_Return)); // an undo point, and a level to go up from
+        const QStringList commands{
+            "MFind",     "MContext",  "MGNFind",     "MGNIFind",   "MFCont",        "MSearch",     "MSearchC",
+            "MDel",      "MSDel",     "MUDel",       "MASel",      "MNSel",         "MISel",       "MGDown",
+            "MGUp",      "MGTop",     "MAllDownSel", "MAllDownUn", "MAllDownCodes", "MUndo",       "MLLoad",
+            "TBOpen",    "TBTop",     "TBPrior",     "TBNext",     "TBAllDown",     "TBAllDownUn", "TBFind",
+            "TBContext", "TBF3",      "TBCSearch",   "TBSelect",   "TBUnselect",    "TBReverse",   "TBDelete",
+            "TBSelDel",  "TBUnSelDel"};
+        QMap<QString, bool> before;
+        for (const QString &name : commands)
+            before[name] = h.action(name)->isEnabled();
+        QVERIFY(before["MUndo"]);
+        QVERIFY(before["MDel"]);
+
+        h.form->workspace().hooks.showReportFile(s->plan);
+        const QStringList codes = h.codes();
+        for (const QString &name : commands) {
+            QAction *a = h.action(name);
+            QVERIFY2(!a->isEnabled(), qPrintable(name));
+            a->trigger(); // as a shortcut or a stray call would
+            QCOMPARE(h.codes(), codes);
+            QCOMPARE(h.ui.take(), QStringList());
+            QVERIFY2(QApplication::activeModalWidget() == nullptr, qPrintable(name));
+        }
+        // The view's own items, the report menu and the help stay.
+        for (const char *name : {"MReturn", "MWord", "MRSave", "MReportForm", "MReportCatalog", "MContent"})
+            QVERIFY2(h.action(QString::fromLatin1(name))->isEnabled(), name);
+
+        QVERIFY(h.trigger("MReturn"));
+        for (const QString &name : commands)
+            QVERIFY2(h.action(name)->isEnabled() == before[name], qPrintable(name));
+        // Undo is still there for the list it was saved for.
+        QVERIFY(h.trigger("MUndo"));
+        QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
+    }
+
+    // A report of the catalogue that cannot be shown leaves the text windows as they were before it.
+    void failedReportOfTheCatalogueKeepsTheTextWindows_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("reportShownBefore");
+        // clang-format off
+        QTest::newRow("damaged")                        << QByteArray("{\\rtf1 {\\b cut") << false;
+        QTest::newRow("not rtf")                        << QByteArray("Просто текст")    << false;
+        QTest::newRow("damaged while a report is shown") << QByteArray("{\\rtf1 {")       << true;
+        // clang-format on
+    }
+    void failedReportOfTheCatalogueKeepsTheTextWindows()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, reportShownBefore);
+        Environment env;
+        CatalogHarness h(env);
+        QVERIFY(h.start());
+        h.form->findChild<ReportController *>(QStringLiteral("ReportController"))->services.closeWindow =
+            [](const QString &) { return false; };
+        h.addRow(env.path(""), "bad", "Report", bytes);
+        h.addRow(env.path(""), "plan", "Report", kPlan);
+        h.form->noteTextView()->showText("Примечание", "текст");
+        const auto openFromCatalogue = [&](int row) {
+            QVERIFY(h.trigger("MReportCatalog"));
+            QCOMPARE(h.catalogNames(), (QStringList{"bad", "plan"}));
+            const QTableView *grid = h.catalog()->grid();
+            const QPoint cell = grid->visualRect(grid->model()->index(row, 0)).center();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        };
+        if (reportShownBefore) {
+            openFromCatalogue(1);
+            QCOMPARE(layout(h), kReport);
+            QVERIFY(!h.form->noteTextView()->isVisible());
+        }
+        openFromCatalogue(0);
+        const QStringList shown = h.ui.take();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.at(0).startsWith("error: Файл отчета пуст, поврежден"), qPrintable(shown.at(0)));
+        QCOMPARE(layout(h), kWorking);
+        QVERIFY(h.form->noteTextView()->isVisible());
+        QVERIFY(!h.form->hierarchyTextView()->isVisible()); // never shown: left alone
+        // A later report that shows and is left changes nothing more.
+        openFromCatalogue(1);
+        QCOMPARE(layout(h), kReport);
+        QVERIFY(!h.form->noteTextView()->isVisible());
+        QVERIFY(h.trigger("MReturn"));
         QVERIFY(h.form->noteTextView()->isVisible());
     }
 

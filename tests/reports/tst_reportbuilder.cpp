@@ -119,7 +119,7 @@ private slots:
         QStringList opened;
         generator.openFile = [&opened](const QString &f) {
             opened << f;
-            return true;
+            return Status::success();
         };
         QVERIFY(!generator.generate(s));
         QCOMPARE(core.ui.take(), QStringList{"info: Отчет пустой... Проверьте Ваши установки."});
@@ -205,7 +205,7 @@ private slots:
         ReportSettings s = columns({kParameterCode});
         s.levels[0] = false;
         ReportGenerator generator(core.ws);
-        generator.openFile = [](const QString &) { return true; };
+        generator.openFile = [](const QString &) { return Status::success(); };
         core.ws.classifierDb.setFailureInjection(0);
         QVERIFY(!generator.generate(s));
         core.ws.classifierDb.setFailureInjection(-1);
@@ -242,7 +242,7 @@ private slots:
         QStringList opened;
         generator.openFile = [&opened](const QString &f) {
             opened << f;
-            return true;
+            return Status::success();
         };
         const ReportSettings s = columns({kParameterCode, kParameterName, kParameterNote});
         QCOMPARE(generator.generate(s), accepted);
@@ -288,10 +288,13 @@ private slots:
         QStringList opened;
         generator.openFile = [&](const QString &f) {
             opened << f;
-            return openerWorks;
+            return openerWorks ? Status::success() : Status::failure("no application");
         };
         QCOMPARE(generator.generate(columns({kParameterCode})), done);
-        QCOMPARE(core.ui.take(), done ? QStringList{} : QStringList{"error: Невозможно запустить MS Excel"});
+        // A workbook that was written but not opened is named in full.
+        const QString unopened = folderWritable ? "\n" + opened.value(0) : QString();
+        QCOMPARE(core.ui.take(),
+                 done ? QStringList{} : QStringList{"error: Невозможно запустить MS Excel" + unopened});
         QCOMPARE(opened.size(), folderWritable ? 1 : 0);
         if (folderWritable) {
             const XlsxSheet sheet = readXlsx(opened.at(0));
@@ -308,7 +311,7 @@ private slots:
         QStringList opened;
         generator.openFile = [&opened](const QString &f) {
             opened << f;
-            return true;
+            return Status::success();
         };
         const ReportSettings s = columns({kParameterCode});
         for (int i = 0; i < 3; ++i)

@@ -30,9 +30,10 @@ private slots:
             "\t\t",
         };
         const QString text = lines.join("\r\n") + "\r\n";
-        const Result<QString> saved = saveNewReportWorkbook(dir.filePath("Отчеты"), text, 3);
+        const Result<SavedWorkbook> saved = saveNewReportWorkbook(dir.filePath("Отчеты"), text, 3);
         VORN_VERIFY_OK(saved);
-        const QString path = saved.value();
+        const QString path = saved.value().path;
+        QCOMPARE(saved.value().cutCells, 0);
         QCOMPARE(QFileInfo(path).dir().dirName(), QString("Отчеты"));
         QVERIFY(QFileInfo(path).fileName().startsWith("Отчет "));
 
@@ -63,15 +64,15 @@ private slots:
     void earlierReportIsNeverOverwritten()
     {
         QTemporaryDir dir;
-        const QString first = saveNewReportWorkbook(dir.path(), "a\r\n", 1).valueOr({});
+        const QString first = saveNewReportWorkbook(dir.path(), "a\r\n", 1).valueOr({}).path;
         QVERIFY(!first.isEmpty());
         const QByteArray firstBytes = [&] {
             QFile f(first);
             f.open(QIODevice::ReadOnly);
             return f.readAll();
         }();
-        const QString second = saveNewReportWorkbook(dir.path(), "b\r\n", 1).valueOr({});
-        const QString third = saveNewReportWorkbook(dir.path(), "c\r\n", 1).valueOr({});
+        const QString second = saveNewReportWorkbook(dir.path(), "b\r\n", 1).valueOr({}).path;
+        const QString third = saveNewReportWorkbook(dir.path(), "c\r\n", 1).valueOr({}).path;
         QVERIFY(!second.isEmpty() && !third.isEmpty());
         QCOMPARE(QSet<QString>({first, second, third}).size(), 3);
         QFile f(first);
@@ -84,7 +85,7 @@ private slots:
     {
         QTemporaryDir dir;
         writeFile(dir.filePath("blocked"), "not a folder");
-        const Result<QString> saved = saveNewReportWorkbook(dir.filePath("blocked"), "a\r\n", 1);
+        const Result<SavedWorkbook> saved = saveNewReportWorkbook(dir.filePath("blocked"), "a\r\n", 1);
         QVERIFY(!saved.ok());
         QVERIFY(!saved.error().isEmpty());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"blocked"});

@@ -313,8 +313,8 @@ void TListCatalog::openCurrent()
     if (m_kind == Kind::Lists) {
         openListFromCatalogue();
     } else {
-        showReportFile(fileName);
-        if (hideTextViewers)
+        // Only a report that is shown hides the text windows; the working view keeps them.
+        if (showReportFile(fileName) && hideTextViewers)
             hideTextViewers();
     }
 }
@@ -328,15 +328,15 @@ void TListCatalog::openListFromCatalogue()
     accept();
 }
 
-void TListCatalog::showReportFile(const QString &fileName)
+bool TListCatalog::showReportFile(const QString &fileName)
 {
     if (!m_ws.hooks.showReportFile) {
         m_ws.ui.information(QStringLiteral("Просмотр отчетов недоступен"));
-        return;
+        return false;
     }
     // The report view is in the main window, which this window would keep covered.
     accept();
-    m_ws.hooks.showReportFile(fileName);
+    return m_ws.hooks.showReportFile(fileName);
 }
 
 void TListCatalog::removeCatalogueEntry()
@@ -422,7 +422,8 @@ void TListCatalog::viewEntry()
     if (fileName.isEmpty() || !fileIsThere(fileName))
         return;
     if (currentEntry()->type.toUpper() != QLatin1String("LIST")) {
-        showReportFile(fileName);
+        // A report that cannot be shown has been told to the user; nothing else follows either way.
+        (void)showReportFile(fileName);
         return;
     }
     if (!readListFile(fileName))

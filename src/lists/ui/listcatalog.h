@@ -76,7 +76,8 @@ public:
     // the user is told why (`consequence` says what stays as it was) and it gives false.
     [[nodiscard]] bool readListFile(const QString &fileName, const QString &consequence = {});
     void openListFromCatalogue();
-    void showReportFile(const QString &fileName);
+    // Hands a report to the main window; false when it was not shown (the user has been told).
+    [[nodiscard]] bool showReportFile(const QString &fileName);
     void removeCatalogueEntry();
 
     // Commands

@@ -8,13 +8,14 @@
 #include "lists/catalogue.h"
 #include "lists/registration.h"
 #include "platform/atomicfile.h"
+#include "platform/desktopopener.h"
 #include "reports/rtfdocument.h"
 #include "reports/ui/editorwindows.h"
 #include "reports/ui/reportclass.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,7 +29,6 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
-#include <QUrl>
 
 namespace vorn {
 
@@ -41,9 +41,7 @@ const QString kSaveTitle = QStringLiteral("Запись списка на дис
 ReportServices ReportServices::desktop()
 {
     ReportServices s;
-    s.openFile = [](const QString &file) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
-    };
+    s.openFile = [](const QString &file) { return openWithDesktop(file); };
     s.closeWindow = &closeWindowByCaption;
     s.registerFile = [](Workspace &ws, const SavedReport &report) {
         TComment comment(ws, report.fileName, Catalogue::kReport);
@@ -68,7 +66,7 @@ ReportController::ReportController(TVornForm &form)
     setObjectName(QStringLiteral("ReportController"));
     services = ReportServices::desktop();
     m_generator.openFile = [this](const QString &file) {
-        return services.openFile && services.openFile(file);
+        return services.openFile ? services.openFile(file) : Status::failure(QStringLiteral("нечем открыть"));
     };
 
     Workspace &ws = form.workspace();
@@ -86,6 +84,17 @@ ReportController::ReportController(TVornForm &form)
         if (!openHelp(ws.config.helpFile, 4, m_dialog))
             ws.ui.information(QStringLiteral("Файл справки не найден: %1").arg(ws.config.helpFile));
     };
+
+    // The view hides the working list, which must not be edited blind. A group keeps each command's own
+    // state, so one switched on or off meanwhile comes back as its part left it.
+    const MainActions &a = form.actions();
+    m_listCommands = new QActionGroup(this);
+    m_listCommands->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+    for (QAction *item :
+         {a.MFind, a.MContext, a.MGNFind,     a.MGNIFind,   a.MFCont,        a.MSearch, a.MSearchC,
+          a.MDel,  a.MSDel,    a.MUDel,       a.MASel,      a.MNSel,         a.MISel,   a.MGDown,
+          a.MGUp,  a.MGTop,    a.MAllDownSel, a.MAllDownUn, a.MAllDownCodes, a.MUndo,   a.MLLoad})
+        m_listCommands->addAction(item);
 
     if (m_view) {
         m_view->setReadOnly(true);
@@ -174,7 +183,10 @@ void ReportController::showReportView()
     hide(w.Panel2);
     hide(w.Panel1);
     hide(m_form.statusBar());
+    m_listCommands->setEnabled(false);
     m_view->show();
+    // The grid is hidden; left with the focus, its keys would still reach the list.
+    m_view->setFocus();
     m_viewShown = true;
 }
 
@@ -192,6 +204,7 @@ void ReportController::mReturnClick()
             widget->setVisible(visible);
     }
     m_hidden.clear();
+    m_listCommands->setEnabled(true);
     m_viewShown = false;
     sendToWordWindow();
     m_view->hide();
@@ -236,9 +249,14 @@ void ReportController::mWordClick()
 {
     if (m_currentFile.isEmpty())
         return;
-    if (!services.openFile || !services.openFile(m_currentFile))
-        m_form.workspace().ui.error(
-            QStringLiteral("Не удалось открыть отчет:\n%1").arg(QDir::toNativeSeparators(m_currentFile)));
+    const Status opened = services.openFile ? services.openFile(m_currentFile)
+                                            : Status::failure(QStringLiteral("нечем открыть"));
+    if (!opened.ok()) {
+        const QString file = QDir::toNativeSeparators(m_currentFile);
+        ErrorLog::append(
+            QStringLiteral("Нет программы, которая открыла бы %1: %2").arg(file, opened.error()));
+        m_form.workspace().ui.error(QStringLiteral("Невозможно открыть документ\n") + file);
+    }
 }
 
 void ReportController::mRSaveClick()

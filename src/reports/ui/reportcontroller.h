@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class QActionGroup;
 class QPrinter;
 class QTextBrowser;
 class QTextEdit;
@@ -32,8 +33,8 @@ struct SavedReport
 // What the report commands need from the desktop; tests put in their own.
 struct ReportServices
 {
-    // Opens a file with the desktop's default application; false when nothing could.
-    std::function<bool(const QString &file)> openFile;
+    // Opens a file with the desktop's default application, or says why nothing did.
+    std::function<Status(const QString &file)> openFile;
     // Asks the top-level window with this caption to close; false when there is none.
     std::function<bool(const QString &caption)> closeWindow;
     // The default printer; null when there is none.
@@ -96,6 +97,8 @@ private:
     bool m_viewShown = false;
     // What the report view hid, to be shown again as it was.
     std::vector<std::pair<QPointer<QObject>, bool>> m_hidden;
+    // The commands that change the working list, off while the view hides the list.
+    QActionGroup *m_listCommands = nullptr;
 };
 
 } // namespace vorn

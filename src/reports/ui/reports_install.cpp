@@ -21,9 +21,8 @@ void installReports(TVornForm &form)
     wire(a.MRSave, [reports]() { reports->mRSaveClick(); });
     wire(a.TBClip, [reports]() { reports->tbClipClick(); });
     wire(a.TBPrint, [reports]() { reports->tbPrintClick(); });
-    // A document that cannot be shown has been told to the user; the catalogue has nothing more to do.
     form.workspace().hooks.showReportFile = [reports](const QString &file) {
-        (void)reports->showReportFile(file);
+        return reports->showReportFile(file);
     };
 }
 

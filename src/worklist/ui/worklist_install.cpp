@@ -5,6 +5,7 @@
 #include "worklist/undojournal.h"
 
 #include <QAction>
+#include <QActionGroup>
 
 namespace vorn {
 
@@ -23,8 +24,12 @@ void installWorklistCommands(TVornForm &form)
     QAction *undo = a.MUndo;
     undo->setEnabled(journal->isAvailable());
     QObject::connect(journal, &UndoJournal::availableChanged, undo, &QAction::setEnabled);
-    QObject::connect(undo, &QAction::changed, journal,
-                     [journal, undo]() { journal->setAvailable(undo->isEnabled()); });
+    QObject::connect(undo, &QAction::changed, journal, [journal, undo]() {
+        // A group that switches its items off for a while (the report view) leaves the snapshot as it is.
+        if (const QActionGroup *group = undo->actionGroup(); group && !group->isEnabled())
+            return;
+        journal->setAvailable(undo->isEnabled());
+    });
     QObject::connect(undo, &QAction::triggered, journal, [journal]() { journal->rollback(); });
     QObject::connect(journal, &UndoJournal::rolledBack, &form, [&form]() { form.grid()->setFocus(); });
 
