@@ -632,14 +632,15 @@ void TVornForm::restoreWorkingList()
             m_ws.ui.error(
                 QStringLiteral("В файле %1 поврежден список кодов (%2)\nКоды из него не восстановлены.")
                     .arg(config.workStateFile, key));
-        return codes.value_or(CodeSet());
+        return codes;
     };
-    list.selectedCodes = readCodes(config.selectedCodes, QStringLiteral("Select"));
-    list.unselectedCodes = readCodes(config.unselectedCodes, QStringLiteral("List"));
+    const std::optional<CodeSet> marked = readCodes(config.selectedCodes, QStringLiteral("Select"));
+    // The unmarked codes are the rows of Exit.db; their text is read only to tell the user it is damaged.
+    (void)readCodes(config.unselectedCodes, QStringLiteral("List"));
+    // The rows come from Exit.db; without them the top level is shown and the sets describe it.
     if (QFileInfo::exists(config.workStateFile) && QFileInfo::exists(config.exitFile())) {
         try {
-            list.replaceRows(RowSet::loadFromFile(config.exitFile()));
-            list.applyMarks();
+            list.replaceRows(RowSet::loadFromFile(config.exitFile()), marked.value_or(CodeSet()));
             return;
         } catch (const DatabaseError &e) {
             ErrorLog::append(e.message());

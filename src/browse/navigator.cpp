@@ -43,22 +43,18 @@ void Navigator::goLevelDown()
     const QString firstChild = children.valueAt(0, Classifier::kCodeColumn).toString();
     BusyScope busy(m_ws.feedback);
     m_ws.saveUndoPoint();
-    const CodeSet previousUnselected = list.unselectedCodes;
-    list.unselectedCodes.clear();
+    // The marked codes go along, marked.
+    const CodeSet marked = list.selectedCodes();
     try {
-        list.replaceRows(m_ws.classifier->childrenWith(code, list.selectedCodes));
+        list.replaceRows(m_ws.classifier->childrenWith(code, marked), marked);
     } catch (const DatabaseError &e) {
         ErrorLog::append(e.message());
-        if (!m_ws.hooks.rollback)
-            list.unselectedCodes = previousUnselected;
         m_ws.refuse(kTooManyMarked);
         return;
     }
     // The code is among the rows just read; were it not, the first row would simply stay current.
     (void)list.locate(firstChild);
     m_ws.listReplaced();
-    list.applyMarks();
-    (void)list.locate(firstChild);
 }
 
 void Navigator::goLevelUp()
@@ -79,29 +75,24 @@ void Navigator::goLevelUp()
     const QString parent = list.valueAt(list.currentRow(), Classifier::kParentColumn).toString();
     const QVariant grandparent = m_ws.classifier->parentOf(parent);
     m_ws.saveUndoPoint();
-    const CodeSet previousUnselected = list.unselectedCodes;
-    list.unselectedCodes.clear();
+    // The marked codes go along, marked.
+    const CodeSet marked = list.selectedCodes();
     try {
-        list.replaceRows(m_ws.classifier->childrenWith(grandparent, list.selectedCodes));
+        list.replaceRows(m_ws.classifier->childrenWith(grandparent, marked), marked);
     } catch (const DatabaseError &e) {
         ErrorLog::append(e.message());
-        if (!m_ws.hooks.rollback)
-            list.unselectedCodes = previousUnselected;
         m_ws.refuse(kTooManyMarked);
         return;
     }
     // The code is among the rows just read; were it not, the first row would simply stay current.
     (void)list.locate(parent);
     m_ws.listReplaced();
-    list.applyMarks();
-    (void)list.locate(parent);
 }
 
 void Navigator::goTop()
 {
     BusyScope busy(m_ws.feedback);
     m_ws.saveUndo();
-    m_ws.list.selectedCodes.clear();
     showTopLevel();
     m_ws.listReplaced();
 }

@@ -43,7 +43,6 @@ signals:
 
 private:
     bool snapshotOfShownRows() const;
-    void restoreSetsFromMarks();
 
     Workspace &m_ws;
     bool m_available = false;

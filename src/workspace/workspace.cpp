@@ -10,10 +10,10 @@
 
 namespace vorn {
 
-bool Workspace::rebuildWorkingList()
+bool Workspace::rebuildWorkingList(const CodeSet &selected, const CodeSet &unselected)
 {
     try {
-        list.replaceRows(classifier->rowsOf(list.selectedCodes, list.unselectedCodes));
+        list.replaceRows(classifier->rowsOf(selected, unselected), selected);
         return true;
     } catch (const DatabaseError &e) {
         ErrorLog::append(e.message());
@@ -48,7 +48,7 @@ Status Workspace::saveWorkState()
         previous = file.readAll();
     }
     if (const Status written =
-            config.writeWorkState(list.unselectedCodes.toText(), list.selectedCodes.toText());
+            config.writeWorkState(list.unselectedCodes().toText(), list.selectedCodes().toText());
         !written.ok())
         return Status::failure(
             QStringLiteral("Не удалось записать файл %1: %2\n%3").arg(stateFile, written.error(), kept));

@@ -81,9 +81,10 @@ public:
             hooks.saveUndo();
     }
 
-    // Re-queries the list from the two code sets. When the database refuses, says so and rolls back to
-    // the last snapshot; returns false then.
-    [[nodiscard]] bool rebuildWorkingList();
+    // Shows the rows of the two code sets, marking those of `selected`: the one way a command changes the
+    // list by its sets (WorkingList's rule). Both empty show the top level. When the database refuses,
+    // says so and rolls back to the last snapshot; returns false then.
+    [[nodiscard]] bool rebuildWorkingList(const CodeSet &selected, const CodeSet &unselected);
     void refreshPanels(const std::function<void()> &refresh);
     // Keeps the working list for the next run: the work-state file and Exit.db, which are read as a pair.
     // Fails with what could not be written and what became of the pair saved before.

@@ -51,7 +51,6 @@ TCodeTree::TCodeTree(TVornForm &form)
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(m_view, &QTreeWidget::itemExpanded, this, &TCodeTree::expanded);
     connect(m_view, &QTreeWidget::itemCollapsed, this, &TCodeTree::collapsed);
-    connect(m_view, &QTreeWidget::itemClicked, this, &TCodeTree::clicked);
     connect(m_view, &QTreeWidget::currentItemChanged, this, &TCodeTree::currentChanged);
 }
 
@@ -148,13 +147,6 @@ void TCodeTree::collapsed(QTreeWidgetItem *item)
     if (m_busy || !item)
         return;
     m_view->setCurrentItem(item);
-}
-
-void TCodeTree::clicked()
-{
-    // A node chosen with the mouse stands alone: the list no longer follows the code sets.
-    m_ws.list.selectedCodes.clear();
-    m_ws.list.unselectedCodes.clear();
 }
 
 void TCodeTree::currentChanged(QTreeWidgetItem *current)

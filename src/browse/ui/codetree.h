@@ -38,7 +38,6 @@ public:
 private:
     void expanded(QTreeWidgetItem *item);
     void collapsed(QTreeWidgetItem *item);
-    void clicked();
     void currentChanged(QTreeWidgetItem *current);
 
     TVornForm &m_form;
