@@ -43,8 +43,7 @@ public:
     static ListFileContent read(const QString &path, const QString &keyword);
 };
 
-// All codes of a list, unmarked ones first: the unmarked set followed by the marked set, as the text
-// forms joined (a code in both stays twice).
+// All codes of a list, unmarked ones first: the unmarked set followed by the marked codes it lacks.
 CodeSet mergeListCodeSets(const CodeSet &unselected, const CodeSet &selected);
 
 } // namespace vorn

@@ -262,7 +262,7 @@ void CodeSearch::addCodeToList(const QString &code)
 {
     BusyScope busy(m_ws.feedback);
     WorkingList &list = m_ws.list;
-    list.unselectedCodes.add(code);
+    list.unselectedCodes.append(code);
     if (!m_ws.rebuildWorkingList())
         return;
     list.applyMarks();

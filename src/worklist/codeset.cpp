@@ -8,21 +8,11 @@ CodeSet::CodeSet(std::initializer_list<QString> codes)
         append(c);
 }
 
-int CodeSet::count(const QString &code) const
-{
-    const auto it = m_index.constFind(code);
-    return it == m_index.cend() ? 0 : int(it->size());
-}
-
-void CodeSet::add(const QString &code)
-{
-    if (!contains(code))
-        append(code);
-}
-
 void CodeSet::append(const QString &code)
 {
-    m_index[code].append(int(m_items.size()));
+    if (m_index.contains(code))
+        return;
+    m_index.insert(code, int(m_items.size()));
     m_items.push_back(code);
     m_live.push_back(1);
     ++m_alive;
@@ -33,10 +23,8 @@ bool CodeSet::remove(const QString &code)
     const auto it = m_index.find(code);
     if (it == m_index.end())
         return false;
-    const int position = it->front();
-    it->remove(0);
-    if (it->isEmpty())
-        m_index.erase(it);
+    const int position = it.value();
+    m_index.erase(it);
     m_live[size_t(position)] = 0;
     m_items[size_t(position)].clear();
     --m_alive;

@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <QVarLengthArray>
 
 #include <optional>
 #include <vector>
@@ -13,7 +12,8 @@ namespace vorn {
 // A set of classifier codes with a stable order. Its text form, used wherever a set is stored or
 // exchanged (work state, list files), is ('c1','c2',...) and the empty text for the empty set. In memory
 // it keeps the codes in order with a hash index, so that membership, adding and removing cost O(1).
-// A union may hold a code twice; removing takes out the first occurrence only.
+// A set never holds a code twice, whatever built it (a union, a list file, the work state): a second
+// copy would outlive the removal of the first, and a mark taken off would come back.
 class CodeSet
 {
 public:
@@ -29,17 +29,14 @@ public:
     bool isEmpty() const { return m_alive == 0; }
     int size() const { return m_alive; }
     bool contains(const QString &code) const { return m_index.contains(code); }
-    int count(const QString &code) const;
 
-    // Appends the code unless the set holds it already.
-    void add(const QString &code);
-    // Appends the code even when present (a union keeps both).
+    // Appends the code unless the set holds it already (it then keeps its place).
     void append(const QString &code);
-    // Removes the first occurrence; false when the code is not in the set.
+    // False when the code is not in the set.
     bool remove(const QString &code);
     void clear();
 
-    // The codes in order, duplicates included.
+    // The codes in order.
     QStringList codes() const;
     // Calls f(code) for every code in order.
     template <typename F> void forEach(F &&f) const
@@ -56,7 +53,7 @@ private:
 
     std::vector<QString> m_items;
     std::vector<char> m_live;
-    QHash<QString, QVarLengthArray<int, 1>> m_index; // positions of live occurrences, ascending
+    QHash<QString, int> m_index; // position of each live code in m_items
     int m_alive = 0;
 };
 

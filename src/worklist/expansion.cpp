@@ -128,9 +128,9 @@ DescendantExpansion::Result DescendantExpansion::run(ExpansionMode mode)
                     const QString c = data[size_t(i)].at(Classifier::kCodeColumn).toString();
                     if (mode == ExpansionMode::Mark) {
                         unselected.remove(c);
-                        selected.add(c);
+                        selected.append(c);
                     } else if (selected.remove(c)) {
-                        unselected.add(c);
+                        unselected.append(c);
                     }
                     progress.done(i + 1);
                 }

@@ -26,7 +26,7 @@ void Marking::toggleMark(bool advance)
     const bool marked = !list.isMarked(row);
     list.setMarked(row, marked);
     if (marked)
-        list.selectedCodes.add(code);
+        list.selectedCodes.append(code);
     else
         list.selectedCodes.remove(code);
     if (advance) {
@@ -64,7 +64,7 @@ void Marking::toggleMarkRange()
         if (list.isMarked(row))
             list.selectedCodes.remove(code);
         else
-            list.selectedCodes.add(code);
+            list.selectedCodes.append(code);
     }
     list.toggleMarks(from, to);
     list.setCurrentRow(std::max(anchor, current) - 1);

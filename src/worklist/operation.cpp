@@ -55,7 +55,7 @@ CodeSet TOperation::intersection(const CodeSet &codes)
     while (more) {
         more = takeFirstCode(code);
         if (rest.remove(code))
-            result.add(code);
+            result.append(code);
     }
     return result;
 }

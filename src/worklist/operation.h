@@ -10,8 +10,8 @@ class WorkingList;
 class Workspace;
 
 // Combines the working list's two code sets with another list, given as its unmarked and marked codes:
-// replace, unite (a concatenation that keeps duplicates), intersect and exclude. The results, their order
-// included, are those of the list's text form; each operation runs in time linear in the sizes of the
+// replace, unite (the other list's codes that are not there yet), intersect and exclude. The results, their
+// order included, are those of the list's text form; each operation runs in time linear in the sizes of the
 // sets.
 class TOperation
 {
@@ -24,12 +24,13 @@ public:
 
     // The working list becomes the other list, marks included. Always true.
     [[nodiscard]] bool replace();
-    // The other list's codes are appended to the working list's sets. Always true.
+    // The other list's codes are appended to the working list's sets, each set holding a code once.
+    // Always true.
     [[nodiscard]] bool unite();
     // Keeps the working list's codes that the other list holds, in the other list's order, each once,
     // with their marks. False when nothing would remain: the working list is then unchanged.
     [[nodiscard]] bool intersect();
-    // Removes the other list's codes from the working list (the first occurrence of each). False when
+    // Removes the other list's codes from the working list. False when
     // nothing would remain: the working list is then unchanged.
     [[nodiscard]] bool exclude();
 

@@ -75,6 +75,60 @@ private slots:
         QVERIFY(h.ui.shown.isEmpty());
     }
 
+    // However the marked set was built, a mark taken off stays off: the set holds the code once, so the
+    // next level change does not bring the mark back.
+    void markTakenOffStaysOff_data()
+    {
+        QTest::addColumn<QString>("source");
+        // clang-format off
+        QTest::newRow("unite with a saved list that marks it too") << "unite";
+        QTest::newRow("list file naming it twice")                 << "file";
+        QTest::newRow("work state naming it twice")                << "state";
+        // clang-format on
+    }
+    void markTakenOffStaysOff()
+    {
+        QFETCH(QString, source);
+        Environment env;
+        if (source == "state") {
+            MainWindowHarness first(env);
+            QVERIFY(first.start());
+            QVERIFY(first.close(Interaction::Answer::Yes)); // Exit.db keeps A, B and C
+            writeFile(env.stateFile(), "[Work]\r\nBase=OKVED\r\nList=('A','C')\r\nSelect=('B','B')\r\n");
+        }
+        CatalogHarness h(env);
+        QVERIFY(h.start());
+        if (source == "unite") {
+            h.clickCode("B");
+            QVERIFY(h.key(Qt::Key_Insert));
+            h.ui.fileNames.enqueue(env.path("saved.lst"));
+            h.ui.texts.enqueue(QString());
+            QVERIFY(h.trigger("MLSave"));
+            QVERIFY(h.trigger("MLLoad"));
+            QVERIFY(h.catalogTrigger("MMi"));
+            QVERIFY(h.catalogKey(Qt::Key_Return));
+        } else if (source == "file") {
+            h.addRow(env.path(""), "twice", "List",
+                     "[List]\r\nBase=OKVED\r\nUnselect=('A','C')\r\nSelect=('B','B')\r\n");
+            QVERIFY(h.trigger("MLLoad"));
+            QVERIFY(h.catalogTrigger("MMr"));
+            QVERIFY(h.catalogKey(Qt::Key_Return));
+        }
+        QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(h.markedCodes(), QStringList{"B"});
+        // The window manager gives the main window back the input once the catalogue has closed.
+        h.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.form.get()));
+        h.clickCode("B");
+        QVERIFY(h.key(Qt::Key_Insert));
+        QVERIFY(h.markedCodes().isEmpty());
+        h.clickCode("A");
+        QVERIFY(h.key(Qt::Key_Return));
+        QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
+        QVERIFY(h.markedCodes().isEmpty());
+        QCOMPARE(h.status(1), QString("Выделено: 0"));
+    }
+
     void intersectWithNoCommonCodeKeepsTheList()
     {
         Environment env;

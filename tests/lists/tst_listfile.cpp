@@ -151,9 +151,9 @@ private slots:
         QTest::newRow("none") << ""
                               << ""
                               << "";
-        QTest::newRow("overlap kept twice") << "('a','b')"
+        QTest::newRow("overlap comes once") << "('a','b')"
                                             << "('b')"
-                                            << "('a','b','b')";
+                                            << "('a','b')";
         // clang-format on
     }
     void mergeJoinsUnmarkedThenMarked()

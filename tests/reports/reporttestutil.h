@@ -29,7 +29,7 @@ struct CoreWorkspace
     {
         CodeSet all;
         for (const QString &c : codes)
-            all.add(c);
+            all.append(c);
         ws.list.replaceRows(ws.classifier->rowsOf({}, all));
         for (int r = 0; r < ws.list.count(); ++r)
             ws.list.setMarked(r, marked.contains(ws.list.codeAt(r)));

@@ -15,6 +15,7 @@ class TestCodeSet : public QObject
     Q_OBJECT
 
 private slots:
+    // A set never holds a code twice, so one removal takes the code out wholly.
     // Each step: "+c" adds, "-c" removes (the result of the removal is checked), then the text after it.
     void primitives_data()
     {
@@ -25,6 +26,7 @@ private slots:
         // clang-format off
         QTest::newRow("add to empty") << "" << "+a" << "('a')" << false;
         QTest::newRow("add present") << "('a')" << "+a" << "('a')" << false;
+        QTest::newRow("add present keeps its place") << "('a','b')" << "+a" << "('a','b')" << false;
         QTest::newRow("add second") << "('a')" << "+b" << "('a','b')" << false;
         QTest::newRow("add to short text") << "()" << "+a" << "('a')" << false;
         QTest::newRow("remove first") << "('a','b')" << "-a" << "('b')" << true;
@@ -33,7 +35,7 @@ private slots:
         QTest::newRow("remove missing") << "('a','b')" << "-c" << "('a','b')" << false;
         QTest::newRow("no match inside longer code") << "('312','12')" << "-12" << "('312')" << true;
         QTest::newRow("suffix is not the code") << "('312')" << "-12" << "('312')" << false;
-        QTest::newRow("only first occurrence") << "('a','b','a')" << "-a" << "('b','a')" << true;
+        QTest::newRow("text with a code twice") << "('a','b','a')" << "-a" << "('b')" << true;
         QTest::newRow("code with quote") << "" << "+O'B" << "('O''B')" << false;
         // clang-format on
     }
@@ -48,7 +50,7 @@ private slots:
         CodeSet set = std::move(*parsed);
         const QString code = operation.mid(1);
         if (operation.startsWith('+'))
-            set.add(code);
+            set.append(code);
         else
             QCOMPARE(set.remove(code), removed);
         QCOMPARE(set.toText(), result);
@@ -77,7 +79,7 @@ private slots:
         // 200,000 adds and removals: quadratic work would not finish in the test's time limit.
         CodeSet set;
         for (int i = 0; i < 200000; ++i)
-            set.add(QString::number(i));
+            set.append(QString::number(i));
         for (int i = 0; i < 200000; i += 2)
             QVERIFY(set.remove(QString::number(i)));
         QCOMPARE(set.size(), 100000);
@@ -138,7 +140,7 @@ private slots:
         Classifier classifier(db, "OKVED");
         RowSet rows = classifier.rowsOf(CodeSet(), CodeSet());
         QCOMPARE(rows.recordCount(), 3);
-        // A union that holds a code twice still yields it once.
+        // A code in both sets still comes once.
         rows = classifier.rowsOf(CodeSet{"A.01", "B"}, CodeSet{"B", "C"});
         QCOMPARE(rows.recordCount(), 3);
         QCOMPARE(rows.valueAt(0, 0).toString(), QString("A.01"));

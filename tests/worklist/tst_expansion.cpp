@@ -92,7 +92,7 @@ struct Fixture
         list().selectedCodes.clear();
         list().unselectedCodes.clear();
         for (const QString &c : codes)
-            list().unselectedCodes.add(c.startsWith('*') ? c.mid(1) : c);
+            list().unselectedCodes.append(c.startsWith('*') ? c.mid(1) : c);
         list().replaceRows(ws.classifier->rowsOf({}, list().unselectedCodes));
         for (const QString &c : codes)
             if (c.startsWith('*'))

@@ -21,7 +21,7 @@ class TestOperation : public QObject
 
 private slots:
     // Each case: the working list's sets, the other list's sets, the operation, and the expected result
-    // with the sets afterwards (in text form, order and duplicates included).
+    // with the sets afterwards (in text form, order included).
     void combine_data()
     {
         QTest::addColumn<QString>("unselected");
@@ -34,12 +34,12 @@ private slots:
         QTest::addColumn<QString>("expectedSelected");
 
         // clang-format off
-        QTest::newRow("unite keeps duplicates") << "('a','b')"
-                                                << ""
-                                                << "('b','c')"
-                                                << ""
-                                                << "unite" << true << "('a','b','b','c')"
-                                                << "";
+        QTest::newRow("unite adds only codes not there") << "('a','b')"
+                                                         << ""
+                                                         << "('b','c')"
+                                                         << ""
+                                                         << "unite" << true << "('a','b','c')"
+                                                         << "";
         QTest::newRow("unite into empty sets") << ""
                                                << ""
                                                << "('x')"
@@ -51,7 +51,7 @@ private slots:
                                                          << "('b')"
                                                          << "('m','n')"
                                                          << "unite" << true << "('a','b')"
-                                                         << "('m','m','n')";
+                                                         << "('m','n')";
         QTest::newRow("unite with an empty other list") << "('a')"
                                                         << "('m')"
                                                         << ""
@@ -117,12 +117,12 @@ private slots:
                                                 << ""
                                                 << "exclude" << true << "('a','c')"
                                                 << "('d')";
-        QTest::newRow("exclude removes the first occurrence only") << "('a','b','a')"
-                                                                   << ""
-                                                                   << "('a')"
-                                                                   << ""
-                                                                   << "exclude" << true << "('b','a')"
-                                                                   << "";
+        QTest::newRow("exclude takes out a code read twice") << "('a','b','a')"
+                                                             << ""
+                                                             << "('a')"
+                                                             << ""
+                                                             << "exclude" << true << "('b')"
+                                                             << "";
         QTest::newRow("exclude of every code") << "('a','b')"
                                                << "('c')"
                                                << "('c','a','b')"
