@@ -77,8 +77,6 @@ void registerExpansion(std::vector<Comparison> &out)
         c.setup = [code]() {
             ExpansionBench &b = expansionBench();
             WorkingList &list = b.session.ws.list;
-            list.selectedCodes.clear();
-            list.unselectedCodes.clear();
             list.replaceRows(b.topLevel.clone());
             // The code was taken from the generated top level, so it is there.
             (void)list.locate(code, false);

@@ -68,8 +68,12 @@ void registerFoundation(std::vector<Comparison> &out)
     down.name = QStringLiteral("level_down_10000_marked");
     down.iterations = 5;
     down.setup = [&s, marked]() {
-        s.ws.list.replaceRows(s.ws.classifier->topLevel());
-        s.ws.list.selectedCodes = setOf(marked);
+        // The top level with the marked codes shown among it, as a level change leaves them.
+        CodeSet top;
+        const RowSet rows = s.ws.classifier->topLevel();
+        for (int r = 0; r < rows.recordCount(); ++r)
+            top.append(rows.valueAt(r, Classifier::kCodeColumn).toString());
+        (void)s.ws.rebuildWorkingList(setOf(marked), top); // set-up only: the tests check the rebuild
         s.ws.list.setCurrentRow(0);
     };
     down.app = [&s]() {
@@ -96,13 +100,11 @@ void registerFoundation(std::vector<Comparison> &out)
     Comparison rebuild;
     rebuild.name = QStringLiteral("rebuild_200000_apply_marks_100000");
     rebuild.repeats = 2;
-    rebuild.setup = [&s, selected, unselected]() {
-        s.ws.list.selectedCodes = setOf(selected);
-        s.ws.list.unselectedCodes = setOf(unselected);
-    };
-    rebuild.app = [&s]() {
-        (void)s.ws.rebuildWorkingList(); // timed only: the tests check the outcome
-        s.ws.list.applyMarks();
+    const CodeSet selectedSet = setOf(selected);
+    const CodeSet unselectedSet = setOf(unselected);
+    rebuild.app = [&s, selectedSet, unselectedSet]() {
+        // timed only: the tests check the outcome
+        (void)s.ws.rebuildWorkingList(selectedSet, unselectedSet);
     };
     rebuild.raw = [&s, table, allJson]() {
         s.raw.readAll(

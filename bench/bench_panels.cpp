@@ -84,10 +84,7 @@ struct FormBench
         if (listSize == n)
             return;
         Workspace &w = ws();
-        w.list.selectedCodes.clear();
-        w.list.unselectedCodes = setOf(firstCodes(n));
-        (void)w.rebuildWorkingList(); // generated codes: the list is known to build
-        w.list.applyMarks();
+        (void)w.rebuildWorkingList(CodeSet(), setOf(firstCodes(n))); // generated codes: known to build
         w.listReplaced();
         listSize = n;
         // The same spread of rows at every size: rows from the whole list, in no order.

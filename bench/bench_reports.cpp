@@ -25,10 +25,7 @@ struct ReportBench
         // Every code of the list marked, so that the same rows come from the list itself and from the
         // statement for the marked codes.
         const QStringList codes = firstCodes(kReportRows);
-        WorkingList &list = session.ws.list;
-        list.selectedCodes = setOf(codes);
-        (void)session.ws.rebuildWorkingList(); // generated codes: the list is known to build
-        list.applyMarks();
+        (void)session.ws.rebuildWorkingList(setOf(codes), CodeSet()); // generated codes: known to build
         codesJson = Database::jsonArray(codes);
         // The application that would open the workbook: none, the benchmark ends at the written file.
         generator.openFile = [](const QString &) { return true; };

@@ -18,22 +18,20 @@ struct ListCase
     explicit ListCase(int n, const Classifier &classifier) : n(n)
     {
         codes = firstCodes(n);
-        QStringList odd, even, marked, unmarked, other;
+        QStringList odd, even, marked, other;
         for (int i = 0; i < n; ++i) {
             (i % 2 ? odd : even) << codes.at(i);
-            (i % 4 == 0 ? marked : unmarked) << codes.at(i);
+            if (i % 4 == 0)
+                marked << codes.at(i);
         }
         // The other list: every second code of this list and as many codes the classifier does not hold
         // (a list kept from an older edition), so that the intersection is half of it at every size.
         for (int i = 0; i < odd.size(); ++i)
             other << odd.at(i) << QStringLiteral("999 %1").arg(i, 7, 10, QLatin1Char('0'));
-        all = setOf(codes);
         oddSet = setOf(odd);
-        evenSet = setOf(even);
         markedSet = setOf(marked);
-        unmarkedSet = setOf(unmarked);
         otherSet = setOf(other);
-        rows = classifier.rowsOf(CodeSet(), all);
+        rows = classifier.rowsOf(CodeSet(), setOf(codes));
         codesJson = Database::jsonArray(codes);
         oddJson = Database::jsonArray(odd);
         evenJson = Database::jsonArray(even);
@@ -42,7 +40,7 @@ struct ListCase
 
     int n;
     QStringList codes;
-    CodeSet all, oddSet, evenSet, markedSet, unmarkedSet, otherSet;
+    CodeSet oddSet, markedSet, otherSet;
     RowSet rows;
     QString codesJson, oddJson, evenJson, unionJson;
 };
@@ -68,15 +66,10 @@ struct WorklistBench
         }
         return *c;
     }
-    // The list shows the case's rows; the sets are `selected` and `unselected` and the marks follow them.
-    static void show(Workspace &ws, const ListCase &c, const CodeSet &selected, const CodeSet &unselected)
+    // The list shows the case's rows, those of `selected` marked.
+    static void show(Workspace &ws, const ListCase &c, const CodeSet &selected)
     {
-        WorkingList &list = ws.list;
-        if (list.rows().data() != c.rows.data())
-            list.replaceRows(c.rows.clone());
-        list.selectedCodes = selected;
-        list.unselectedCodes = unselected;
-        list.applyMarks();
+        ws.list.replaceRows(c.rows.clone(), selected);
     }
 };
 
@@ -111,7 +104,7 @@ void registerWorklist(std::vector<Comparison> &out)
             ListCase &c = b.listCase(n);
             const QString state = QStringLiteral("mark_all");
             if (b.state != state || b.journaled.ws.list.rows().data() != c.rows.data()) {
-                WorklistBench::show(b.journaled.ws, c, CodeSet(), c.all);
+                WorklistBench::show(b.journaled.ws, c, CodeSet());
                 b.state = state;
             }
         };
@@ -129,7 +122,7 @@ void registerWorklist(std::vector<Comparison> &out)
             ListCase &c = b.listCase(n);
             const QString state = QStringLiteral("invert");
             if (b.state != state || b.journaled.ws.list.rows().data() != c.rows.data()) {
-                WorklistBench::show(b.journaled.ws, c, c.oddSet, c.evenSet);
+                WorklistBench::show(b.journaled.ws, c, c.oddSet);
                 b.state = state;
             }
         };
@@ -148,7 +141,7 @@ void registerWorklist(std::vector<Comparison> &out)
             c.setup = [n]() {
                 WorklistBench &b = bench();
                 ListCase &lc = b.listCase(n);
-                WorklistBench::show(b.plain.ws, lc, lc.markedSet, lc.unmarkedSet);
+                WorklistBench::show(b.plain.ws, lc, lc.markedSet);
                 b.operation.emplace(b.plain.ws.list);
                 b.operation->setOtherUnselected(lc.otherSet);
             };
@@ -173,7 +166,7 @@ void registerWorklist(std::vector<Comparison> &out)
         del.setup = [n]() {
             WorklistBench &b = bench();
             ListCase &c = b.listCase(n);
-            WorklistBench::show(b.journaled.ws, c, c.oddSet, c.evenSet);
+            WorklistBench::show(b.journaled.ws, c, c.oddSet);
             b.state.clear();
         };
         del.app = []() { bench().marking.deleteMarkedCodes(); };

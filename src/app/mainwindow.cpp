@@ -594,19 +594,16 @@ void TVornForm::restoreWorkingList()
 {
     Configuration &config = m_ws.config;
     WorkingList &list = m_ws.list;
-    std::optional<CodeSet> codes = CodeSet::fromText(config.selectedCodes);
-    if (!codes)
+    const std::optional<CodeSet> marked = CodeSet::fromText(config.selectedCodes);
+    if (!marked)
         ErrorLog::append(
             QStringLiteral("Список отмеченных кодов в %1 не читается").arg(config.workStateFile));
-    list.selectedCodes = codes.value_or(CodeSet());
-    codes = CodeSet::fromText(config.unselectedCodes);
-    if (!codes)
+    if (!CodeSet::fromText(config.unselectedCodes))
         ErrorLog::append(QStringLiteral("Список кодов в %1 не читается").arg(config.workStateFile));
-    list.unselectedCodes = codes.value_or(CodeSet());
+    // The rows come from Exit.db; without them the top level is shown and the sets describe it.
     if (QFileInfo::exists(config.workStateFile) && QFileInfo::exists(config.exitFile())) {
         try {
-            list.replaceRows(RowSet::loadFromFile(config.exitFile()));
-            list.applyMarks();
+            list.replaceRows(RowSet::loadFromFile(config.exitFile()), marked.value_or(CodeSet()));
             return;
         } catch (const DatabaseError &e) {
             ErrorLog::append(e.message());
@@ -661,7 +658,7 @@ bool TVornForm::formClose()
             return false;
         }
         const Status written =
-            config.writeWorkState(m_ws.list.unselectedCodes.toText(), m_ws.list.selectedCodes.toText());
+            config.writeWorkState(m_ws.list.unselectedCodes().toText(), m_ws.list.selectedCodes().toText());
         if (!written.ok()) {
             ErrorLog::append(
                 QStringLiteral("Не удалось записать %1: %2").arg(config.workStateFile, written.error()));

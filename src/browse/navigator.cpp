@@ -44,22 +44,18 @@ void Navigator::goLevelDown()
     BusyScope busy(m_ws.feedback);
     if (!m_ws.saveUndoPoint())
         return;
-    const CodeSet previousUnselected = list.unselectedCodes;
-    list.unselectedCodes.clear();
+    // The marked codes go along, marked.
+    const CodeSet marked = list.selectedCodes();
     try {
-        list.replaceRows(m_ws.classifier->childrenWith(code, list.selectedCodes));
+        list.replaceRows(m_ws.classifier->childrenWith(code, marked), marked);
     } catch (const DatabaseError &e) {
         ErrorLog::append(e.message());
-        if (!m_ws.hooks.rollback)
-            list.unselectedCodes = previousUnselected;
         m_ws.refuse(kTooManyMarked);
         return;
     }
     // The code is among the rows just read; were it not, the first row would simply stay current.
     (void)list.locate(firstChild);
     m_ws.listReplaced();
-    list.applyMarks();
-    (void)list.locate(firstChild);
 }
 
 void Navigator::goLevelUp()
@@ -81,22 +77,18 @@ void Navigator::goLevelUp()
     const QVariant grandparent = m_ws.classifier->parentOf(parent);
     if (!m_ws.saveUndoPoint())
         return;
-    const CodeSet previousUnselected = list.unselectedCodes;
-    list.unselectedCodes.clear();
+    // The marked codes go along, marked.
+    const CodeSet marked = list.selectedCodes();
     try {
-        list.replaceRows(m_ws.classifier->childrenWith(grandparent, list.selectedCodes));
+        list.replaceRows(m_ws.classifier->childrenWith(grandparent, marked), marked);
     } catch (const DatabaseError &e) {
         ErrorLog::append(e.message());
-        if (!m_ws.hooks.rollback)
-            list.unselectedCodes = previousUnselected;
         m_ws.refuse(kTooManyMarked);
         return;
     }
     // The code is among the rows just read; were it not, the first row would simply stay current.
     (void)list.locate(parent);
     m_ws.listReplaced();
-    list.applyMarks();
-    (void)list.locate(parent);
 }
 
 void Navigator::goTop()
@@ -104,7 +96,6 @@ void Navigator::goTop()
     BusyScope busy(m_ws.feedback);
     if (!m_ws.saveUndo())
         return;
-    m_ws.list.selectedCodes.clear();
     showTopLevel();
     m_ws.listReplaced();
 }

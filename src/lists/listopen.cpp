@@ -28,9 +28,8 @@ OpenResult openListIntoWorkingList(Workspace &ws, TOperation &operation, Combine
     }
     if (!(operation.*combine)())
         return OpenResult::EmptyResult;
-    if (!ws.rebuildWorkingList())
+    if (!ws.rebuildWorkingList(operation.selected(), operation.unselected()))
         return OpenResult::Stopped;
-    ws.list.applyMarks();
     ws.listReplaced();
     return OpenResult::Opened;
 }

@@ -18,7 +18,7 @@ enum class OpenResult {
 
 // Combines a list read from a file with the working list: the undo snapshot, the combination (replace and
 // unite bring the list's marks along; intersect and exclude use all its codes and keep the working list's
-// marks), the rebuild, the marks and the panels. The working list's sets must have been captured.
+// marks), the rebuild with the marks, and the panels.
 [[nodiscard]] OpenResult openListIntoWorkingList(Workspace &ws, TOperation &operation, CombineMode mode,
                                                  const ListFileContent &list);
 

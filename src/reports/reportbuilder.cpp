@@ -34,13 +34,13 @@ bool ReportBuilder::buildReportQuery()
         QStringList codes;
         switch (m_settings.codes) {
         case ReportCodes::All:
-            codes = list.selectedCodes.codes() + list.unselectedCodes.codes();
+            codes = list.selectedCodes().codes() + list.unselectedCodes().codes();
             break;
         case ReportCodes::Marked:
-            codes = list.selectedCodes.codes();
+            codes = list.selectedCodes().codes();
             break;
         case ReportCodes::Unmarked:
-            codes = list.unselectedCodes.codes();
+            codes = list.unselectedCodes().codes();
             break;
         }
         QStringList lines{QStringLiteral("SELECT * FROM ") + m_ws.classifier->sqlTable() +

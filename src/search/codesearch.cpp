@@ -262,10 +262,11 @@ void CodeSearch::addCodeToList(const QString &code)
 {
     BusyScope busy(m_ws.feedback);
     WorkingList &list = m_ws.list;
-    list.unselectedCodes.append(code);
-    if (!m_ws.rebuildWorkingList())
+    // Every row shown stays, with its mark; the code joins them unmarked.
+    CodeSet unselected = list.unselectedCodes();
+    unselected.append(code);
+    if (!m_ws.rebuildWorkingList(list.selectedCodes(), unselected))
         return;
-    list.applyMarks();
     const int row = listRowOf(code);
     if (row >= 0)
         list.setCurrentRow(row);
@@ -312,8 +313,10 @@ void CodeSearch::nextClassifierCode()
 {
     if (m_mode != Ended)
         m_matches.first();
-    const CodeSet &unselected = m_ws.list.unselectedCodes;
-    while (!m_matches.eof() && unselected.contains(m_matches.value(0).toString()))
+    // A code the list shows, marked or not, is passed over: F3 adds a code or says there is none, and
+    // never stops again and again on a marked code of the list.
+    const WorkingList &list = m_ws.list;
+    while (!m_matches.eof() && list.holds(m_matches.value(0).toString()))
         m_matches.next();
     if (m_matches.eof()) {
         m_ws.ui.information(kCodeNotFound);
@@ -328,9 +331,7 @@ void CodeSearch::nextClassifierCode()
 
 void CodeSearch::startListScan()
 {
-    WorkingList &list = m_ws.list;
-    list.captureAllCodes();
-    m_scan = list.unselectedCodes.codes();
+    m_scan = m_ws.list.codes();
     m_scanPos = 0;
 }
 

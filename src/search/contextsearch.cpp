@@ -72,7 +72,7 @@ ContextSearch::Statement ContextSearch::statement(const QString &text) const
         if (!m_wholeClassifier) {
             lines << (st.hasCondition ? QStringLiteral(") and") : QStringLiteral(")"));
             lines << QStringLiteral(" ") + inCodeSet(QStringLiteral("K_O_D"));
-            st.params << Database::jsonArray(m_ws.list.unselectedCodes.codes());
+            st.params << Database::jsonArray(m_ws.list.unselectedCodes().codes());
         }
     }
     lines << QStringLiteral(" ORDER BY K_O_D");
@@ -94,7 +94,7 @@ ContextSearch::SearchResult ContextSearch::search(const QString &text)
         // Only hidden regions, or a search among the unmarked codes when every code is marked: nothing
         // can match, and the statement would not be valid.
         const bool nothingToSearch =
-            !st.hasCondition || (!m_wholeClassifier && m_ws.list.unselectedCodes.isEmpty());
+            !st.hasCondition || (!m_wholeClassifier && m_ws.list.unselectedCodes().isEmpty());
         if (!nothingToSearch) {
             try {
                 rows = m_ws.classifier->database().query(st.sql, st.params);
@@ -133,7 +133,7 @@ ContextSearch::CombineResult ContextSearch::executeCombine(TOperation::Combine c
     m_operation.setOtherUnselected(buildFoundSet());
     m_operation.setOtherSelected(CodeSet());
     m_result = (m_operation.*combine)();
-    return finishCombine();
+    return finishCombine(m_result);
 }
 
 bool ContextSearch::saveFound()
@@ -146,19 +146,19 @@ bool ContextSearch::saveFound()
     (void)m_ws.hooks.saveListToFile(buildFoundSet(), CodeSet());
     m_result = true;
     // With m_result set the outcome is always Done.
-    (void)finishCombine();
+    (void)finishCombine(false);
     return true;
 }
 
-ContextSearch::CombineResult ContextSearch::finishCombine()
+ContextSearch::CombineResult ContextSearch::finishCombine(bool combined)
 {
     m_found.clear();
     m_executeEnabled = false;
     BusyScope busy(m_ws.feedback);
-    if (m_ws.rebuildWorkingList()) {
-        m_ws.list.applyMarks();
+    const WorkingList &list = m_ws.list;
+    if (m_ws.rebuildWorkingList(combined ? m_operation.selected() : list.selectedCodes(),
+                                combined ? m_operation.unselected() : list.unselectedCodes()))
         m_ws.listReplaced();
-    }
     if (m_result)
         return CombineResult::Done;
     m_ws.ui.information(kEmptyResult);

@@ -64,7 +64,8 @@ public:
     [[nodiscard]] bool saveFound();
 
 private:
-    [[nodiscard]] CombineResult finishCombine();
+    // `combined`: the list shows the operation's result; otherwise it is shown again as it is.
+    [[nodiscard]] CombineResult finishCombine(bool combined);
 
     Workspace &m_ws;
     TOperation m_operation;

@@ -94,9 +94,6 @@ DescendantExpansion::Result DescendantExpansion::run(ExpansionMode mode)
     }
     if (!m_ws.saveUndo())
         return Result::SnapshotFailed;
-    // Mark and unmark start from the list as the user sees it. The list command empties the sets only
-    // once it shows the subtree: emptied earlier, a subtree with nothing below would leave the marks
-    // of the old list without their set, and the next level change would drop them.
     if (mode != ExpansionMode::List)
         list.captureCodeSets();
 
@@ -117,13 +114,11 @@ DescendantExpansion::Result DescendantExpansion::run(ExpansionMode mode)
             const int total = int(data.size());
             ProgressSteps progress(busy, total);
             if (mode == ExpansionMode::List) {
-                list.selectedCodes.clear();
-                list.unselectedCodes.clear();
                 list.replaceRows(rows);
-                list.applyMarks();
             } else {
-                CodeSet &selected = list.selectedCodes;
-                CodeSet &unselected = list.unselectedCodes;
+                // The list as the user sees it, with the subtree marked or unmarked.
+                CodeSet selected = list.selectedCodes();
+                CodeSet unselected = list.unselectedCodes();
                 for (int i = 0; i < total; ++i) {
                     const QString c = data[size_t(i)].at(Classifier::kCodeColumn).toString();
                     if (mode == ExpansionMode::Mark) {
@@ -134,9 +129,7 @@ DescendantExpansion::Result DescendantExpansion::run(ExpansionMode mode)
                     }
                     progress.done(i + 1);
                 }
-                if (m_ws.rebuildWorkingList())
-                    list.applyMarks();
-                else
+                if (!m_ws.rebuildWorkingList(selected, unselected))
                     result = Result::Refused;
             }
         }

@@ -22,13 +22,7 @@ void Marking::toggleMark(bool advance)
     const int row = list.currentRow();
     if (row < 0)
         return;
-    const QString code = list.codeAt(row);
-    const bool marked = !list.isMarked(row);
-    list.setMarked(row, marked);
-    if (marked)
-        list.selectedCodes.append(code);
-    else
-        list.selectedCodes.remove(code);
+    list.setMarked(row, !list.isMarked(row));
     if (advance) {
         if (row + 1 < list.count())
             list.setCurrentRow(row + 1);
@@ -59,38 +53,25 @@ void Marking::toggleMarkRange()
     // The rows strictly between the two clicked ones, in order; the cursor ends on the later of them.
     const int from = std::min(anchor, current);
     const int to = std::max(anchor, current) - 2;
-    for (int row = from; row <= to; ++row) {
-        const QString code = list.codeAt(row);
-        if (list.isMarked(row))
-            list.selectedCodes.remove(code);
-        else
-            list.selectedCodes.append(code);
-    }
     list.toggleMarks(from, to);
     list.setCurrentRow(std::max(anchor, current) - 1);
 }
 
 void Marking::markAll()
 {
-    WorkingList &list = m_ws.list;
-    list.markAll();
-    list.captureMarkedCodes();
+    m_ws.list.markAll();
     m_rangeAnchor = -1;
 }
 
 void Marking::unmarkAll()
 {
-    WorkingList &list = m_ws.list;
-    list.clearMarks();
-    list.selectedCodes.clear();
+    m_ws.list.clearMarks();
     m_rangeAnchor = -1;
 }
 
 void Marking::invertMarks()
 {
-    WorkingList &list = m_ws.list;
-    list.invertMarks();
-    list.captureMarkedCodes();
+    m_ws.list.invertMarks();
     m_rangeAnchor = -1;
 }
 
@@ -108,11 +89,12 @@ void Marking::deleteCurrentCode()
     list.captureCodeSets();
     if (!m_ws.saveUndo())
         return;
-    if (!list.selectedCodes.remove(code))
-        list.unselectedCodes.remove(code);
-    if (!m_ws.rebuildWorkingList())
+    CodeSet selected = list.selectedCodes();
+    CodeSet unselected = list.unselectedCodes();
+    if (!selected.remove(code))
+        unselected.remove(code);
+    if (!m_ws.rebuildWorkingList(selected, unselected))
         return;
-    list.applyMarks();
     // With the list in code order, the row that took the deleted one's place holds the following code.
     if (wasLast)
         list.setCurrentRow(list.count() - 1);
@@ -164,10 +146,10 @@ void Marking::deleteByMarks(bool marked)
     list.captureCodeSets();
     if (!m_ws.saveUndo())
         return;
-    (marked ? list.selectedCodes : list.unselectedCodes).clear();
-    if (!m_ws.rebuildWorkingList())
+    const bool rebuilt = marked ? m_ws.rebuildWorkingList(CodeSet(), list.unselectedCodes())
+                                : m_ws.rebuildWorkingList(list.selectedCodes(), CodeSet());
+    if (!rebuilt)
         return;
-    list.applyMarks();
     m_ws.listReplaced();
 }
 

@@ -5,7 +5,7 @@
 
 namespace vorn {
 
-TOperation::TOperation(WorkingList &list) : m_list(list) {}
+TOperation::TOperation(const WorkingList &list) : m_list(list) {}
 
 void TOperation::setOtherUnselected(const CodeSet &codes)
 {
@@ -33,16 +33,18 @@ bool TOperation::replace()
     CodeSet unselected;
     for (qsizetype i = m_next; i < m_otherUnselected.size(); ++i)
         unselected.append(m_otherUnselected.at(i));
-    m_list.unselectedCodes = std::move(unselected);
-    m_list.selectedCodes = m_otherSelected;
+    m_unselected = std::move(unselected);
+    m_selected = m_otherSelected;
     return true;
 }
 
 bool TOperation::unite()
 {
+    m_unselected = m_list.unselectedCodes();
+    m_selected = m_list.selectedCodes();
     for (qsizetype i = m_next; i < m_otherUnselected.size(); ++i)
-        m_list.unselectedCodes.append(m_otherUnselected.at(i));
-    m_otherSelected.forEach([this](const QString &c) { m_list.selectedCodes.append(c); });
+        m_unselected.append(m_otherUnselected.at(i));
+    m_otherSelected.forEach([this](const QString &c) { m_selected.append(c); });
     return true;
 }
 
@@ -74,8 +76,8 @@ CodeSet TOperation::exclusion(const CodeSet &codes)
 
 bool TOperation::combine(CodeSet (TOperation::*step)(const CodeSet &))
 {
-    CodeSet unselected = m_list.unselectedCodes;
-    CodeSet selected = m_list.selectedCodes;
+    CodeSet unselected = m_list.unselectedCodes();
+    CodeSet selected = m_list.selectedCodes();
     if (!unselected.isEmpty()) {
         // The unmarked pass must leave the other list whole for the marked one.
         const qsizetype start = m_next;
@@ -86,8 +88,8 @@ bool TOperation::combine(CodeSet (TOperation::*step)(const CodeSet &))
         selected = (this->*step)(selected);
     if (unselected.isEmpty() && selected.isEmpty())
         return false;
-    m_list.unselectedCodes = std::move(unselected);
-    m_list.selectedCodes = std::move(selected);
+    m_unselected = std::move(unselected);
+    m_selected = std::move(selected);
     return true;
 }
 
@@ -108,9 +110,8 @@ bool executeCombine(Workspace &ws, TOperation &op, TOperation::Combine combine)
         return false;
     if (!(op.*combine)())
         return false;
-    if (!ws.rebuildWorkingList())
+    if (!ws.rebuildWorkingList(op.selected(), op.unselected()))
         return false;
-    ws.list.applyMarks();
     ws.listReplaced();
     return true;
 }

@@ -48,7 +48,7 @@ bool UndoJournal::saveUndo()
     }
     m_haveSnapshot = true;
     m_snapshotRows = m_ws.list.rows().data();
-    m_ws.list.undoSelectedCodes = m_ws.list.selectedCodes;
+    m_ws.list.undoSelectedCodes = m_ws.list.selectedCodes();
     if (m_ws.undoEnabled)
         setAvailable(true);
     return true;
@@ -65,15 +65,6 @@ bool UndoJournal::snapshotOfShownRows() const
     return shown && m_snapshotRows.lock() == shown;
 }
 
-void UndoJournal::restoreSetsFromMarks()
-{
-    WorkingList &list = m_ws.list;
-    list.selectedCodes.clear();
-    list.unselectedCodes.clear();
-    for (int r = 0; r < list.count(); ++r)
-        (list.isMarked(r) ? list.selectedCodes : list.unselectedCodes).append(list.codeAt(r));
-}
-
 void UndoJournal::rollback(bool afterRefusal)
 {
     // A rebuild refused inside the rollback must not start the rollback again.
@@ -83,20 +74,15 @@ void UndoJournal::rollback(bool afterRefusal)
     WorkingList &list = m_ws.list;
     BusyScope busy(m_ws.feedback, kRollingBack);
     const QString path = m_ws.config.undoFile();
-    bool restored = false;
     if (afterRefusal && !snapshotOfShownRows()) {
         // The refused command took no snapshot of the list shown (level changes with the undo option
         // off), and its statement failed before the rows changed: an older file would bring back a list
-        // older than the one shown. The list stays; its sets are read from it again.
-        restoreSetsFromMarks();
-        list.applyMarks();
-        restored = true;
+        // older than the one shown. The list stays as it is.
     } else {
-        list.unselectedCodes = list.undoUnselectedCodes;
-        list.selectedCodes = list.undoSelectedCodes;
+        bool restored = false;
         if (m_haveSnapshot && QFile::exists(path)) {
             try {
-                list.replaceRows(RowSet::loadFromFile(path));
+                list.replaceRows(RowSet::loadFromFile(path), list.undoSelectedCodes);
                 restored = true;
             } catch (const DatabaseError &e) {
                 ErrorLog::append(e.message());
@@ -104,7 +90,8 @@ void UndoJournal::rollback(bool afterRefusal)
         }
         if (!restored) {
             try {
-                list.replaceRows(m_ws.classifier->rowsOf(list.selectedCodes, list.unselectedCodes));
+                list.replaceRows(m_ws.classifier->rowsOf(list.undoSelectedCodes, list.undoUnselectedCodes),
+                                 list.undoSelectedCodes);
             } catch (const DatabaseError &e) {
                 // The rows shown stay; a refused command has said so already.
                 ErrorLog::append(e.message());
@@ -112,7 +99,6 @@ void UndoJournal::rollback(bool afterRefusal)
                     m_ws.ui.error(kListTooLarge);
             }
         }
-        list.applyMarks();
     }
     QFile::remove(path);
     m_snapshotRows.reset();

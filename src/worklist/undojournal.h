@@ -42,7 +42,6 @@ signals:
 
 private:
     bool snapshotOfShownRows() const;
-    void restoreSetsFromMarks();
 
     Workspace &m_ws;
     bool m_available = false;

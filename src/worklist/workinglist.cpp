@@ -23,11 +23,22 @@ QString WorkingList::nameAt(int row) const
     return m_rows.valueAt(row, Classifier::kNameColumn).toString();
 }
 
-void WorkingList::replaceRows(const RowSet &rows)
+void WorkingList::replaceRows(const RowSet &rows, const CodeSet &marked)
 {
     m_rows = rows.clone();
     m_marks.assign(size_t(m_rows.recordCount()), 0);
     m_markedCount = 0;
+    if (!marked.isEmpty()) {
+        const int n = count();
+        for (int r = 0; r < n; ++r) {
+            if (marked.contains(codeAt(r))) {
+                m_marks[size_t(r)] = 1;
+                ++m_markedCount;
+            }
+        }
+    }
+    // `marked` may be this list's own set: it is read again only now that it is no longer used.
+    m_setsRead = false;
     emit rowsReplaced();
     emit marksChanged();
     emit currentRowChanged(currentRow());
@@ -62,21 +73,21 @@ void WorkingList::setMarked(int row, bool marked)
         return;
     m_marks[size_t(row)] = marked;
     m_markedCount += marked ? 1 : -1;
-    emit marksChanged();
+    marksTouched();
 }
 
 void WorkingList::clearMarks()
 {
     m_marks.assign(m_marks.size(), 0);
     m_markedCount = 0;
-    emit marksChanged();
+    marksTouched();
 }
 
 void WorkingList::markAll()
 {
     m_marks.assign(size_t(count()), 1);
     m_markedCount = count();
-    emit marksChanged();
+    marksTouched();
 }
 
 void WorkingList::invertMarks()
@@ -84,7 +95,7 @@ void WorkingList::invertMarks()
     for (char &mark : m_marks)
         mark = !mark;
     m_markedCount = count() - m_markedCount;
-    emit marksChanged();
+    marksTouched();
 }
 
 void WorkingList::toggleMarks(int first, int last)
@@ -98,60 +109,60 @@ void WorkingList::toggleMarks(int first, int last)
         mark = !mark;
         m_markedCount += mark ? 1 : -1;
     }
+    marksTouched();
+}
+
+void WorkingList::marksTouched()
+{
+    m_setsRead = false;
     emit marksChanged();
+}
+
+const CodeSet &WorkingList::selectedCodes() const
+{
+    readCodeSets();
+    return m_selected;
+}
+
+const CodeSet &WorkingList::unselectedCodes() const
+{
+    readCodeSets();
+    return m_unselected;
+}
+
+bool WorkingList::holds(const QString &code) const
+{
+    readCodeSets();
+    return m_selected.contains(code) || m_unselected.contains(code);
+}
+
+QStringList WorkingList::codes() const
+{
+    QStringList result;
+    const int n = count();
+    result.reserve(n);
+    for (int r = 0; r < n; ++r)
+        result << codeAt(r);
+    return result;
+}
+
+void WorkingList::readCodeSets() const
+{
+    if (m_setsRead)
+        return;
+    m_selected.clear();
+    m_unselected.clear();
+    const int n = count();
+    for (int r = 0; r < n; ++r)
+        (m_marks[size_t(r)] ? m_selected : m_unselected).append(codeAt(r));
+    m_setsRead = true;
 }
 
 void WorkingList::captureCodeSets()
 {
-    selectedCodes.clear();
-    unselectedCodes.clear();
-    const int n = count();
-    for (int r = 0; r < n; ++r) {
-        if (m_marks[size_t(r)])
-            selectedCodes.append(codeAt(r));
-        else
-            unselectedCodes.append(codeAt(r));
-    }
-    undoSelectedCodes = selectedCodes;
-    undoUnselectedCodes = unselectedCodes;
+    undoSelectedCodes = selectedCodes();
+    undoUnselectedCodes = unselectedCodes();
     emit codeSetsCaptured();
-}
-
-void WorkingList::captureAllCodes()
-{
-    unselectedCodes.clear();
-    const int n = count();
-    for (int r = 0; r < n; ++r)
-        unselectedCodes.append(codeAt(r));
-}
-
-void WorkingList::captureMarkedCodes()
-{
-    selectedCodes.clear();
-    const int n = count();
-    for (int r = 0; r < n; ++r)
-        if (m_marks[size_t(r)])
-            selectedCodes.append(codeAt(r));
-}
-
-void WorkingList::applyMarks()
-{
-    m_marks.assign(size_t(count()), 0);
-    m_markedCount = 0;
-    if (!selectedCodes.isEmpty()) {
-        const int n = count();
-        for (int r = 0; r < n; ++r) {
-            if (selectedCodes.contains(codeAt(r))) {
-                m_marks[size_t(r)] = 1;
-                ++m_markedCount;
-            }
-        }
-        if (n > 0 && currentRow() != 0) {
-            m_rows.first();
-            emit currentRowChanged(0);
-        }
-    }
-    emit marksChanged();
 }
 
 } // namespace vorn

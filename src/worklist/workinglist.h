@@ -12,6 +12,13 @@ namespace vorn {
 // The working list: the rows shown in the main grid, the current row, the marks, and the two code sets
 // that describe it (marked and unmarked codes) with their copies for the undo journal. The marks live
 // here; the grid draws them.
+//
+// The one rule of the list: its code sets are the rows shown, at all times. selectedCodes() holds the
+// codes of the marked rows and unselectedCodes() those of the others, in row order; they are read from
+// the rows and marks and cannot be set by hand. A command that changes the list takes copies, changes
+// them and hands them to Workspace::rebuildWorkingList, which shows exactly the rows they name. So no
+// command can rebuild from sets that a level change, a tree click or the codes below a code have left
+// behind, and the rows the user was looking at are never lost to a rebuild.
 class WorkingList : public QObject
 {
     Q_OBJECT
@@ -26,8 +33,8 @@ public:
     int levelAt(int row) const;
     QString nameAt(int row) const;
     QVariant valueAt(int row, int column) const { return m_rows.valueAt(row, column); }
-    // Replaces the rows; marks are cleared and the current row is the first.
-    void replaceRows(const RowSet &rows);
+    // Replaces the rows and marks those whose codes are in `marked`; the current row is the first.
+    void replaceRows(const RowSet &rows, const CodeSet &marked = {});
 
     // Current row (0-based, -1 when empty)
     int currentRow() const { return m_rows.row(); }
@@ -47,20 +54,21 @@ public:
     void toggleMarks(int first, int last);
     int markedCount() const { return m_markedCount; }
 
-    // Code sets
-    CodeSet selectedCodes;
-    CodeSet unselectedCodes;
+    // Code sets: see the rule above. Ask again after the list changed: a reference kept across a change
+    // still reads the sets from before it.
+    const CodeSet &selectedCodes() const;
+    const CodeSet &unselectedCodes() const;
+    // Whether a row shows the code.
+    bool holds(const QString &code) const;
+    // The codes of the rows in order.
+    QStringList codes() const;
+
+    // The copies the undo journal rebuilds from when it has no snapshot file.
     CodeSet undoSelectedCodes;
     CodeSet undoUnselectedCodes;
 
-    // Both sets from the rows and their marks; takes the undo copies.
+    // Takes the undo copies of both sets; the undo command then follows the undo option.
     void captureCodeSets();
-    // Every code of the list into the unmarked set.
-    void captureAllCodes();
-    // The marked rows' codes into the marked set.
-    void captureMarkedCodes();
-    // Marks the rows whose codes are in the marked set and recounts; the current row becomes the first.
-    void applyMarks();
 
 signals:
     void rowsReplaced();
@@ -70,9 +78,16 @@ signals:
     void currentRowChanged(int row);
 
 private:
+    void marksTouched();
+    void readCodeSets() const;
+
     RowSet m_rows;
     std::vector<char> m_marks;
     int m_markedCount = 0;
+    // Read from the rows and marks when first asked for after a change.
+    mutable CodeSet m_selected;
+    mutable CodeSet m_unselected;
+    mutable bool m_setsRead = true;
 };
 
 } // namespace vorn

@@ -4,10 +4,10 @@
 
 namespace vorn {
 
-bool Workspace::rebuildWorkingList()
+bool Workspace::rebuildWorkingList(const CodeSet &selected, const CodeSet &unselected)
 {
     try {
-        list.replaceRows(classifier->rowsOf(list.selectedCodes, list.unselectedCodes));
+        list.replaceRows(classifier->rowsOf(selected, unselected), selected);
         return true;
     } catch (const DatabaseError &e) {
         ErrorLog::append(e.message());

@@ -72,9 +72,10 @@ public:
     [[nodiscard]] bool saveUndoPoint() { return hooks.saveUndoPoint ? hooks.saveUndoPoint() : true; }
     [[nodiscard]] bool saveUndo() { return hooks.saveUndo ? hooks.saveUndo() : true; }
 
-    // Re-queries the list from the two code sets. When the database refuses, says so and rolls back to
-    // the last snapshot; returns false then.
-    [[nodiscard]] bool rebuildWorkingList();
+    // Shows the rows of the two code sets, marking those of `selected`: the one way a command changes the
+    // list by its sets (WorkingList's rule). Both empty show the top level. When the database refuses,
+    // says so and rolls back to the last snapshot; returns false then.
+    [[nodiscard]] bool rebuildWorkingList(const CodeSet &selected, const CodeSet &unselected);
     void refreshPanels(const std::function<void()> &refresh);
     // Replaces the list's rows after a refused statement: the error box with `message`, then the rollback.
     void refuse(const QString &message);

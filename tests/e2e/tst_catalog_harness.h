@@ -69,15 +69,13 @@ struct CatalogHarness : MainWindowHarness
     // Marks the rows of `marked` and leaves the others unmarked: the working list of both sets.
     void setWorkingList(const QStringList &unmarked, const QStringList &marked)
     {
-        Workspace &ws = form->workspace();
-        ws.list.unselectedCodes = CodeSet();
-        ws.list.selectedCodes = CodeSet();
+        CodeSet unselected;
+        CodeSet selected;
         for (const QString &c : unmarked)
-            ws.list.unselectedCodes.append(c);
+            unselected.append(c);
         for (const QString &c : marked)
-            ws.list.selectedCodes.append(c);
-        QVERIFY(ws.rebuildWorkingList());
-        ws.list.applyMarks();
+            selected.append(c);
+        QVERIFY(form->workspace().rebuildWorkingList(selected, unselected));
     }
 };
 

@@ -206,13 +206,16 @@ private slots:
         QVERIFY(!t.tree()->treeUndoSaved());
     }
 
-    // A mouse selection leaves the list without code sets; a keyboard selection keeps them.
+    // A node chosen with the mouse or the keyboard is the whole list, and the list's sets say so: no
+    // later rebuild brings back a code of the list before, marked or not.
     void mouseAndKeyboardSelection()
     {
         Environment env;
-        writeFile(env.stateFile(), "[Work]\r\nBase=OKVED\r\nList=('A','C')\r\nSelect=('B')\r\n");
         MainWindowHarness h(env);
         QVERIFY(h.start());
+        h.clickCode(QStringLiteral("B"));
+        QVERIFY(h.key(Qt::Key_Insert));
+        QCOMPARE(h.markedCodes(), QStringList{"B"});
         Tree t(h);
         WorkingList &list = h.list();
         QVERIFY(t.toggle());
@@ -221,14 +224,14 @@ private slots:
         QVERIFY(h.key(Qt::Key_Down));
         QCOMPARE(t.view()->currentItem()->text(0), QStringLiteral("B"));
         QCOMPARE(h.codes(), QStringList{"B"});
-        QCOMPARE(list.unselectedCodes.codes(), (QStringList{"A", "C"}));
-        QCOMPARE(list.selectedCodes.codes(), QStringList{"B"});
+        QCOMPARE(list.unselectedCodes().codes(), QStringList{"B"});
+        QVERIFY(list.selectedCodes().isEmpty());
 
         t.click("C");
         QCOMPARE(t.view()->currentItem()->text(0), QStringLiteral("C"));
         QCOMPARE(h.codes(), QStringList{"C"});
-        QVERIFY(list.unselectedCodes.isEmpty());
-        QVERIFY(list.selectedCodes.isEmpty());
+        QCOMPARE(list.unselectedCodes().codes(), QStringList{"C"});
+        QVERIFY(list.selectedCodes().isEmpty());
     }
 
     // The stored options show the tree at start-up through the same building; applied again, they

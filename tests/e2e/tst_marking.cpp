@@ -30,7 +30,7 @@ class TestMarking : public QObject
     // The marks shown and the marked set must always say the same.
     static void verifyMarksFollowTheSet(MainWindowHarness &h)
     {
-        QStringList set = h.list().selectedCodes.codes();
+        QStringList set = h.list().selectedCodes().codes();
         set.sort();
         QCOMPARE(h.markedCodes(), set);
         QCOMPARE(h.status(1), QStringLiteral("Выделено: %1").arg(h.markedCodes().size()));
@@ -162,12 +162,12 @@ private slots:
         h.clickCode(k(2), Qt::RightButton, Qt::ShiftModifier); // an open range
         QVERIFY(run(Qt::Key_Plus, "MASel"));
         QCOMPARE(h.status(1), QStringLiteral("Выделено: 12"));
-        QCOMPARE(h.list().selectedCodes.size(), 12);
+        QCOMPARE(h.list().selectedCodes().size(), 12);
         QCOMPARE(h.list().currentCode(), k(2));
         QCOMPARE(h.form->rangeAnchor, -1);
         QVERIFY(run(Qt::Key_Asterisk, "MISel"));
         QCOMPARE(h.status(1), QStringLiteral("Выделено: 0"));
-        QVERIFY(h.list().selectedCodes.isEmpty());
+        QVERIFY(h.list().selectedCodes().isEmpty());
         QVERIFY(run(Qt::Key_Asterisk, "MISel"));
         QCOMPARE(h.status(1), QStringLiteral("Выделено: 12"));
         verifyMarksFollowTheSet(h);
@@ -178,7 +178,7 @@ private slots:
         verifyMarksFollowTheSet(h);
         QVERIFY(run(Qt::Key_Minus, "MNSel"));
         QCOMPARE(h.status(1), QStringLiteral("Выделено: 0"));
-        QVERIFY(h.list().selectedCodes.isEmpty());
+        QVERIFY(h.list().selectedCodes().isEmpty());
         QCOMPARE(h.codes().size(), 12);
         // The plain keys of the main keyboard do not mark.
         QVERIFY(h.key(Qt::Key_Plus));

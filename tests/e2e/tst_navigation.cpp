@@ -94,11 +94,16 @@ private slots:
     void markedCodesTravelDown()
     {
         Environment env;
-        // Two marked codes of another branch, given by the work state of the last run.
-        writeFile(env.stateFile(), "[Work]\r\nBase=OKVED\r\nList=('A','C')\r\nSelect=('B.05','B.06')\r\n");
         MainWindowHarness h(env);
         QVERIFY(h.start());
-        QCOMPARE(h.codes(), (QStringList{"A", "B", "C"})); // no Exit.db: the top level
+        // Two marked codes of another branch, taken up to the top level.
+        h.clickCode(QStringLiteral("B"));
+        QVERIFY(h.key(Qt::Key_Return));
+        QVERIFY(h.key(Qt::Key_Insert));
+        QVERIFY(h.key(Qt::Key_Insert));
+        QVERIFY(h.key(Qt::Key_Backspace));
+        QCOMPARE(h.codes(), (QStringList{"A", "B", "B.05", "B.06", "C"}));
+        QCOMPARE(h.markedCodes(), (QStringList{"B.05", "B.06"}));
         h.clickCode(QStringLiteral("A"));
         QVERIFY(h.key(Qt::Key_Return));
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02", "B.05", "B.06"}));
@@ -115,7 +120,7 @@ private slots:
         QVERIFY(h.key(Qt::Key_Up, Qt::ControlModifier));
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
         QCOMPARE(h.status(1), QStringLiteral("Выделено: 0"));
-        QVERIFY(h.list().selectedCodes.isEmpty());
+        QVERIFY(h.list().selectedCodes().isEmpty());
     }
 
     void levelCommandsOfTheMenu()

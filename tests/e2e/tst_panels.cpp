@@ -408,8 +408,7 @@ private slots:
         MainWindowHarness h(env);
         QVERIFY(h.start());
         // A list of exactly these rows, as a command that changes the list makes it.
-        h.list().unselectedCodes = CodeSet::fromText("('D.1.1','E.1','F')").value();
-        QVERIFY(h.form->workspace().rebuildWorkingList());
+        QVERIFY(h.form->workspace().rebuildWorkingList({}, CodeSet{"D.1.1", "E.1", "F"}));
         h.form->workspace().listReplaced();
         QCOMPARE(h.codes(), (QStringList{"D.1.1", "E.1", "F"}));
         QCOMPARE(hierarchyRows(h), (QStringList{"D Раздел Д", "-", "D.1.1 Через уровень", "-", "-", "-"}));

@@ -135,7 +135,7 @@ private slots:
         const XlsxSheet sheet = readXlsx(opened.at(0));
         QCOMPARE(sheet.rows, 2);
         QCOMPARE(sheet.cells.at(1).at(0).value, QString("B"));
-        QCOMPARE(h.list().selectedCodes.codes(), QStringList{"B"});
+        QCOMPARE(h.list().selectedCodes().codes(), QStringList{"B"});
     }
 
     void refusalsKeepTheDialogOpen_data()

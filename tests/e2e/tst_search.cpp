@@ -4,6 +4,7 @@
 #include "search/ui/searchcommands.h"
 
 #include <QAction>
+#include <QTreeWidget>
 
 using namespace vorn;
 using namespace vorn::test;
@@ -226,6 +227,84 @@ private slots:
         QCOMPARE(f3(), QStringList{kNotFound});
         QCOMPARE(h.codes(), kTop);
         QCOMPARE(codeSearch().mode(), CodeSearch::Ended);
+    }
+
+    // After a change of the list that leaves its rows other than those a search saw (a level change, the
+    // top level, the codes below a code, a node of the code tree), F3 keeps every row shown, with its
+    // mark, and adds the next code that the list does not show. (A marked row would be kept even by a
+    // rebuild from stale sets, so the tree's one row stays unmarked.)
+    void f3KeepsTheListShown_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("marked");
+        QTest::addColumn<QStringList>("after");
+        // The search for "A.0" has added A.01 to the top level: A, A.01, B, C.
+        // clang-format off
+        QTest::newRow("level down")
+            << "MGDown"        << QStringList{"B.05", "B.06"}                << "B.05"
+            << QStringList{"A.01", "B.05", "B.06"};
+        QTest::newRow("top level")
+            << "MGTop"         << QStringList{"A", "B", "C"}                 << "A"
+            << QStringList{"A", "A.01", "B", "C"};
+        QTest::newRow("codes below")
+            << "MAllDownCodes" << QStringList{"B", "B.05", "B.05.1", "B.06"} << "B.06"
+            << QStringList{"A.01", "B", "B.05", "B.05.1", "B.06"};
+        QTest::newRow("tree node")
+            << "TreeView1"     << QStringList{"C"}                           << ""
+            << QStringList{"A.01", "C"};
+        // clang-format on
+    }
+    void f3KeepsTheListShown()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, marked);
+        QFETCH(QStringList, after);
+        MainWindowHarness &h = start(smallClassifierRows(), "OKVED");
+        QVERIFY(command("MContext", "a.0"));
+        QCOMPARE(h.codes(), (QStringList{"A", "A.01", "B", "C"}));
+        h.clickCode("B");
+        if (change == "TreeView1") {
+            QVERIFY(h.trigger("MTreeView"));
+            auto *tree = h.form->findChild<QTreeWidget *>("TreeView1");
+            QVERIFY(tree);
+            const QList<QTreeWidgetItem *> items = tree->findItems("C", Qt::MatchExactly);
+            QCOMPARE(items.size(), 1);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              tree->visualItemRect(items.first()).center());
+        } else {
+            QVERIFY(h.trigger(change));
+        }
+        QCOMPARE(h.codes(), shown);
+        if (!marked.isEmpty()) {
+            h.clickCode(marked);
+            QVERIFY(h.key(Qt::Key_Insert));
+        }
+        h.ui.take();
+        QCOMPARE(f3(), QStringList{});
+        QCOMPARE(h.codes(), after);
+        QCOMPARE(h.markedCodes(), marked.isEmpty() ? QStringList{} : QStringList{marked});
+        QCOMPARE(h.list().currentCode(), QStringLiteral("A.01"));
+        QCOMPARE(h.status(0), QStringLiteral("Кодов: %1").arg(after.size()));
+    }
+
+    // A marked code of the list is passed over like an unmarked one: F3 goes on to the next code rather
+    // than stopping on the marked one again and again.
+    void f3PassesOverMarkedCodesOfTheList()
+    {
+        MainWindowHarness &h = start(smallClassifierRows(), "OKVED");
+        QVERIFY(command("MContext", "a.0"));
+        h.ui.take();
+        h.clickCode("A.01");
+        QVERIFY(h.key(Qt::Key_Insert));
+        for (const QString &code : QStringList{"A.01.1", "A.01.2", "A.02"}) {
+            QCOMPARE(f3(), QStringList{});
+            QCOMPARE(h.list().currentCode(), code);
+        }
+        QCOMPARE(f3(), QStringList{kNotFound});
+        QCOMPARE(h.codes(), (QStringList{"A", "A.01", "A.01.1", "A.01.2", "A.02", "B", "C"}));
+        QCOMPARE(h.markedCodes(), QStringList{"A.01"});
     }
 
     // ------------------------------------------------------------------------------ grouping names

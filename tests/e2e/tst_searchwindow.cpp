@@ -260,8 +260,8 @@ private slots:
             QVERIFY(!w->isVisible());
         }));
         QCOMPARE(h.codes(), kTop);
-        QVERIFY(h.list().selectedCodes.isEmpty());
-        QVERIFY(h.list().unselectedCodes.isEmpty());
+        QVERIFY(h.list().selectedCodes().isEmpty());
+        QCOMPARE(h.list().unselectedCodes().codes(), kTop);
     }
 
     void saveClosesAfterCancelledDialog()

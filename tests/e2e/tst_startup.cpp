@@ -134,14 +134,19 @@ private slots:
     void damagedExitFileShowsTheTopLevel()
     {
         Environment env;
-        writeFile(env.stateFile(), "[Work]\r\nBase=OKVED\r\nList=('B.05')\r\nSelect=\r\n");
+        writeFile(env.stateFile(), "[Work]\r\nBase=OKVED\r\nList=('A')\r\nSelect=('B.05')\r\n");
         writeFile(env.workDir() + "/Exit.db", "VORN-ROWSET\ncut short");
         MainWindowHarness h(env);
         h.expectLog("Файл " + env.workDir() + "/Exit.db поврежден");
         QVERIFY(h.start());
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
         QCOMPARE(lineCount(env.errorLog()), 2);
-        QCOMPARE(h.list().unselectedCodes.toText(), QString("('B.05')"));
+        // The sets describe the rows shown: the marked code of the file, which could not be shown, does
+        // not come with the next level change.
+        QCOMPARE(h.list().unselectedCodes().toText(), QString("('A','B','C')"));
+        h.clickCode("A");
+        QVERIFY(h.key(Qt::Key_Return));
+        QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
     }
 
     void classifierThatCannotBeOpened_data()

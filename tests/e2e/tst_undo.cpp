@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(h.ui.take(), QStringList{"error: " + message});
         QCOMPARE(h.codes(), before);
         QCOMPARE(h.markedCodes(), QStringList{"A.02"});
-        QCOMPARE(h.list().selectedCodes.codes(), QStringList{"A.02"});
+        QCOMPARE(h.list().selectedCodes().codes(), QStringList{"A.02"});
         QVERIFY(!undo(h)->isEnabled());
         QVERIFY(!QFile::exists(undoFile(h)));
         QVERIFY(readFile(env.errorLog()).contains(QStringLiteral("(проверка)")));

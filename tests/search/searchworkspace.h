@@ -65,11 +65,7 @@ struct SearchWorkspace
         ws.list.setCurrentRow(row);
     }
     // The list of the children of `code`, as going down a level leaves it.
-    void showChildren(const QString &code)
-    {
-        ws.list.unselectedCodes.clear();
-        ws.list.replaceRows(ws.classifier->children(code));
-    }
+    void showChildren(const QString &code) { ws.list.replaceRows(ws.classifier->children(code)); }
 
     QTemporaryDir dir;
     ScriptedInteraction ui;

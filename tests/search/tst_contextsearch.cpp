@@ -128,7 +128,7 @@ private slots:
     {
         SearchWorkspace s(searchClassifierRows());
         markAndCapture(s, s.codes());
-        QVERIFY(s.ws.list.unselectedCodes.isEmpty());
+        QVERIFY(s.ws.list.unselectedCodes().isEmpty());
         ContextSearch cs(s.ws);
         cs.open(false);
         QCOMPARE(cs.search("трактор"), ContextSearch::SearchResult::NothingFound);

@@ -117,13 +117,13 @@ private slots:
         for (int r : marked)
             list.setMarked(r, true);
         list.captureCodeSets();
-        QCOMPARE(list.selectedCodes.toText(), selected);
-        QCOMPARE(list.unselectedCodes.toText(), unselected);
+        QCOMPARE(list.selectedCodes().toText(), selected);
+        QCOMPARE(list.unselectedCodes().toText(), unselected);
         QCOMPARE(list.undoSelectedCodes.toText(), selected);
         QCOMPARE(list.undoUnselectedCodes.toText(), unselected);
         // Rebuilt from its sets, the list is the same and the marks come back.
-        list.replaceRows(classifier.rowsOf(list.selectedCodes, list.unselectedCodes));
-        list.applyMarks();
+        list.replaceRows(classifier.rowsOf(list.selectedCodes(), list.unselectedCodes()),
+                         list.selectedCodes());
         QCOMPARE(list.count(), 3);
         QCOMPARE(list.markedCount(), marked.size());
         for (int r : marked)

@@ -89,11 +89,10 @@ struct Fixture
     // The list of these codes, marked where the code begins with "*".
     void showList(const QStringList &codes)
     {
-        list().selectedCodes.clear();
-        list().unselectedCodes.clear();
+        CodeSet all;
         for (const QString &c : codes)
-            list().unselectedCodes.append(c.startsWith('*') ? c.mid(1) : c);
-        list().replaceRows(ws.classifier->rowsOf({}, list().unselectedCodes));
+            all.append(c.startsWith('*') ? c.mid(1) : c);
+        list().replaceRows(ws.classifier->rowsOf({}, all));
         for (const QString &c : codes)
             if (c.startsWith('*'))
                 list().setMarked(this->codes().indexOf(c.mid(1)), true);
@@ -242,11 +241,11 @@ private slots:
         QVERIFY(f.ui.shown.isEmpty());
         if (ExpansionMode(mode) == ExpansionMode::List) {
             QCOMPARE(f.list().currentRow(), 0);
-            QVERIFY(f.list().selectedCodes.isEmpty());
-            QVERIFY(f.list().unselectedCodes.isEmpty());
+            QVERIFY(f.list().selectedCodes().isEmpty());
+            QCOMPARE(f.list().unselectedCodes().codes(), codes);
         } else {
             QCOMPARE(f.list().currentCode(), current); // the position is kept
-            QCOMPARE(f.list().selectedCodes.size(), marked.size());
+            QCOMPARE(f.list().selectedCodes().size(), marked.size());
         }
     }
 
@@ -282,7 +281,7 @@ private slots:
         QCOMPARE(f.marked(), (QStringList{"020 0000000", "5ab 0000000"}));
         QCOMPARE(f.list().currentCode(), current);
         // The sets still describe the marks shown, so that a level change keeps them.
-        QCOMPARE(f.list().selectedCodes.codes(), (QStringList{"020 0000000", "5ab 0000000"}));
+        QCOMPARE(f.list().selectedCodes().codes(), (QStringList{"020 0000000", "5ab 0000000"}));
     }
 
     // The wait text, the cursor and the progress bar come back whichever way the command ends.
@@ -348,7 +347,7 @@ private slots:
                  DescendantExpansion::Result::SnapshotFailed);
         QCOMPARE(f.ws.classifierDb.statementCount(), statements);
         QCOMPARE(f.codes(), (QStringList{"010 0000000", "020 0000000"}));
-        QCOMPARE(f.list().selectedCodes.codes(), QStringList{"020 0000000"});
+        QCOMPARE(f.list().selectedCodes().codes(), QStringList{"020 0000000"});
         QCOMPARE(f.feedback.depth, 0);
     }
 
@@ -367,8 +366,8 @@ private slots:
         QCOMPARE(f.ws.classifierDb.statementCount() - statements, 2);
         QCOMPARE(f.list().count(), 100002);
         QCOMPARE(f.list().markedCount(), 100002);
-        QCOMPARE(f.list().selectedCodes.size(), 100002);
-        QVERIFY(f.list().unselectedCodes.isEmpty());
+        QCOMPARE(f.list().selectedCodes().size(), 100002);
+        QVERIFY(f.list().unselectedCodes().isEmpty());
         QCOMPARE(f.list().currentCode(), QStringLiteral("900 0000000"));
         QCOMPARE(f.rollbacks, 0);
         // The progress bar moved through the walk and was given back.

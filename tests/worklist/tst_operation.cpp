@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <memory>
+
 using namespace vorn;
 
 namespace {
@@ -13,6 +15,22 @@ CodeSet set(const QString &text)
         qFatal("bad code set in test: %s", qPrintable(text));
     return std::move(*s);
 }
+
+// Makes the list show the codes of both sets in that order, once each, those of `selected` marked.
+void show(WorkingList &list, const CodeSet &unselected, const CodeSet &selected)
+{
+    auto data = std::make_shared<RowData>();
+    data->columns = QStringList{"K_O_D", "INTERPRET", "REL_KOD", "NUM_UR", "PRIM"};
+    QSet<QString> shown;
+    const auto add = [&](const QString &code) {
+        if (!shown.contains(code))
+            data->rows.push_back({code, QString(), QString(), 1, QString()});
+        shown.insert(code);
+    };
+    unselected.forEach(add);
+    selected.forEach(add);
+    list.replaceRows(RowSet(data), selected);
+}
 } // namespace
 
 class TestOperation : public QObject
@@ -21,7 +39,8 @@ class TestOperation : public QObject
 
 private slots:
     // Each case: the working list's sets, the other list's sets, the operation, and the expected result
-    // with the sets afterwards (in text form, order included).
+    // with the sets it leaves for the list (in text form, order included; the list's own sets when it
+    // fails).
     void combine_data()
     {
         QTest::addColumn<QString>("unselected");
@@ -135,7 +154,7 @@ private slots:
                                                           << ""
                                                           << "exclude" << true << "('a')"
                                                           << "";
-        QTest::newRow("exclude of a code that is marked and unmarked") << "('a','b')"
+        QTest::newRow("exclude of a code named in both sets") << "('a','b')"
                                                                        << "('a')"
                                                                        << "('a')"
                                                                        << ""
@@ -155,8 +174,8 @@ private slots:
         QFETCH(QString, expectedSelected);
 
         WorkingList list;
-        list.unselectedCodes = set(unselected);
-        list.selectedCodes = set(selected);
+        show(list, set(unselected), set(selected));
+        const QStringList rowsBefore = list.codes();
         TOperation op(list);
         op.setOtherUnselected(set(otherUnselected));
         op.setOtherSelected(set(otherSelected));
@@ -166,8 +185,10 @@ private slots:
                                                              {"exclude", &TOperation::exclude}};
         QVERIFY(operations.contains(operation));
         QCOMPARE((op.*operations.value(operation))(), result);
-        QCOMPARE(list.unselectedCodes.toText(), expectedUnselected);
-        QCOMPARE(list.selectedCodes.toText(), expectedSelected);
+        QCOMPARE((result ? op.unselected() : list.unselectedCodes()).toText(), expectedUnselected);
+        QCOMPARE((result ? op.selected() : list.selectedCodes()).toText(), expectedSelected);
+        // The list changes only when a command shows the result.
+        QCOMPARE(list.codes(), rowsBefore);
     }
 
     void takeFirstCode()
@@ -193,13 +214,12 @@ private slots:
     void intersectConsumesTheOtherList()
     {
         WorkingList list;
-        list.unselectedCodes = set("('a','b')");
-        list.selectedCodes = set("('b','c')");
+        show(list, set("('a','b')"), set("('c')"));
         TOperation op(list);
         op.setOtherUnselected(set("('b','c')"));
         QVERIFY(op.intersect());
-        QCOMPARE(list.unselectedCodes.toText(), QStringLiteral("('b')"));
-        QCOMPARE(list.selectedCodes.toText(), QStringLiteral("('b','c')"));
+        QCOMPARE(op.unselected().toText(), QStringLiteral("('b')"));
+        QCOMPARE(op.selected().toText(), QStringLiteral("('c')"));
         QString code;
         QVERIFY(!op.takeFirstCode(code));
         QCOMPARE(code, QString());
@@ -210,21 +230,25 @@ private slots:
     {
         const int n = 100000;
         WorkingList list;
+        CodeSet codesOfList;
         CodeSet other;
         for (int i = 0; i < n; ++i) {
-            list.unselectedCodes.append(QString::number(i));
+            codesOfList.append(QString::number(i));
             other.append(QString::number(n - 1 - 2 * i)); // the odd codes downwards, then negatives
         }
+        show(list, codesOfList, CodeSet());
         TOperation op(list);
         op.setOtherUnselected(other);
         QVERIFY(op.intersect());
-        QCOMPARE(list.unselectedCodes.size(), n / 2);
-        const QStringList codes = list.unselectedCodes.codes();
+        QCOMPARE(op.unselected().size(), n / 2);
+        const QStringList codes = op.unselected().codes();
         QCOMPARE(codes.first(), QString::number(n - 1));
         QCOMPARE(codes.last(), QStringLiteral("1"));
+        // Shown, the result is all in the other list: excluding it would leave nothing.
+        show(list, op.unselected(), op.selected());
         op.setOtherUnselected(other);
         QVERIFY(!op.exclude());
-        QCOMPARE(list.unselectedCodes.size(), n / 2);
+        QCOMPARE(list.count(), n / 2);
     }
 };
 

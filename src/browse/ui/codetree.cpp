@@ -51,7 +51,6 @@ TCodeTree::TCodeTree(TVornForm &form)
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(m_view, &QTreeWidget::itemExpanded, this, &TCodeTree::expanded);
     connect(m_view, &QTreeWidget::itemCollapsed, this, &TCodeTree::collapsed);
-    connect(m_view, &QTreeWidget::itemClicked, this, &TCodeTree::clicked);
     connect(m_view, &QTreeWidget::currentItemChanged, this, &TCodeTree::currentChanged);
 }
 
@@ -160,13 +159,6 @@ void TCodeTree::collapseQuietly(QTreeWidgetItem *item)
     m_busy = true;
     m_view->collapseItem(item);
     m_busy = wasBusy;
-}
-
-void TCodeTree::clicked()
-{
-    // A node chosen with the mouse stands alone: the list no longer follows the code sets.
-    m_ws.list.selectedCodes.clear();
-    m_ws.list.unselectedCodes.clear();
 }
 
 void TCodeTree::currentChanged(QTreeWidgetItem *current)

@@ -38,7 +38,6 @@ public:
 private:
     void expanded(QTreeWidgetItem *item);
     void collapsed(QTreeWidgetItem *item);
-    void clicked();
     void currentChanged(QTreeWidgetItem *current);
     // Closes a node without the reaction of a user's collapse.
     void collapseQuietly(QTreeWidgetItem *item);

@@ -47,7 +47,7 @@ void installLists(TVornForm &form)
         WorkingList &list = ws.list;
         list.captureCodeSets();
         // A cancel ends the command and a failure has been told to the user: nothing follows either way.
-        (void)saveListToFile(ws, *dialog, list.unselectedCodes, list.selectedCodes, list.count(),
+        (void)saveListToFile(ws, *dialog, list.unselectedCodes(), list.selectedCodes(), list.count(),
                              list.markedCount());
     });
     QAction *load = a.MLLoad;
