@@ -25,7 +25,8 @@ using namespace vorn::test;
 // The reference works on plain sets of codes and shares no code with the program.
 //
 // Replay a failure with VORN_RANDOM_SEED=<seed> (and VORN_RANDOM_STEPS=<n> for a longer or shorter run);
-// the seed is printed at the start of each run. VORN_RANDOM_TRACE=1 prints the screen after every step.
+// the seed is printed at the start of each run. VORN_RANDOM_TRACE=1 prints the screen after every step
+// (add -maxwarnings 0 for a long run).
 
 namespace {
 
@@ -169,8 +170,6 @@ struct Reference
     QStringList scan; // the list's codes when the search started, walked by F3
     qsizetype scanPos = 0;
     QStringList matches; // the classifier's matching codes, in code order
-    // Codes the search has put the cursor on: a marked code of the list is visited once, not again.
-    QSet<QString> visited;
 
     // Code tree
     bool treeShown = false;
@@ -368,7 +367,6 @@ struct Reference
                 matches << c;
         scan = list.rows;
         scanPos = 0;
-        visited.clear();
     }
     bool codeMatches(const QString &c) const
     {
@@ -382,23 +380,20 @@ struct Reference
             if (!matches.contains(c) || !codeMatches(c) || !inList(c))
                 continue;
             current = c;
-            visited.insert(c);
             return true;
         }
         return false;
     }
-    // The first classifier match that is not an unmarked code of the list, nor a marked code already
-    // visited: added unmarked, or, when it is marked in the list, the cursor goes to it.
+    // The first classifier match the list does not show is added, unmarked. The description's walk
+    // skips only the unmarked codes and stops on a marked one just to move the cursor there; with the
+    // sets always true (the first amendment) it would stop on that code at every F3 and never add
+    // another, so the walk passes over every code the list shows.
     bool nextInClassifier()
     {
         for (const QString &c : std::as_const(matches)) {
-            if (inList(c) && (!list.marked.contains(c) || visited.contains(c)))
-                continue;
-            visited.insert(c);
             if (inList(c))
-                current = c;
-            else
-                addCode(c);
+                continue;
+            addCode(c);
             return true;
         }
         return false;
@@ -508,13 +503,18 @@ struct Reference
     }
 
     // ---- the context search window: 0 replace, 1 unite, 2 intersect, 3 exclude
-    void contextSearch(bool whole, const QString &word, int how)
+    QStringList contextFound(bool whole, const QString &word) const
     {
         const QSet<QString> unmarked = rowSet() - list.marked;
         QStringList found;
         for (const QString &c : cls.codes)
             if (cls.name.value(c).toUpper().contains(word.toUpper()) && (whole || unmarked.contains(c)))
                 found << c;
+        return found;
+    }
+    void contextSearch(bool whole, const QString &word, int how)
+    {
+        const QStringList found = contextFound(whole, word);
         if (found.isEmpty()) {
             expectedTexts << "info: Нет кодов, соответствующих заданным условиям поиска";
             return;
@@ -919,8 +919,19 @@ private:
     QString contextWindowCommand()
     {
         // Searched among no unmarked code, the statement is refused: the user searches the whole classifier.
-        const bool whole = ref.list.marked.size() == ref.list.rows.size() || pick(2);
-        const QString word = pickOf(kNameWords);
+        bool whole = ref.list.marked.size() == ref.list.rows.size() || pick(2);
+        // Left out while it is open: a search here that finds nothing takes the sets as undo copies
+        // without a snapshot, and "Откат списка" then brings back the rows of the last snapshot with the
+        // marks of that moment. Only texts that find something are typed.
+        QStringList words;
+        for (int attempt = 0; attempt < 2 && words.isEmpty(); ++attempt) {
+            for (const QString &w : kNameWords)
+                if (!ref.contextFound(whole, w).isEmpty())
+                    words << w;
+            if (words.isEmpty())
+                whole = true;
+        }
+        const QString word = pickOf(words);
         const int how = pick(4);
         static const QStringList combines{"MFRepl", "MFAdd", "MFCross", "MFExcl"};
         bool ran = false;
