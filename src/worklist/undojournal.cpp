@@ -56,6 +56,7 @@ void UndoJournal::saveUndo()
     m_toldFailure.clear();
     m_haveSnapshot = true;
     m_snapshotRows = m_ws.list.rows().data();
+    m_snapshotMarks = m_ws.list.selectedCodes();
     // Both copies describe the snapshot, so a rollback without its file rebuilds the same list.
     m_ws.list.undoSelectedCodes = m_ws.list.selectedCodes();
     m_ws.list.undoUnselectedCodes = m_ws.list.unselectedCodes();
@@ -92,7 +93,7 @@ void UndoJournal::rollback(bool afterRefusal)
         bool restored = false;
         if (m_haveSnapshot && QFile::exists(path)) {
             try {
-                list.replaceRows(RowSet::loadFromFile(path), list.undoSelectedCodes);
+                list.replaceRows(RowSet::loadFromFile(path), m_snapshotMarks);
                 restored = true;
             } catch (const DatabaseError &e) {
                 ErrorLog::append(e.message());
@@ -112,6 +113,7 @@ void UndoJournal::rollback(bool afterRefusal)
     }
     QFile::remove(path);
     m_snapshotRows.reset();
+    m_snapshotMarks.clear();
     m_haveSnapshot = false;
     m_ws.listReplaced();
     setAvailable(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/rowset.h"
+#include "worklist/codeset.h"
 
 #include <QObject>
 
@@ -11,7 +12,7 @@ namespace vorn {
 class Workspace;
 
 // The one-level undo journal of the working list. A snapshot writes the rows shown to the undo file and
-// copies the marked set; the rollback brings the rows back from that file (and deletes it), or, without
+// keeps their marks; the rollback brings the rows back from that file (and deletes it), or, without
 // a usable file, rebuilds the list from the copies of the code sets. Whether the undo command is
 // available follows the undo option, the snapshots, the captures of the code sets and the rollback.
 class UndoJournal : public QObject
@@ -56,6 +57,9 @@ private:
     QString m_toldFailure;
     // The rows the last snapshot was taken of, to tell whether the file describes the list shown.
     std::weak_ptr<const RowData> m_snapshotRows;
+    // The marks of the rows in the file. Kept with the snapshot, not in the list's undo copies, which a
+    // command that changes nothing (a search that finds nothing, a cancelled save) takes again.
+    CodeSet m_snapshotMarks;
 };
 
 } // namespace vorn

@@ -919,19 +919,8 @@ private:
     QString contextWindowCommand()
     {
         // Searched among no unmarked code, the statement is refused: the user searches the whole classifier.
-        bool whole = ref.list.marked.size() == ref.list.rows.size() || pick(2);
-        // Left out while it is open: a search here that finds nothing takes the sets as undo copies
-        // without a snapshot, and "Откат списка" then brings back the rows of the last snapshot with the
-        // marks of that moment. Only texts that find something are typed.
-        QStringList words;
-        for (int attempt = 0; attempt < 2 && words.isEmpty(); ++attempt) {
-            for (const QString &w : kNameWords)
-                if (!ref.contextFound(whole, w).isEmpty())
-                    words << w;
-            if (words.isEmpty())
-                whole = true;
-        }
-        const QString word = pickOf(words);
+        const bool whole = ref.list.marked.size() == ref.list.rows.size() || pick(2);
+        const QString word = pickOf(kNameWords);
         const int how = pick(4);
         static const QStringList combines{"MFRepl", "MFAdd", "MFCross", "MFExcl"};
         bool ran = false;

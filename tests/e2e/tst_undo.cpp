@@ -429,6 +429,48 @@ private slots:
         QVERIFY(h.ui.shown.isEmpty());
     }
 
+    // A window opened and left takes the code sets again and changes nothing: the rollback still brings
+    // back the list of the last snapshot with the marks it had then, not the marks of that moment.
+    void rollbackAfterAWindowLeftUnchanged_data()
+    {
+        QTest::addColumn<QString>("command");
+        // clang-format off
+        QTest::newRow("Загрузить")         << "MLLoad";
+        QTest::newRow("Контекстный поиск") << "MSearch";
+        QTest::newRow("Поиск в найденном") << "MSearchC";
+        // clang-format on
+    }
+    void rollbackAfterAWindowLeftUnchanged()
+    {
+        QFETCH(QString, command);
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        h.clickCode(QStringLiteral("A"), Qt::LeftButton, Qt::ControlModifier);
+        h.clickCode(QStringLiteral("B"));
+        QVERIFY(h.key(Qt::Key_Return));
+        QCOMPARE(h.codes(), (QStringList{"A", "B.05", "B.06"}));
+        QCOMPARE(h.markedCodes(), QStringList{"A"});
+        h.clickCode(QStringLiteral("A"), Qt::LeftButton, Qt::ControlModifier);
+        QCOMPARE(h.markedCodes(), QStringList{});
+        bool opened = false;
+        QTimer::singleShot(0, h.form.get(), [&]() {
+            if (!QApplication::activeModalWidget())
+                return;
+            opened = true;
+            QVERIFY(h.key(Qt::Key_Escape));
+        });
+        QVERIFY(h.trigger(command));
+        QTRY_VERIFY(opened);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(h.codes(), (QStringList{"A", "B.05", "B.06"}));
+        QVERIFY(h.trigger(QStringLiteral("MUndo")));
+        QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(h.markedCodes(), QStringList{"A"});
+        QCOMPARE(h.status(1), QStringLiteral("Выделено: 1"));
+        QVERIFY(h.ui.shown.isEmpty());
+    }
+
     // A combination as the search and catalogue windows run it, and its rollback.
     void combinationAndRollback_data()
     {
