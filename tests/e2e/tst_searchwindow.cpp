@@ -63,9 +63,8 @@ class TestSearchWindow : public QObject
     {
         return sendText(text, where);
     }
-    // Enter goes to the search box's inner line edit: pressed on the focused combo box, as a keyboard
-    // sends it, it starts no search yet (the window watches the line edit only), a fault still to mend.
-    static void enter(TContextFinding *w) { QTest::keyClick(w->contextString()->lineEdit(), Qt::Key_Return); }
+    // Enter goes where the keyboard sends it: the widget that has the focus.
+    static void enter(TContextFinding *, int key = Qt::Key_Return) { QVERIFY(sendKey(key)); }
     // Types the text over whatever stands in the box and presses Enter.
     [[nodiscard]] static bool search(TContextFinding *w, const QString &text,
                                      std::source_location where = std::source_location::current())
@@ -152,6 +151,39 @@ private slots:
             QVERIFY(search(w, "   "));
             QCOMPARE(h.ui.take(), QStringList{"info: Строка поиска пуста..."});
             QCOMPARE(w->countLabel()->text(), QStringLiteral("9"));
+        }));
+    }
+
+    // Return and keypad Enter, pressed where the focus is, search the text as the user typed it: an
+    // earlier search that began the same way is offered in the drop-down, never completed into the box.
+    void enterSearchesTheTextAsTyped_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        // clang-format off
+        QTest::newRow("Return")       << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter)  << Qt::KeyboardModifiers(Qt::KeypadModifier);
+        // clang-format on
+    }
+    void enterSearchesTheTextAsTyped()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        start();
+        QVERIFY(inWindow("MSearch", [&](TContextFinding *w) {
+            QVERIFY(type("трактор"));
+            QCOMPARE(QApplication::focusWidget(), w->contextString());
+            QVERIFY(sendKey(key, modifiers));
+            QCOMPARE(w->countLabel()->text(), QString::number(w->foundCodes().size()));
+            QVERIFY(!w->foundCodes().isEmpty());
+            w->contextString()->clearEditText();
+            QVERIFY(type("трак"));
+            QCOMPARE(w->contextString()->currentText(), QStringLiteral("трак"));
+            QVERIFY(sendKey(key, modifiers));
+            QCOMPARE(w->contextString()->currentText(), QStringLiteral("трак"));
+            QComboBox *box = w->contextString();
+            QCOMPARE(box->itemText(box->count() - 1), QStringLiteral("трак"));
+            QVERIFY(w->contextString()->findText(QStringLiteral("трактор")) >= 0);
         }));
     }
 

@@ -111,6 +111,10 @@ TContextFinding::TContextFinding(Workspace &ws, QWidget *parent) : QDialog(paren
     m_contextString->setEditable(true);
     m_contextString->setInsertPolicy(QComboBox::NoInsert);
     m_contextString->setDuplicatesEnabled(true);
+    // The history is offered in the drop-down; what the user types is searched as typed, never completed.
+    m_contextString->setCompleter(nullptr);
+    // A key reaches the combo box, which has the focus, and then its line edit: Enter is taken at both.
+    m_contextString->installEventFilter(this);
     m_contextString->lineEdit()->installEventFilter(this);
     connect(m_contextString, &QComboBox::editTextChanged, this, [this]() { updateSearchButton(2); });
     m_searchButton = new QPushButton(QStringLiteral("Искать"), top);
@@ -262,7 +266,8 @@ void TContextFinding::done(int result)
 
 bool TContextFinding::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_contextString->lineEdit() && event->type() == QEvent::KeyPress) {
+    if ((watched == m_contextString || watched == m_contextString->lineEdit()) &&
+        event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             bSearchClick();
