@@ -130,7 +130,7 @@ private slots:
                 return;
             const auto close = qScopeGuard([w]() { w->reject(); });
             QVERIFY(sendText(QStringLiteral("Имя")));
-            QTest::keyClick(w->contextString()->lineEdit(), Qt::Key_Return);
+            QVERIFY(sendKey(Qt::Key_Return));
             settle();
             QCOMPARE(w->countLabel()->text(), QStringLiteral("1072"));
             QVERIFY2(wholeUpToSevenDigits(w->countLabel(), QString()), qPrintable(w->countLabel()->text()));
