@@ -59,6 +59,22 @@ private:
     int m_designWidth;
 };
 
+// A label never narrower than its design width nor than its text: the layout may not cut it.
+class WholeLabel : public QLabel
+{
+public:
+    WholeLabel(int designWidth, QWidget *parent) : QLabel(parent), m_designWidth(designWidth) {}
+    QSize sizeHint() const override
+    {
+        const QSize hint = QLabel::sizeHint();
+        return {qMax(m_designWidth, hint.width()), hint.height()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    int m_designWidth;
+};
+
 QWidget *named(QWidget *w, const QString &name, const QString &accessible = {})
 {
     w->setObjectName(name);
@@ -465,10 +481,9 @@ void TVornForm::buildStatusBar()
     progress->setMaximumHeight(14);
     progress->setMinimumWidth(1);
     bar->addWidget(progress, 1);
-    m_clock = new QLabel(bar);
+    m_clock = new WholeLabel(70, bar);
     m_clock->setObjectName(QStringLiteral("RxClock1"));
     m_clock->setAccessibleName(QStringLiteral("Часы"));
-    m_clock->setFixedWidth(70);
     m_clock->setAlignment(Qt::AlignCenter);
     bar->addWidget(m_clock);
     auto *tick = new QTimer(this);

@@ -98,11 +98,17 @@ private slots:
         const auto *marked = h.form->findChild<QLabel *>("StatusPanel1");
         QVERIFY2(wholeUpToSevenDigits(count, "Кодов: "), qPrintable(count->text()));
         QVERIFY2(wholeUpToSevenDigits(marked, "Выделено: "), qPrintable(marked->text()));
+        // Nor is the clock beside them cut, at any hour.
+        const auto *clock = h.form->findChild<QLabel *>("RxClock1");
+        QVERIFY2(fits(clock, clock->text()) && fits(clock, QStringLiteral("08:08:08")),
+                 qPrintable(clock->text()));
         // A smaller window does not cut them either.
         h.form->resize(200, h.form->height());
         settle();
         QVERIFY2(wholeUpToSevenDigits(count, "Кодов: "), qPrintable(count->text()));
         QVERIFY2(wholeUpToSevenDigits(marked, "Выделено: "), qPrintable(marked->text()));
+        QVERIFY2(fits(clock, clock->text()) && fits(clock, QStringLiteral("08:08:08")),
+                 qPrintable(clock->text()));
     }
 
     void fonts_data()
