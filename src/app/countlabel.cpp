@@ -1,5 +1,7 @@
 #include "app/countlabel.h"
 
+#include <QAccessible>
+
 #include <algorithm>
 
 namespace vorn {
@@ -38,6 +40,17 @@ QSize CountLabel::sizeHint() const
 QSize CountLabel::minimumSizeHint() const
 {
     return {sizeHint().width(), QLabel::minimumSizeHint().height()};
+}
+
+void setSpokenText(QLabel *label, const QString &text, const QString &spoken)
+{
+    label->setText(text);
+    const QString name = spoken.isEmpty() ? text : spoken;
+    if (label->accessibleName() == name)
+        return;
+    label->setAccessibleName(name);
+    QAccessibleEvent changed(label, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 } // namespace vorn

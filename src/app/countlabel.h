@@ -30,4 +30,9 @@ private:
     int m_designWidth;
 };
 
+// Shows `text` in a label whose text changes (a count, the wait text) and gives a screen reader the same
+// text, or `spoken` when the label's caption stands beside it, as the label's name, which announces every
+// change. What the label stands for goes in its accessible description, set once.
+void setSpokenText(QLabel *label, const QString &text, const QString &spoken = QString());
+
 } // namespace vorn

@@ -193,7 +193,7 @@ void TVornForm::buildLayout()
             [this](int row) { m_grid->setCurrentRow(row); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this]() {
         m_grid->setCurrentRow(m_ws.list.currentRow());
-        m_widgets.StatusPanel0->setText(QStringLiteral("Кодов: %1").arg(m_ws.list.count()));
+        setSpokenText(m_widgets.StatusPanel0, QStringLiteral("Кодов: %1").arg(m_ws.list.count()));
     });
     connect(&m_ws.list, &WorkingList::marksChanged, this, &TVornForm::setMarksStatus);
 
@@ -458,7 +458,7 @@ void TVornForm::buildStatusBar()
         else
             label = new CountLabel({countCaption}, width, bar);
         label->setObjectName(name);
-        label->setAccessibleName(accessible);
+        label->setAccessibleDescription(accessible);
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         bar->addWidget(label);
@@ -467,10 +467,10 @@ void TVornForm::buildStatusBar()
     MainWidgets &w = m_widgets;
     w.StatusPanel0 = panel(QStringLiteral("StatusPanel0"), 80, QStringLiteral("Число кодов списка"),
                            QStringLiteral("Кодов: "));
-    w.StatusPanel0->setText(QStringLiteral("Кодов: "));
+    setSpokenText(w.StatusPanel0, QStringLiteral("Кодов: "));
     w.StatusPanel1 = panel(QStringLiteral("StatusPanel1"), 100, QStringLiteral("Число отмеченных кодов"),
                            QStringLiteral("Выделено: "));
-    w.StatusPanel1->setText(QStringLiteral("Выделено: 0"));
+    setSpokenText(w.StatusPanel1, QStringLiteral("Выделено: 0"));
     w.StatusPanel2 = panel(QStringLiteral("StatusPanel2"), 200, QStringLiteral("Состояние"));
     auto *progress = w.ProgressBar1 = new QProgressBar(bar);
     progress->setObjectName(QStringLiteral("ProgressBar1"));
@@ -516,7 +516,7 @@ QString TVornForm::waitText() const
 
 void TVornForm::setWaitText(const QString &text)
 {
-    m_widgets.StatusPanel2->setText(text);
+    setSpokenText(m_widgets.StatusPanel2, text);
     m_widgets.StatusPanel2->repaint();
 }
 
@@ -527,7 +527,7 @@ void TVornForm::setProgress(int percent)
 
 void TVornForm::setMarksStatus()
 {
-    m_widgets.StatusPanel1->setText(QStringLiteral("Выделено: %1").arg(m_ws.list.markedCount()));
+    setSpokenText(m_widgets.StatusPanel1, QStringLiteral("Выделено: %1").arg(m_ws.list.markedCount()));
 }
 
 // ---------------------------------------------------------------------------------------------- start-up

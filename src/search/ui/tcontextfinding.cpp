@@ -1,5 +1,6 @@
 #include "search/ui/tcontextfinding.h"
 
+#include "app/countlabel.h"
 #include "workspace/workspace.h"
 
 #include <QAction>
@@ -151,7 +152,8 @@ TContextFinding::TContextFinding(Workspace &ws, QWidget *parent) : QDialog(paren
     countCaption->setObjectName(QStringLiteral("Label1"));
     m_count = new QLabel(QStringLiteral("0"), bottom);
     m_count->setObjectName(QStringLiteral("Label2"));
-    m_count->setAccessibleName(QStringLiteral("Число найденных кодов"));
+    m_count->setAccessibleDescription(QStringLiteral("Число найденных кодов"));
+    setSpokenText(m_count, QStringLiteral("0"), QStringLiteral("Кодов: 0"));
     auto *bottomLayout = new QHBoxLayout(bottom);
     bottomLayout->setContentsMargins(4, 2, 4, 2);
     bottomLayout->addWidget(countCaption);
@@ -210,7 +212,8 @@ void TContextFinding::showFound()
 {
     // One pass: the model takes the whole list at once.
     m_foundModel->setStringList(m_search.found());
-    m_count->setText(QString::number(m_search.found().size()));
+    const QString count = QString::number(m_search.found().size());
+    setSpokenText(m_count, count, QStringLiteral("Кодов: ") + count);
     m_execMenu->menuAction()->setEnabled(m_search.executeEnabled());
     for (const char *name : {"MFRepl", "MFAdd", "MFCross", "MFExcl", "MFSave"})
         action(QString::fromLatin1(name))->setEnabled(m_search.executeEnabled());
