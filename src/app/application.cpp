@@ -2,12 +2,21 @@
 
 #include "data/errorlog.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
+
 namespace vorn {
 
 VornApplication::VornApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("vorn"));
     setOrganizationName(QStringLiteral("vorn"));
+    // Qt's own texts (standard buttons, file and font dialogs) in Russian, whatever the desktop's
+    // language. Without the translation package they stay in English and the program works on; the
+    // message boxes name their buttons themselves.
+    auto *qtTexts = new QTranslator(this);
+    if (qtTexts->load(QStringLiteral("qt_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qtTexts);
 }
 
 bool VornApplication::notify(QObject *receiver, QEvent *event)

@@ -547,8 +547,8 @@ bool TVornForm::formCreate(const StartOptions &options)
         config.classifierIndex = findClassifier(config.classifierTable);
         if (!openClassifierDatabase())
             return false;
+        // No application display name is set: Qt would append it to every window's caption.
         setWindowTitle(knownClassifiers()[size_t(config.classifierIndex)].fullTitle);
-        QApplication::setApplicationDisplayName(knownClassifiers()[size_t(config.classifierIndex)].caption);
         m_ws.maxLevel = m_ws.classifier->readMaxLevel();
         restoreWorkingList();
         m_ws.listReplaced();

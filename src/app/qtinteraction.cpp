@@ -1,5 +1,6 @@
 #include "app/qtinteraction.h"
 
+#include "app/splash.h"
 #include "search/ui/tsearch.h"
 
 #include <QApplication>
@@ -11,9 +12,10 @@
 namespace vorn {
 
 namespace {
+// Every message carries the program's title, the start-up ones included, whatever classifier is open.
 QString appTitle()
 {
-    return QApplication::applicationDisplayName();
+    return QString::fromUtf8(kProductTitle);
 }
 
 // Buttons in Russian whatever translations are installed.
