@@ -696,16 +696,22 @@ void TVornForm::closeEvent(QCloseEvent *event)
 
 bool TVornForm::formClose()
 {
+    // The note window stays on top and would cover the question; it comes back when the user stays.
+    const bool noteOpen = m_noteTextView->isVisible();
     m_noteTextView->hide();
+    const auto stay = [this, noteOpen]() {
+        m_noteTextView->setVisible(noteOpen);
+        return false;
+    };
     const Interaction::Answer answer = m_ws.ui.askYesNoCancel(kSaveList);
     if (answer == Interaction::Answer::Cancel)
-        return false;
+        return stay();
     if (answer == Interaction::Answer::Yes) {
         // Unsaved, the user may still end the run or stay and try again (Undo.db stays for that).
         if (const Status saved = m_ws.saveWorkState();
             !saved.ok() &&
             !m_ws.ui.askYesNo(saved.error() + QStringLiteral("\nЗавершить работу без сохранения?")))
-            return false;
+            return stay();
     }
     QFile::remove(m_ws.config.undoFile());
     m_textView->hide();

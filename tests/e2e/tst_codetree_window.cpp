@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QProgressBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 using namespace vorn;
 using namespace vorn::test;
@@ -233,6 +234,62 @@ private slots:
         QCOMPARE(h.codes(), QStringList{"C"});
         QCOMPARE(list.unselectedCodes().codes(), QStringList{"C"});
         QVERIFY(list.selectedCodes().isEmpty());
+    }
+
+    // Keys opening and closing nodes end where the mouse does: Right on a closed node opens it and
+    // shows its first child, Left on an open node closes it and shows it. A key is a key code with
+    // its modifiers, as Qt combines them.
+    void keysOpenAndCloseLikeTheMouse_data()
+    {
+        QTest::addColumn<QString>("start");  // the node clicked first
+        QTest::addColumn<bool>("startOpen"); // opened before the click
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("current");  // the node current after the keys; the grid shows it alone
+        QTest::addColumn<QStringList>("open"); // the nodes open after the keys
+        const int right = Qt::Key_Right;
+        const int left = Qt::Key_Left;
+        const int plus = (Qt::KeypadModifier | Qt::Key_Plus).toCombined();
+        const int minus = (Qt::KeypadModifier | Qt::Key_Minus).toCombined();
+        // clang-format off
+        QTest::newRow("Right opens")            << "A"    << false << QList<int>{right}              << "A.01"   << QStringList{"A"};
+        QTest::newRow("Right, Right")           << "A"    << false << QList<int>{right, right}       << "A.01.1" << QStringList{"A", "A.01"};
+        QTest::newRow("Right opens loaded")     << "B"    << true  << QList<int>{left, right}        << "B.05"   << QStringList{"B"};
+        QTest::newRow("Right on a leaf")        << "C"    << false << QList<int>{right}              << "C"      << QStringList{};
+        QTest::newRow("Left closes")            << "A"    << true  << QList<int>{left}               << "A"      << QStringList{};
+        QTest::newRow("Left to parent, closes") << "A"    << false << QList<int>{right, left, left}  << "A"      << QStringList{};
+        QTest::newRow("Left on a closed node")  << "B"    << false << QList<int>{left}               << "B"      << QStringList{};
+        QTest::newRow("keypad + opens")         << "B"    << false << QList<int>{plus}               << "B.05"   << QStringList{"B"};
+        QTest::newRow("keypad - closes")        << "B"    << true  << QList<int>{minus}              << "B"      << QStringList{};
+        // clang-format on
+    }
+    void keysOpenAndCloseLikeTheMouse()
+    {
+        QFETCH(QString, start);
+        QFETCH(bool, startOpen);
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, current);
+        QFETCH(QStringList, open);
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        Tree t(h);
+        QVERIFY(t.toggle());
+        if (startOpen)
+            t.expand(start);
+        t.click(start);
+        QCOMPARE(QApplication::focusWidget(), t.view());
+        QCOMPARE(h.codes(), QStringList{start});
+        for (const int k : keys)
+            QVERIFY(
+                h.key(k & ~Qt::KeyboardModifierMask, Qt::KeyboardModifiers(k & Qt::KeyboardModifierMask)));
+        QCOMPARE(t.view()->currentItem()->text(0), current);
+        QCOMPARE(h.codes(), QStringList{current});
+        QStringList opened;
+        for (QTreeWidgetItemIterator it(t.view()); *it; ++it)
+            if ((*it)->isExpanded())
+                opened << (*it)->text(0);
+        QCOMPARE(opened, open);
+        QVERIFY(h.ui.shown.isEmpty());
     }
 
     // The stored options show the tree at start-up through the same building; applied again, they

@@ -153,6 +153,38 @@ private slots:
         QCOMPARE(layout(h), kWorking);
     }
 
+    // A right click as the window system delivers it (a press, then a context menu request) leaves the
+    // view and opens no menu, also where the toolbar comes back.
+    void rightClickOpensNoMenu_data()
+    {
+        QTest::addColumn<bool>("onToolBar");
+        QTest::newRow("where the toolbar comes back") << true;
+        QTest::newRow("in the middle") << false;
+    }
+    void rightClickOpensNoMenu()
+    {
+        QFETCH(bool, onToolBar);
+        auto s = start();
+        QVERIFY(s);
+        MainWindowHarness &h = s->h;
+        const QWidget *bar = h.form->findChild<QToolBar *>("ToolBar1");
+        const QPoint barCentre = bar->mapTo(h.form.get(), bar->rect().center());
+        QVERIFY(s->c->showReportFile(s->plan));
+        QWidget *area = view(h)->viewport();
+        QCoreApplication::processEvents(); // the window lays the view out, as before a person clicks
+        const QPoint at = onToolBar ? barCentre : area->mapTo(h.form.get(), area->rect().center());
+        QVERIFY(area->rect().contains(area->mapFrom(h.form.get(), at)));
+        QTest::mouseClick(h.form->windowHandle(), Qt::RightButton, {}, at);
+        QCoreApplication::processEvents();
+        QWidget *popup = QApplication::activePopupWidget();
+        const auto closePopup = qScopeGuard([popup]() {
+            if (popup)
+                popup->close();
+        });
+        QCOMPARE(layout(h), kWorking);
+        QVERIFY2(!popup, qPrintable(popup ? popup->metaObject()->className() : ""));
+    }
+
     void anotherDocumentReplacesTheShownOne()
     {
         auto s = start();

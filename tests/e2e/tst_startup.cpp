@@ -1,3 +1,4 @@
+#include "app/textview.h"
 #include "data/errorlog.h"
 #include "guitestmain.h"
 #include "mainwindowharness.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QTableWidget>
 #include <QTextBrowser>
 #include <QTimer>
 
@@ -180,6 +182,49 @@ private slots:
         QVERIFY(QFile::exists(env.workDir() + "/Undo.db"));
         QVERIFY(h.key(Qt::Key_Return)); // still working
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
+    }
+
+    // Staying at exit ("Отмена", or "Да" whose save failed and "Нет" to ending unsaved) leaves the note
+    // window as it was; it is out of the way of the questions, which it would cover from on top.
+    void stayingKeepsTheNoteWindow_data()
+    {
+        QTest::addColumn<bool>("noteOpen");
+        QTest::addColumn<bool>("failedSave"); // "Да", the save fails, "Нет" to ending; else "Отмена"
+        // clang-format off
+        QTest::newRow("open, Отмена")             << true  << false;
+        QTest::newRow("closed, Отмена")           << false << false;
+        QTest::newRow("open, failed save, stay")  << true  << true;
+        QTest::newRow("closed, failed save, stay") << false << true;
+        // clang-format on
+    }
+    void stayingKeepsTheNoteWindow()
+    {
+        QFETCH(bool, noteOpen);
+        QFETCH(bool, failedSave);
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        TextView *note = h.form->noteTextView();
+        if (noteOpen) {
+            QVERIFY(h.trigger("MVE"));
+            auto *noteGrid = h.form->findChild<QTableWidget *>("StringGrid2");
+            QTest::mouseClick(noteGrid->viewport(), Qt::LeftButton, {},
+                              noteGrid->visualItemRect(noteGrid->item(0, 1)).center());
+        }
+        QCOMPARE(note->isVisible(), noteOpen);
+        if (failedSave) {
+            // Exit.db cannot replace a folder of that name.
+            QVERIFY(QDir().mkpath(env.workDir() + "/Exit.db/inside"));
+            h.ui.yesNo.enqueue(false);
+        }
+        QStringList behind;
+        h.ui.onShown = [&](const QString &) { behind << (note->isVisible() ? "note" : "-"); };
+        QVERIFY(!h.close(failedSave ? Interaction::Answer::Yes : Interaction::Answer::Cancel));
+        h.ui.onShown = nullptr;
+        QCOMPARE(behind, QStringList(failedSave ? 2 : 1, "-"));
+        QVERIFY(h.form->isVisible());
+        QCOMPARE(note->isVisible(), noteOpen);
+        QCOMPARE(note->shown, noteOpen);
     }
 
     // "Да" at exit with a folder that cannot be written: the user is told what was not written and

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -52,6 +53,7 @@ TCodeTree::TCodeTree(TVornForm &form)
     connect(m_view, &QTreeWidget::itemExpanded, this, &TCodeTree::expanded);
     connect(m_view, &QTreeWidget::itemCollapsed, this, &TCodeTree::collapsed);
     connect(m_view, &QTreeWidget::currentItemChanged, this, &TCodeTree::currentChanged);
+    m_view->installEventFilter(this);
 }
 
 TCodeTree *TCodeTree::of(const TVornForm &form)
@@ -105,6 +107,27 @@ void TCodeTree::setTreeShown(bool shown)
     QSplitter *splitter = m_form.widgets().RxSplitterTree;
     const int rest = splitter->width() - kTreeWidth - splitter->handleWidth();
     splitter->setSizes({kTreeWidth, std::max(0, rest)});
+}
+
+bool TCodeTree::eventFilter(QObject *watched, QEvent *event)
+{
+    // The view's own Right puts the current node back after the expansion has selected its first child.
+    // Right and Left open and close the node here, so that they end where a click on its button ends.
+    if (watched != m_view || event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    QTreeWidgetItem *item = m_view->currentItem();
+    if (!item || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    if (key->key() == Qt::Key_Right && !item->isExpanded() && item->childCount() > 0) {
+        m_view->expandItem(item);
+        return true;
+    }
+    if (key->key() == Qt::Key_Left && item->isExpanded()) {
+        m_view->collapseItem(item);
+        return true;
+    }
+    return false;
 }
 
 void TCodeTree::expanded(QTreeWidgetItem *item)

@@ -35,6 +35,9 @@ public:
     bool treeUndoSaved() const { return m_undoSaved; }
     QTreeWidget *view() const { return m_view; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void expanded(QTreeWidgetItem *item);
     void collapsed(QTreeWidgetItem *item);

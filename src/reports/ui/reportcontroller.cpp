@@ -225,6 +225,12 @@ bool ReportController::eventFilter(QObject *watched, QEvent *event)
         mReturnClick();
         return true;
     }
+    // The same press then asks for a context menu. The view has none, and passed on, the request would
+    // reach the main window, which opens the menu of its toolbar, shown again by leaving.
+    if (event->type() == QEvent::ContextMenu && m_view && watched == m_view->viewport()) {
+        event->accept();
+        return true;
+    }
     return QObject::eventFilter(watched, event);
 }
 
