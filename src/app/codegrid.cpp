@@ -73,6 +73,18 @@ void CodeGrid::setCurrentRow(int row)
     scrollTo(index);
 }
 
+QModelIndex CodeGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // The grid has one column, so Home and End go to the first and last row, as Ctrl+Home and Ctrl+End do.
+    if (model() && model()->rowCount() > 0) {
+        if (action == MoveHome)
+            return model()->index(0, 0);
+        if (action == MoveEnd)
+            return model()->index(model()->rowCount() - 1, 0);
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
 void CodeGrid::keyPressEvent(QKeyEvent *event)
 {
     if (keyDownHandler && keyDownHandler(event)) {
