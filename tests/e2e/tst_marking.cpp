@@ -1,6 +1,7 @@
 #include "guitestmain.h"
 #include "mainwindowharness.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QFile>
 #include <QTableWidget>
@@ -331,6 +332,44 @@ private slots:
         h.grid()->setFocus();
         QVERIFY(h.key(Qt::Key_Delete));
         QCOMPARE(h.codes(), (QStringList{"B", "C"}));
+    }
+
+    void delAfterAClickOutsideTheGrid_data()
+    {
+        QTest::addColumn<QString>("widget");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QStringList>("codesAfter");
+        // clang-format off
+        QTest::newRow("hierarchy, level name") << "StringGrid1" << 0  << QStringList{"A", "B", "C"};
+        QTest::newRow("hierarchy, code")       << "StringGrid1" << 1  << QStringList{"A", "B", "C"};
+        QTest::newRow("names panel")           << "RichEdit1"   << -1 << QStringList{"A", "B", "C"};
+        // A click on a group name opens its text and gives the focus back to the list.
+        QTest::newRow("hierarchy, group name") << "StringGrid1" << 2  << QStringList{"B", "C"};
+        // clang-format on
+    }
+    void delAfterAClickOutsideTheGrid()
+    {
+        QFETCH(QString, widget);
+        QFETCH(int, column);
+        QFETCH(QStringList, codesAfter);
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        h.clickCode(QStringLiteral("A"));
+        auto *target = h.form->findChild<QAbstractScrollArea *>(widget);
+        QVERIFY(target);
+        QPoint where = target->viewport()->rect().center();
+        if (auto *table = qobject_cast<QTableWidget *>(target))
+            where = table->visualItemRect(table->item(0, column)).center();
+        QTest::mouseClick(target->viewport(), Qt::LeftButton, {}, where);
+        QVERIFY(h.key(Qt::Key_Delete));
+        QCOMPARE(h.codes(), codesAfter);
+        QVERIFY(h.ui.shown.isEmpty());
+        // A click back into the list, and the same key deletes there.
+        h.clickCode(QStringLiteral("C"));
+        QVERIFY(h.key(Qt::Key_Delete));
+        codesAfter.removeOne(QStringLiteral("C"));
+        QCOMPARE(h.codes(), codesAfter);
     }
 };
 
