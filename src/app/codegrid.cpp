@@ -7,11 +7,14 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 namespace vorn {
 
 namespace {
-// Marked rows and the current cell are drawn as selected; with the focus in the grid, in the selection
-// colour with yellow text.
+// Marked rows are drawn as selected; with the focus in the grid, in the selection colour with yellow
+// text. The current cell keeps the colours of its mark and gets a frame in its text colour, so that a
+// mark set or taken off there shows, and the current row is seen with the focus elsewhere too.
 class MarkDelegate : public QStyledItemDelegate
 {
 public:
@@ -23,7 +26,8 @@ public:
         const bool marked = index.data(WorkingListModel::MarkedRole).toBool();
         const bool current = view && view->currentIndex() == index;
         const bool focused = view && view->hasFocus();
-        if ((marked || current) && focused) {
+        QColor textColour;
+        if (marked && focused) {
             painter->save();
             painter->fillRect(option.rect, option.palette.color(QPalette::Active, QPalette::Highlight));
             painter->setPen(Qt::yellow);
@@ -32,16 +36,56 @@ public:
             painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                               index.data(Qt::DisplayRole).toString());
             painter->restore();
-            return;
+            textColour = Qt::yellow;
+        } else {
+            QStyleOptionViewItem opt(option);
+            if (marked)
+                opt.state |= QStyle::State_Selected;
+            else
+                opt.state &= ~QStyle::State_Selected;
+            opt.state &= ~QStyle::State_HasFocus;
+            if (!focused)
+                opt.state &= ~QStyle::State_Active;
+            QStyledItemDelegate::paint(painter, opt, index);
+            const QPalette::ColorGroup group = focused ? QPalette::Active : QPalette::Inactive;
+            textColour = option.palette.color(group, marked ? QPalette::HighlightedText : QPalette::Text);
         }
-        QStyleOptionViewItem opt(option);
-        if (marked)
-            opt.state |= QStyle::State_Selected;
-        else
-            opt.state &= ~QStyle::State_Selected;
-        if (!focused)
-            opt.state &= ~QStyle::State_Active;
-        QStyledItemDelegate::paint(painter, opt, index);
+        if (current) {
+            painter->save();
+            painter->setPen(QPen(textColour, 1, Qt::DotLine));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+            painter->restore();
+        }
+    }
+};
+
+// The indicator column: an arrow at the current row, as a data grid shows it.
+class IndicatorHeader : public QHeaderView
+{
+public:
+    explicit IndicatorHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent) {}
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        if (!model() ||
+            !model()->headerData(logicalIndex, Qt::Vertical, WorkingListModel::CurrentRole).toBool())
+            return;
+        const int half = std::max(2, std::min(rect.width() - 4, rect.height() - 4) / 2);
+        const QPoint centre = rect.center();
+        const QPolygon arrow({QPoint(centre.x() - half / 2, centre.y() - half),
+                              QPoint(centre.x() - half / 2, centre.y() + half),
+                              QPoint(centre.x() + half / 2 + 1, centre.y())});
+        painter->save();
+        // The style may leave a clip of its own behind.
+        painter->setClipRect(rect);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(palette().color(QPalette::ButtonText));
+        painter->drawPolygon(arrow);
+        painter->restore();
     }
 };
 } // namespace
@@ -53,6 +97,7 @@ CodeGrid::CodeGrid(QWidget *parent) : QTableView(parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(false);
+    setVerticalHeader(new IndicatorHeader(this));
     horizontalHeader()->hide();
     horizontalHeader()->setStretchLastSection(true);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -71,6 +116,18 @@ void CodeGrid::setCurrentRow(int row)
     if (currentIndex() != index)
         setCurrentIndex(index);
     scrollTo(index);
+}
+
+QModelIndex CodeGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // The grid has one column, so Home and End go to the first and last row, as Ctrl+Home and Ctrl+End do.
+    if (model() && model()->rowCount() > 0) {
+        if (action == MoveHome)
+            return model()->index(0, 0);
+        if (action == MoveEnd)
+            return model()->index(model()->rowCount() - 1, 0);
+    }
+    return QTableView::moveCursor(action, modifiers);
 }
 
 void CodeGrid::keyPressEvent(QKeyEvent *event)

@@ -2,6 +2,8 @@
 
 #include "worklist/workinglist.h"
 
+#include <utility>
+
 namespace vorn {
 
 WorkingListModel::WorkingListModel(WorkingList &list, QObject *parent)
@@ -9,8 +11,10 @@ WorkingListModel::WorkingListModel(WorkingList &list, QObject *parent)
 {
     connect(&m_list, &WorkingList::rowsReplaced, this, [this]() {
         beginResetModel();
+        m_currentShown = m_list.currentRow();
         endResetModel();
     });
+    connect(&m_list, &WorkingList::currentRowChanged, this, &WorkingListModel::currentMoved);
     connect(&m_list, &WorkingList::marksChanged, this, [this]() {
         if (rowCount() > 0)
             emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {MarkedRole});
@@ -45,8 +49,18 @@ QVariant WorkingListModel::data(const QModelIndex &index, int role) const
     }
 }
 
+void WorkingListModel::currentMoved(int row)
+{
+    const int before = std::exchange(m_currentShown, row);
+    for (int r : {before, row})
+        if (r >= 0 && r < rowCount())
+            emit headerDataChanged(Qt::Vertical, r, r);
+}
+
 QVariant WorkingListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Vertical && role == CurrentRole)
+        return section == m_list.currentRow();
     if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section == 0)
         return QStringLiteral("K_O_D");
     return {};

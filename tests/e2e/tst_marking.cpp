@@ -1,8 +1,12 @@
 #include "guitestmain.h"
 #include "mainwindowharness.h"
 
+#include "worklist/workinglistmodel.h"
+
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QFile>
+#include <QHeaderView>
 #include <QTableWidget>
 
 using namespace vorn;
@@ -331,6 +335,96 @@ private slots:
         h.grid()->setFocus();
         QVERIFY(h.key(Qt::Key_Delete));
         QCOMPARE(h.codes(), (QStringList{"B", "C"}));
+    }
+
+    void delAfterAClickOutsideTheGrid_data()
+    {
+        QTest::addColumn<QString>("widget");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QStringList>("codesAfter");
+        // clang-format off
+        QTest::newRow("hierarchy, level name") << "StringGrid1" << 0  << QStringList{"A", "B", "C"};
+        QTest::newRow("hierarchy, code")       << "StringGrid1" << 1  << QStringList{"A", "B", "C"};
+        QTest::newRow("names panel")           << "RichEdit1"   << -1 << QStringList{"A", "B", "C"};
+        // A click on a group name opens its text and gives the focus back to the list.
+        QTest::newRow("hierarchy, group name") << "StringGrid1" << 2  << QStringList{"B", "C"};
+        // clang-format on
+    }
+    void delAfterAClickOutsideTheGrid()
+    {
+        QFETCH(QString, widget);
+        QFETCH(int, column);
+        QFETCH(QStringList, codesAfter);
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        h.clickCode(QStringLiteral("A"));
+        auto *target = h.form->findChild<QAbstractScrollArea *>(widget);
+        QVERIFY(target);
+        QPoint where = target->viewport()->rect().center();
+        if (auto *table = qobject_cast<QTableWidget *>(target))
+            where = table->visualItemRect(table->item(0, column)).center();
+        QTest::mouseClick(target->viewport(), Qt::LeftButton, {}, where);
+        QVERIFY(h.key(Qt::Key_Delete));
+        QCOMPARE(h.codes(), codesAfter);
+        QVERIFY(h.ui.shown.isEmpty());
+        // A click back into the list, and the same key deletes there.
+        h.clickCode(QStringLiteral("C"));
+        QVERIFY(h.key(Qt::Key_Delete));
+        codesAfter.removeOne(QStringLiteral("C"));
+        QCOMPARE(h.codes(), codesAfter);
+    }
+
+    void currentRowStandsApartFromMarks_data()
+    {
+        QTest::addColumn<bool>("currentMarked");
+        QTest::newRow("current row unmarked") << false;
+        QTest::newRow("current row marked") << true;
+    }
+    void currentRowStandsApartFromMarks()
+    {
+        QFETCH(bool, currentMarked);
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        h.clickCode(QStringLiteral("A"), Qt::LeftButton, Qt::ControlModifier);
+        h.clickCode(QStringLiteral("C"), Qt::LeftButton,
+                    currentMarked ? Qt::ControlModifier : Qt::NoModifier);
+        h.clickCode(QStringLiteral("B"), Qt::LeftButton,
+                    currentMarked ? Qt::ControlModifier : Qt::NoModifier);
+        QCOMPARE(h.list().currentCode(), QStringLiteral("B"));
+        QCOMPARE(h.list().isMarked(1), currentMarked);
+        QVERIFY(h.grid()->hasFocus());
+
+        // Only the current row has the arrow in the indicator column, not the other marked rows.
+        QHeaderView *indicator = h.grid()->verticalHeader();
+        const auto isCurrent = [&](int row) {
+            return h.grid()->model()->headerData(row, Qt::Vertical, WorkingListModel::CurrentRole).toBool();
+        };
+        const auto indicatorImage = [&](int row) {
+            return indicator
+                ->grab(QRect(0, indicator->sectionViewportPosition(row), indicator->width(),
+                             indicator->sectionSize(row)))
+                .toImage();
+        };
+        QVERIFY(isCurrent(1));
+        QVERIFY(!isCurrent(0) && !isCurrent(2));
+        QVERIFY(indicatorImage(1) != indicatorImage(0));
+        QCOMPARE(indicatorImage(0), indicatorImage(2));
+
+        // A mark set or taken off on the current row shows.
+        const QRect cell = h.grid()->visualRect(h.grid()->model()->index(1, 0));
+        const QImage before = h.grid()->viewport()->grab(cell).toImage();
+        h.clickCode(QStringLiteral("B"), Qt::LeftButton, Qt::ControlModifier);
+        QCOMPARE(h.list().isMarked(1), !currentMarked);
+        QCOMPARE(h.list().currentCode(), QStringLiteral("B"));
+        const QImage after = h.grid()->viewport()->grab(cell).toImage();
+        QVERIFY(before != after);
+
+        // The arrow follows the current row, keys included.
+        QVERIFY(h.key(Qt::Key_Down));
+        QVERIFY(isCurrent(2) && !isCurrent(1));
+        QVERIFY(indicatorImage(2) != indicatorImage(1));
     }
 };
 

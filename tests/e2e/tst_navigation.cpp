@@ -1,6 +1,8 @@
 #include "guitestmain.h"
 #include "mainwindowharness.h"
 
+#include "browse/ui/panels.h"
+
 #include <QAction>
 
 using namespace vorn;
@@ -44,6 +46,40 @@ private slots:
         QCOMPARE(h.list().currentCode(), QStringLiteral("A"));
         QVERIFY(h.key(Qt::Key_Backspace));
         QCOMPARE(h.ui.take(), (QStringList{"beep", "info: Выше уровней нет"}));
+        QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
+    }
+
+    void homeAndEndGoToTheEnds_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        // clang-format off
+        QTest::newRow("Home")      << int(Qt::Key_Home) << Qt::KeyboardModifiers{}      << "C" << "A";
+        QTest::newRow("End")       << int(Qt::Key_End)  << Qt::KeyboardModifiers{}      << "A" << "C";
+        QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << Qt::KeyboardModifiers{Qt::ControlModifier} << "C" << "A";
+        QTest::newRow("Ctrl+End")  << int(Qt::Key_End)  << Qt::KeyboardModifiers{Qt::ControlModifier} << "A" << "C";
+        QTest::newRow("Home on the first row") << int(Qt::Key_Home) << Qt::KeyboardModifiers{} << "A" << "A";
+        QTest::newRow("End on the last row")   << int(Qt::Key_End)  << Qt::KeyboardModifiers{} << "C" << "C";
+        // clang-format on
+    }
+    void homeAndEndGoToTheEnds()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        h.clickCode(from);
+        QCOMPARE(h.list().currentCode(), from);
+        QVERIFY(h.key(key, modifiers));
+        QCOMPARE(h.list().currentCode(), to);
+        QCOMPARE(h.grid()->currentRow(), h.codes().indexOf(to));
+        // The panels follow the new row.
+        QCOMPARE(TPanels::of(*h.form)->hierarchyCell(0, 1), to);
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
     }
 

@@ -80,7 +80,8 @@ void setUpPanelGrid(QTableWidget *grid, int rows, int columns, int freeColumn)
 {
     grid->setRowCount(rows);
     grid->setColumnCount(columns);
-    grid->setFocusPolicy(Qt::NoFocus);
+    // A click into the panel takes the focus from the code list, so that its keys (Del) stop acting there.
+    grid->setFocusPolicy(Qt::ClickFocus);
     grid->setAutoScroll(false);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
