@@ -147,6 +147,16 @@ private slots:
         bool typedAll = true;
         std::function<void(QWidget *)> step = [&](QWidget *modal) {
             if (!typed.isEmpty()) {
+                // A person types once the window is up and holds the focus; on a real X server, under
+                // load, a window shown is not active at once.
+                if (!QTest::qWaitFor([modal]() {
+                        const QWidget *f = QApplication::focusWidget();
+                        return f && f->window() == modal;
+                    })) {
+                    typedAll = false;
+                    escapeModals(&watch);
+                    return;
+                }
                 onNextModal(&watch, step, modal);
                 typedAll = sendText(typed.takeFirst()) && sendKey(Qt::Key_Return) && typedAll;
                 return;
