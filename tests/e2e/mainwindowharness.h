@@ -130,6 +130,22 @@ inline bool reachableWith(const QWidget *window, const QWidget *modal)
     return true;
 }
 
+// Starts a built main window as the program does (without the splash) and waits until it is active;
+// false when start-up ended the program.
+inline bool startMainWindow(TVornForm &form)
+{
+    if (!form.formCreate({false}))
+        return false;
+    form.show();
+    form.activateWindow();
+    form.formActivate();
+    form.grid()->setFocus();
+    // Keys go to the focus widget, which only the active window has.
+    if (!QTest::qWaitForWindowActive(&form))
+        qWarning("the main window did not become active");
+    return true;
+}
+
 // The real main window on a fixture classifier, started as the program starts it (without the splash),
 // with a scripted user.
 struct MainWindowHarness
@@ -141,16 +157,7 @@ struct MainWindowHarness
     {
         store = std::make_unique<SettingsStore>(SettingsStore::fromEnvironment());
         form = std::make_unique<TVornForm>(ui, *store, env.configDir());
-        if (!form->formCreate({false}))
-            return false;
-        form->show();
-        form->activateWindow();
-        form->formActivate();
-        form->grid()->setFocus();
-        // Keys go to the focus widget, which only the active window has.
-        if (!QTest::qWaitForWindowActive(form.get()))
-            qWarning("the main window did not become active");
-        return true;
+        return startMainWindow(*form);
     }
     // Closes the window answering the exit question with `answer`; true when it closed.
     bool close(Interaction::Answer answer)

@@ -24,15 +24,7 @@ struct RealDialogsWindow
         store = std::make_unique<SettingsStore>(SettingsStore::fromEnvironment());
         form = std::make_unique<TVornForm>(ui, *store, env.configDir());
         ui.setParent(form.get());
-        if (!form->formCreate({false}))
-            return false;
-        form->show();
-        form->activateWindow();
-        form->formActivate();
-        form->grid()->setFocus();
-        if (!QTest::qWaitForWindowActive(form.get()))
-            qWarning("the main window did not become active");
-        return true;
+        return startMainWindow(*form);
     }
     [[nodiscard]] bool trigger(const QString &name,
                                std::source_location where = std::source_location::current())
