@@ -101,6 +101,8 @@ private slots:
     void classifierImportNeedsItsColumns();
     void damagedFileRefused_data();
     void damagedFileRefused();
+    void blockCopiedOverAnotherEnds_data();
+    void blockCopiedOverAnotherEnds();
     void newCatalogue();
 
 private:
@@ -296,6 +298,59 @@ void TestImportMdb::damagedFileRefused()
                  qPrintable(r.err));
         QCOMPARE(leftovers(dir, {QStringLiteral("bad.mdb")}), QStringList());
     }
+}
+
+// One 4 KB block of a sample overwritten by another block: the database library once ran for ever on
+// such files. Every reading ends, with the tables or with a refusal that names the file.
+void TestImportMdb::blockCopiedOverAnotherEnds_data()
+{
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("object properties") << QStringLiteral("nwind.mdb") << 557 << 372;
+}
+
+void TestImportMdb::blockCopiedOverAnotherEnds()
+{
+    QFETCH(QString, sample);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    const QString dir = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+    QVERIFY(QDir().mkpath(dir));
+    const QString bad = dir + QStringLiteral("/bad.mdb");
+    {
+        QFile in(mdbFile(sample)), out(bad);
+        QVERIFY(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        QByteArray bytes = in.readAll();
+        bytes.replace(qsizetype(to) * 4096, 4096, bytes.mid(qsizetype(from) * 4096, 4096));
+        QCOMPARE(out.write(bytes), bytes.size());
+    }
+    const auto ends = [&](QStringList args) {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(importExecutable(), args);
+        if (!p.waitForFinished(30000)) {
+            p.kill();
+            p.waitForFinished();
+            return false;
+        }
+        return p.exitStatus() == QProcess::NormalExit && (p.exitCode() == 0 || p.exitCode() == 1);
+    };
+    QVERIFY2(ends({QStringLiteral("--list"), bad}), "vorn-import --list did not end");
+    QVERIFY2(
+        ends({QStringLiteral("--table"), QStringLiteral("Orders"), bad, dir + QStringLiteral("/o.sqlite")}),
+        "the import did not end");
+    const ImportResult<QList<MdbTableInfo>> tables = listMdbTables(bad);
+    if (!tables.ok())
+        QCOMPARE(tables.error().file, bad);
+    for (const MdbTableInfo &t : tables.valueOr({})) {
+        const ImportResult<MdbTable> table = readMdbTable(bad, t.name);
+        if (table.ok())
+            QCOMPARE(table.value().rows.size(), t.rows);
+        else
+            QCOMPARE(table.error().file, bad);
+    }
+    QCOMPARE(leftovers(dir, {QStringLiteral("bad.mdb")}), QStringList());
 }
 
 void TestImportMdb::newCatalogue()
