@@ -85,6 +85,19 @@ bool copyPrefix(const QString &from, const QString &to, qint64 bytes)
     return out.write(data) == data.size();
 }
 
+// A copy of `from` whose 4 KB block `target` holds a copy of its block `source`, as a damaged disk or a
+// botched copy leaves a file.
+bool copyWithBlockCopied(const QString &from, const QString &to, int source, int target)
+{
+    constexpr qsizetype kBlock = 4096;
+    QFile in(from), out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray bytes = in.readAll();
+    bytes.replace(target * kBlock, kBlock, bytes.mid(source * kBlock, kBlock));
+    return out.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 class TestImportMdb : public QObject
@@ -101,6 +114,7 @@ private slots:
     void classifierImportNeedsItsColumns();
     void damagedFileRefused_data();
     void damagedFileRefused();
+    void damageElsewhereDoesNotBlockATable();
     void blockCopiedOverAnotherEnds_data();
     void blockCopiedOverAnotherEnds();
     void newCatalogue();
@@ -300,6 +314,30 @@ void TestImportMdb::damagedFileRefused()
     }
 }
 
+// Only the tables imported are read: two pages of Order Details overwritten by pages of another table
+// leave the other tables of the file as readable as they were.
+void TestImportMdb::damageElsewhereDoesNotBlockATable()
+{
+    const QString bad = m_dir.filePath(QStringLiteral("order-details-damaged.mdb"));
+    QVERIFY(copyWithBlockCopied(mdbFile(QStringLiteral("nwind.mdb")), bad, 380, 209));
+
+    const ImportResult<MdbTable> damaged = readMdbTable(bad, QStringLiteral("Order Details"));
+    QVERIFY(!damaged.ok());
+    QVERIFY2(damaged.error().reason.contains(QStringLiteral("Order Details is damaged")),
+             qPrintable(damaged.error().toString()));
+
+    const ImportResult<MdbTable> shippers = readMdbTable(bad, QStringLiteral("Shippers"));
+    VORN_VERIFY_OK(shippers);
+    QCOMPARE(shippers.value().rows.size(), 3);
+    QCOMPARE(shippers.value().rows.at(2).at(1).toString(), QStringLiteral("Federal Shipping"));
+
+    // The classifier import reads its table and gets as far as its columns.
+    const RunResult r = runImport({QStringLiteral("--table"), QStringLiteral("Shippers"), bad,
+                                   m_dir.filePath(QStringLiteral("shippers.sqlite"))});
+    QVERIFY(r.status == 1);
+    QVERIFY2(r.err.contains(QStringLiteral("the table Shippers has no column K_O_D")), qPrintable(r.err));
+}
+
 // One 4 KB block of a sample overwritten by another block: the database library once ran for ever on
 // such files. Every reading ends, with the tables or with a refusal that names the file.
 void TestImportMdb::blockCopiedOverAnotherEnds_data()
@@ -318,13 +356,7 @@ void TestImportMdb::blockCopiedOverAnotherEnds()
     const QString dir = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
     QVERIFY(QDir().mkpath(dir));
     const QString bad = dir + QStringLiteral("/bad.mdb");
-    {
-        QFile in(mdbFile(sample)), out(bad);
-        QVERIFY(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
-        QByteArray bytes = in.readAll();
-        bytes.replace(qsizetype(to) * 4096, 4096, bytes.mid(qsizetype(from) * 4096, 4096));
-        QCOMPARE(out.write(bytes), bytes.size());
-    }
+    QVERIFY(copyWithBlockCopied(mdbFile(sample), bad, from, to));
     const auto ends = [&](QStringList args) {
         QProcess p;
         p.setStandardOutputFile(QProcess::nullDevice());

@@ -289,11 +289,11 @@ ImportError rowWhere(const QString &file, const QString &table, qint64 row)
 // The name of a table of the Access file as the file spells it; fails too when there is none.
 ImportResult<QString> requireTable(MdbReader &mdb, const QString &table)
 {
-    ImportResult<QString> name = mdb.findTable(table);
-    if (name.ok() && name.value().isEmpty())
+    const QString name = mdb.findTable(table);
+    if (name.isEmpty())
         return ImportResult<QString>::failure(
             {mdb.path(), 0, QStringLiteral("the database has no table %1").arg(table)});
-    return name;
+    return ImportResult<QString>::success(name);
 }
 
 } // namespace
@@ -369,10 +369,7 @@ ImportStatus importClassifierMdb(const QString &mdbPath, const QString &table, c
     if (!found.ok())
         return ImportStatus::failure(found.error());
     const QString &name = found.value();
-    const ImportResult<QString> unitFound = mdb.findTable(table + QStringLiteral("_UNIT"));
-    if (!unitFound.ok())
-        return ImportStatus::failure(unitFound.error());
-    const QString &unitName = unitFound.value();
+    const QString unitName = mdb.findTable(table + QStringLiteral("_UNIT"));
     const bool withUnits = !unitName.isEmpty();
 
     if (ImportStatus opened = mdb.openTable(name); !opened.ok())

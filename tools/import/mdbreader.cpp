@@ -394,21 +394,20 @@ ImportResult<QList<MdbTableInfo>> MdbReader::tables()
     return Tables::success(result);
 }
 
-ImportResult<QString> MdbReader::findTable(const QString &name)
+QString MdbReader::findTable(const QString &name) const
 {
-    using Name = ImportResult<QString>;
-    const ImportResult<QList<MdbTableInfo>> all = tables();
-    if (!all.ok())
-        return Name::failure(all.error());
-    for (const MdbTableInfo &t : all.value()) {
-        if (t.name == name)
-            return Name::success(t.name);
+    // By the catalogue alone: the rows of the other tables are not read, so damage in a table that is
+    // not imported does not stand in the way.
+    const QStringList names = tableNames();
+    for (const QString &t : names) {
+        if (t == name)
+            return t;
     }
-    for (const MdbTableInfo &t : all.value()) {
-        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
-            return Name::success(t.name);
+    for (const QString &t : names) {
+        if (t.compare(name, Qt::CaseInsensitive) == 0)
+            return t;
     }
-    return Name::success(QString());
+    return QString();
 }
 
 ImportStatus MdbReader::openTable(const QString &name)

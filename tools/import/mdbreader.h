@@ -35,8 +35,8 @@ public:
     // The names of the user tables from the catalogue, without reading any table.
     QStringList tableNames() const;
     // The name of a user table as the file spells it: an exact match first, else one that differs in
-    // case only (Access names ignore case); empty when there is none.
-    ImportResult<QString> findTable(const QString &name);
+    // case only (Access names ignore case); empty when there is none. Reads no table.
+    QString findTable(const QString &name) const;
 
     ImportStatus openTable(const QString &name);
     const QList<Column> &columns() const { return m_columns; }
