@@ -328,17 +328,25 @@ MdbCache::Importer MdbCache::processImporter(const QString &executable, std::chr
         // last lines are kept, and only a progress line counts as a sign of life.
         // The library's lines can follow a progress report on the same line, as on a terminal.
         static const QRegularExpression percent(QStringLiteral("^(\\d{1,3})%(.*)$"));
-        constexpr qsizetype kKeptLines = 20;
+        // The tool's own lines are the reason of a failure; the library's are only counted, with the last
+        // few kept for a child that ends without giving a reason.
+        constexpr qsizetype kKeptLines = 5;
         constexpr qsizetype kLineLength = 1000;
+        static const QString kOwnPrefix = QStringLiteral("vorn-import:");
         QByteArray pending;
-        QStringList messages;
+        QStringList reasons;
+        QStringList others;
+        qint64 otherCount = 0;
         bool advanced = false;
         const auto keep = [&](const QString &part) {
             if (part.isEmpty())
                 return;
-            messages << part.left(kLineLength);
-            if (messages.size() > kKeptLines)
-                messages.removeFirst();
+            QStringList &kept = part.startsWith(kOwnPrefix) ? reasons : others;
+            if (&kept == &others)
+                ++otherCount;
+            kept << part.left(kLineLength);
+            if (kept.size() > kKeptLines)
+                kept.removeFirst();
         };
         const auto take = [&](bool all) {
             pending += child.readAllStandardError();
@@ -387,25 +395,31 @@ MdbCache::Importer MdbCache::processImporter(const QString &executable, std::chr
         }
         take(true);
 
+        // One reason, however much the library printed: the count says how much that was.
+        const QString printed =
+            otherCount == 0 ? QString() : QStringLiteral(" (сообщений библиотеки: %1)").arg(otherCount);
+        const QString said = !reasons.isEmpty() ? reasons.join(u'\n') : others.join(u'\n');
         if (stalled)
             return Status::failure(QStringLiteral("%1 не отвечает %2 с; импорт %3 остановлен")
                                        .arg(executable)
                                        .arg(stall.count() / 1000)
-                                       .arg(source.path));
+                                       .arg(source.path) +
+                                   printed);
         if (child.exitStatus() != QProcess::NormalExit) {
             QString reason =
                 QStringLiteral("%1 аварийно завершился при импорте %2").arg(executable, source.path);
-            if (!messages.isEmpty())
-                reason += QStringLiteral(": ") + messages.join(u' ');
-            return Status::failure(reason);
+            if (!said.isEmpty())
+                reason += QStringLiteral(": ") + said;
+            return Status::failure(reason + printed);
         }
         if (child.exitCode() != 0)
-            return Status::failure(messages.isEmpty()
-                                       ? QStringLiteral("%1 завершился с кодом %2 при импорте %3")
-                                             .arg(executable)
-                                             .arg(child.exitCode())
-                                             .arg(source.path)
-                                       : messages.join(u'\n'));
+            return Status::failure((reasons.isEmpty()
+                                        ? QStringLiteral("%1 завершился с кодом %2 при импорте %3")
+                                              .arg(executable)
+                                              .arg(child.exitCode())
+                                              .arg(source.path)
+                                        : said) +
+                                   printed);
         return Status::success();
     };
 }

@@ -142,6 +142,30 @@ private slots:
         QVERIFY2(log.contains(mdb) && log.contains(reason), qPrintable(log));
     }
 
+    // A refused import logs its reason once, with the number of warnings the library printed.
+    void refusedImportLogsItsReasonOnce()
+    {
+        Environment env;
+        const QString mdb = env.path("OKVED.mdb");
+        writeFile(mdb, "the Access file");
+        env.writeSettings(env.defaultSettings().replace(env.classifierFile(), mdb));
+        const QString path = env.path("refusing-import.sh");
+        writeFile(path, "#!/bin/sh\n"
+                        "printf '\\r0%%' >&2\n"
+                        "yes \"warning: page 7 from map doesn't match: Type=1\" | head -n 2000 >&2\n"
+                        "echo \"vorn-import: $4: the table OKVED is damaged\" >&2; exit 1\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("VORN_IMPORT", path.toLocal8Bit());
+        MainWindowHarness h(env);
+        QVERIFY(!h.start());
+        QCOMPARE(h.ui.shown, QStringList{kClassifierBroken});
+        const QString log = readFile(env.errorLog());
+        QCOMPARE(log.count("the table OKVED is damaged"), 1);
+        QVERIFY2(log.contains(mdb + ": the table OKVED is damaged (сообщений библиотеки: 2000)"),
+                 qPrintable(log.left(2000)));
+        QVERIFY2(!log.contains("warning:"), qPrintable(log.left(2000)));
+    }
+
     // An import that only prints the database library's warnings, without end, is stopped like a
     // silent one: the start-up ends with its message, and the program keeps little of what it printed.
     void importPrintingWithoutProgress()

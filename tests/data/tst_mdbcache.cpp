@@ -440,6 +440,10 @@ void TestMdbCache::childProcess_data()
                       "head -c 300000 /dev/zero | tr '\\0' x >&2\n"
                       "printf '\\nvorn-import: x.mdb: the table T is damaged\\n' >&2; exit 1\n")
         << false << QList<int>{1} << "vorn-import: x.mdb: the table T is damaged";
+    QTest::newRow("refusal after warnings")
+        << QByteArray("yes \"warning: page 7 from map doesn't match\" | head -n 3000 >&2\n"
+                      "echo 'vorn-import: x.mdb: the table T is damaged' >&2; exit 1\n")
+        << false << QList<int>{} << "vorn-import: x.mdb: the table T is damaged (сообщений библиотеки: 3000)";
 }
 
 void TestMdbCache::childProcess()
@@ -466,6 +470,8 @@ void TestMdbCache::childProcess()
     else
         QVERIFY2(why.contains(reason), qPrintable(why));
     QVERIFY2(why.size() < 30000, qPrintable(QString::number(why.size())));
+    // The library's warnings are counted, not repeated.
+    QVERIFY2(!why.contains("from map doesn't match"), qPrintable(why.left(2000)));
 }
 
 void TestMdbCache::childArgumentsReachItVerbatim()
