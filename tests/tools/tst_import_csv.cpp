@@ -263,6 +263,23 @@ void TestImportCsv::badInput_data()
         << QByteArray() << QStringLiteral("in.csv:3:") << QStringLiteral("NUM_UR");
     QTest::newRow("empty level") << header + "A,a,,,\r\n"
                                  << QByteArray() << QStringLiteral("in.csv:2:") << QStringLiteral("NUM_UR");
+    // clang-format off
+    QTest::newRow("level 0") << header + "A,a,,1,\r\nB,b,,0,\r\n"
+                             << QByteArray() << QStringLiteral("in.csv:3:") << QStringLiteral("(NUM_UR) 0 is outside 1..9");
+    QTest::newRow("level 10") << header + "A,a,,10,\r\n"
+                              << QByteArray() << QStringLiteral("in.csv:2:") << QStringLiteral("(NUM_UR) 10 is outside 1..9");
+    QTest::newRow("level -1") << header + "A,a,,-1,\r\n"
+                              << QByteArray() << QStringLiteral("in.csv:2:") << QStringLiteral("outside 1..9");
+    QTest::newRow("child two below") << header + "A,a,,1,\r\nB,b,A,2,\r\nC,c,A,3,\r\n"
+                                     << QByteArray() << QStringLiteral("in.csv:4:")
+                                     << QStringLiteral("level (NUM_UR) 3 is not one below the level 1 of the parent \"A\"");
+    QTest::newRow("child on its parent's level") << header + "A,a,,2,\r\nB,b,A,2,\r\n"
+                                                 << QByteArray() << QStringLiteral("in.csv:3:")
+                                                 << QStringLiteral("not one below the level 2");
+    QTest::newRow("child before its parent") << header + "B,b,A,3,\r\nA,a,,1,\r\n"
+                                             << QByteArray() << QStringLiteral("in.csv:2:")
+                                             << QStringLiteral("not one below the level 1 of the parent \"A\"");
+    // clang-format on
     QTest::newRow("empty code") << header + "A,a,,1,\r\n,b,A,2,\r\n"
                                 << QByteArray() << QStringLiteral("in.csv:3:") << QStringLiteral("empty");
     QTest::newRow("too few fields") << header + "A,a,,1\r\n"

@@ -109,6 +109,21 @@ public:
     {
         if (ImportStatus checked = checkCode(code, m_codes, where); !checked.ok())
             return checked;
+        if (level < 1 || level > kMaxLevel)
+            return ImportStatus::failure(
+                {where.file, where.line,
+                 where.reason +
+                     QStringLiteral("the level (NUM_UR) %1 is outside 1..%2").arg(level).arg(kMaxLevel)});
+        m_levels.insert(code, int(level));
+        // A child stands exactly one level below its parent; a parent further down the file is checked
+        // when it comes.
+        if (!parent.isEmpty()) {
+            const auto it = m_levels.constFind(parent);
+            if (it == m_levels.constEnd())
+                m_laterParents.append({parent, int(level), where});
+            else if (ImportStatus checked = checkLevel(parent, it.value(), level, where); !checked.ok())
+                return checked;
+        }
         // Empty texts are stored as empty texts, not NULL: the program compares REL_KOD with "=".
         return at(m_insert.run({code, name, parent, level, note}), where);
     }
@@ -122,6 +137,14 @@ public:
 
     ImportStatus finish()
     {
+        for (const LaterParent &child : std::as_const(m_laterParents)) {
+            const auto it = m_levels.constFind(child.parent);
+            if (it == m_levels.constEnd())
+                continue;
+            if (ImportStatus checked = checkLevel(child.parent, it.value(), child.level, child.where);
+                !checked.ok())
+                return checked;
+        }
         m_insert.finalize();
         m_insertUnit.finalize();
         const QString t = quoteIdentifier(m_table);
@@ -171,6 +194,30 @@ private:
         return ImportStatus::success();
     }
 
+    static ImportStatus checkLevel(const QString &parent, int parentLevel, qint64 level,
+                                   const ImportError &where)
+    {
+        if (level == parentLevel + 1)
+            return ImportStatus::success();
+        return ImportStatus::failure(
+            {where.file, where.line,
+             where.reason + QStringLiteral("the level (NUM_UR) %1 is not one below the level %2 of the "
+                                           "parent \"%3\" (REL_KOD)")
+                                .arg(level)
+                                .arg(parentLevel)
+                                .arg(parent)});
+    }
+
+    // The deepest level the program shows.
+    static constexpr int kMaxLevel = 9;
+
+    struct LaterParent
+    {
+        QString parent;
+        int level = 0;
+        ImportError where;
+    };
+
     TempDatabase &m_db;
     QString m_table;
     Statement m_insert;
@@ -178,6 +225,8 @@ private:
     bool m_withUnits = false;
     QHash<QString, qint64> m_codes;
     QHash<QString, qint64> m_unitCodes;
+    QHash<QString, int> m_levels;
+    QList<LaterParent> m_laterParents;
 };
 
 // A failure that names no file, charged to `file`.
