@@ -279,6 +279,18 @@ void TestImportCsv::badInput_data()
     QTest::newRow("child before its parent") << header + "B,b,A,3,\r\nA,a,,1,\r\n"
                                              << QByteArray() << QStringLiteral("in.csv:2:")
                                              << QStringLiteral("not one below the level 1 of the parent \"A\"");
+    QTest::newRow("line break in a code") << header + "A,a,,1,\"x\ny\"\r\n\"A\nB\",b,A,2,\r\n"
+                                          << QByteArray() << QStringLiteral("in.csv:4:")
+                                          << QStringLiteral("the code (K_O_D) holds a control character (U+000A) at position 2");
+    QTest::newRow("tab in a code") << header + "A,\"a\r\nb\",,1,\r\nA\tB,b,A,2,\r\n"
+                                   << QByteArray() << QStringLiteral("in.csv:4:")
+                                   << QStringLiteral("control character (U+0009)");
+    QTest::newRow("NUL in a code") << header + QByteArray("A\0,a,,1,\r\n", 10)
+                                   << QByteArray() << QStringLiteral("in.csv:2:")
+                                   << QStringLiteral("control character (U+0000) at position 2");
+    QTest::newRow("unit code with a line break") << header + "A,a,,1,\r\n"
+                                                 << QByteArray("K_O_D,UNIT\n\"A\r\",kg\n") << QStringLiteral("units.csv:2:")
+                                                 << QStringLiteral("control character (U+000D)");
     // clang-format on
     QTest::newRow("empty code") << header + "A,a,,1,\r\n,b,A,2,\r\n"
                                 << QByteArray() << QStringLiteral("in.csv:3:") << QStringLiteral("empty");

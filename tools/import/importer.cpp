@@ -182,6 +182,18 @@ private:
         if (code.isEmpty())
             return ImportStatus::failure(
                 {where.file, where.line, where.reason + QStringLiteral("the code (K_O_D) is empty")});
+        // A line break, tab or NUL in a code would break the one-line texts lists and the work state
+        // keep codes in; names and notes keep theirs.
+        for (qsizetype i = 0; i < code.size(); ++i) {
+            if (code.at(i).category() == QChar::Other_Control)
+                return ImportStatus::failure(
+                    {where.file, where.line,
+                     where.reason +
+                         QStringLiteral("the code (K_O_D) holds a control character (U+%1) at "
+                                        "position %2")
+                             .arg(QString::number(code.at(i).unicode(), 16).toUpper().rightJustified(4, u'0'))
+                             .arg(i + 1)});
+        }
         const auto it = seen.constFind(code);
         if (it != seen.constEnd())
             return ImportStatus::failure(
