@@ -5,6 +5,7 @@
 #include "verifyok.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,6 +83,8 @@ private slots:
     void libraryReportsProgress();
     void badInput_data();
     void badInput();
+    void encoding_data();
+    void encoding();
     void demoClassifier();
 
 private:
@@ -355,6 +358,71 @@ void TestImportCsv::badInput()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("previous database"));
     QCOMPARE(leftovers(dir, inputs + QStringList{QStringLiteral("out.sqlite")}), QStringList());
+}
+
+// The encoding of a CSV file: guessed from its bytes, or as --encoding says.
+void TestImportCsv::encoding_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("encoding"); // --encoding, or empty
+    QTest::addColumn<QString>("name");     // the name of code B as imported, or empty when refused
+    QTest::addColumn<QString>("reason");   // a part of the refusal: "in.csv:<line>: ..."
+
+    const QByteArray header = "K_O_D,INTERPRET,REL_KOD,NUM_UR,PRIM\r\n";
+    const QString text = QStringLiteral("A,Зерновые культуры,,1,\r\nB,Овощи и бахчевые,A,2,\r\n");
+    QByteArray damaged = header + text.toUtf8();
+    damaged[header.size() + 41 + 6] = char(0xFF); // the "о" of "Овощи" on line 3
+    QStringEncoder cp1251("windows-1251");
+    const auto ansi = [&](const QString &t) { return QByteArray(cp1251.encode(t)); };
+    QStringDecoder fromAnsi("windows-1251");
+    const QString mojibake = fromAnsi.decode(QStringLiteral("Овощи и бахчевые").toUtf8());
+    // clang-format off
+    QTest::newRow("UTF-8") << header + text.toUtf8() << QString() << "Овощи и бахчевые" << QString();
+    QTest::newRow("Windows-1251") << header + ansi(text) << QString() << "Овощи и бахчевые" << QString();
+    // Windows-1251 whose bytes hold valid UTF-8 pairs.
+    QTest::newRow("Windows-1251 «ГАЗПРОМ»")
+        << header + ansi("A,Газ,,1,\r\nB,«ГАЗПРОМ»,A,2,\r\n") << QString() << "«ГАЗПРОМ»" << QString();
+    QTest::newRow("Windows-1251 ДЁГОТЬ")
+        << header + ansi("A,Смолы,,1,\r\nB,ДЁГОТЬ,A,2,\r\n") << QString() << "ДЁГОТЬ" << QString();
+    QTest::newRow("UTF-8 with one bad byte") << damaged << QString() << QString()
+                                             << "in.csv:3: invalid UTF-8 at byte 7 of the line";
+    QTest::newRow("told UTF-8, given Windows-1251") << header + ansi(text) << "utf-8" << QString()
+                                                    << "in.csv:2: invalid UTF-8 at byte 3 of the line";
+    QTest::newRow("told Windows-1251, given UTF-8") << header + text.toUtf8() << "windows-1251"
+                                                    << mojibake
+                                                    << QString();
+    // clang-format on
+}
+
+void TestImportCsv::encoding()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, encoding);
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    const QString dir = m_dir.filePath(QStringLiteral("enc-") +
+                                       QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+    QVERIFY(QDir().mkpath(dir));
+    const QString in = dir + QStringLiteral("/in.csv");
+    const QString out = dir + QStringLiteral("/out.sqlite");
+    QVERIFY(writeFile(in, csv));
+    QStringList args;
+    if (!encoding.isEmpty())
+        args << QStringLiteral("--encoding") << encoding;
+    const RunResult r = runImport(args << in << out);
+    if (name.isEmpty()) {
+        QVERIFY(r.status == 1);
+        QVERIFY2(r.err.contains(dir + u'/' + reason), qPrintable(r.err));
+        QCOMPARE(leftovers(dir, {QStringLiteral("in.csv")}), QStringList());
+        return;
+    }
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    withDatabase(out, [&](QSqlDatabase &db) {
+        QCOMPARE(selectAll(db, QStringLiteral("SELECT INTERPRET FROM REVO_VI WHERE K_O_D = 'B'"))
+                     .value(0)
+                     .value(0),
+                 QVariant(name));
+    });
 }
 
 void TestImportCsv::demoClassifier()

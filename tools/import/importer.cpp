@@ -360,7 +360,7 @@ ImportResult<QString> requireTable(MdbReader &mdb, const QString &table)
 } // namespace
 
 ImportStatus importClassifierCsv(const QString &csvPath, const QString &unitsCsvPath, const QString &table,
-                                 const QString &outputPath, const Progress &progress)
+                                 const QString &outputPath, const Progress &progress, TextEncoding encoding)
 {
     if (ImportStatus checked = checkTableName(table, csvPath); !checked.ok())
         return checked;
@@ -368,12 +368,12 @@ ImportStatus importClassifierCsv(const QString &csvPath, const QString &unitsCsv
     reporter.report(0);
 
     CsvReader csv;
-    if (ImportStatus opened = csv.open(csvPath); !opened.ok())
+    if (ImportStatus opened = csv.open(csvPath, encoding); !opened.ok())
         return opened;
     CsvReader units;
     const bool withUnits = !unitsCsvPath.isEmpty();
     if (withUnits) {
-        if (ImportStatus opened = units.open(unitsCsvPath); !opened.ok())
+        if (ImportStatus opened = units.open(unitsCsvPath, encoding); !opened.ok())
             return opened;
     }
 
