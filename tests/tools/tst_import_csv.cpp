@@ -5,10 +5,15 @@
 #include "verifyok.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,6 +90,8 @@ private slots:
     void badInput();
     void encoding_data();
     void encoding();
+    void staleTemporaryFilesRemoved();
+    void killedImportLeavesNothingForLong();
     void demoClassifier();
 
 private:
@@ -423,6 +430,67 @@ void TestImportCsv::encoding()
                      .value(0),
                  QVariant(name));
     });
+}
+
+// Temporary files of the same output that no running import holds are what killed imports left: a
+// run removes them, and leaves those of a running import (locked) and of other outputs.
+void TestImportCsv::staleTemporaryFilesRemoved()
+{
+    const QString dir = m_dir.filePath(QStringLiteral("stale"));
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(writeFile(dir + QStringLiteral("/in.csv"), "K_O_D,INTERPRET,REL_KOD,NUM_UR,PRIM\nA,a,,1,\n"));
+    const QStringList stale = {QStringLiteral(".out.sqlite.importing-Ab12Cd"),
+                               QStringLiteral(".out.sqlite.importing-zzzzzz")};
+    const QString held = QStringLiteral(".out.sqlite.importing-Held00");
+    const QString other = QStringLiteral(".other.sqlite.importing-Xy34Zw");
+    for (const QString &name : stale + QStringList{held, other})
+        QVERIFY(writeFile(dir + u'/' + name, QByteArray(100000, 'x')));
+    // The running import's lock, as it holds it.
+    const int fd = ::open(QFile::encodeName(dir + u'/' + held).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+
+    const RunResult r = runImport({dir + QStringLiteral("/in.csv"), dir + QStringLiteral("/out.sqlite")});
+    ::close(fd);
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QStringList left = leftovers(dir, {QStringLiteral("in.csv"), QStringLiteral("out.sqlite")});
+    left.sort();
+    QStringList kept = {held, other};
+    kept.sort();
+    QCOMPARE(left, kept);
+}
+
+// An import killed part way leaves its temporary file; the next run of the same output removes it.
+void TestImportCsv::killedImportLeavesNothingForLong()
+{
+    const QString dir = m_dir.filePath(QStringLiteral("killed"));
+    QVERIFY(QDir().mkpath(dir));
+    QByteArray csv = "K_O_D,INTERPRET,REL_KOD,NUM_UR,PRIM\n";
+    for (int i = 0; i < 100000; ++i)
+        csv += "C" + QByteArray::number(i) + ",Наименование группировки номер " + QByteArray::number(i) +
+               ",,1,\n";
+    const QString in = dir + QStringLiteral("/in.csv");
+    const QString out = dir + QStringLiteral("/out.sqlite");
+    QVERIFY(writeFile(in, csv));
+
+    QProcess p;
+    p.setReadChannel(QProcess::StandardError);
+    p.start(importExecutable(), {in, out});
+    QVERIFY(p.waitForStarted());
+    // Killed once the temporary file is there and rows are going in.
+    QString progress;
+    while (!progress.contains(QStringLiteral("\r3%")) && p.waitForReadyRead(30000))
+        progress += QString::fromLocal8Bit(p.readAllStandardError());
+    QVERIFY2(progress.contains(QStringLiteral("\r3%")), qPrintable(progress));
+    p.kill();
+    p.waitForFinished();
+    const QStringList left = leftovers(dir, {QStringLiteral("in.csv")});
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(left.at(0).startsWith(QStringLiteral(".out.sqlite.importing-")), qPrintable(left.join(u' ')));
+
+    const RunResult r = runImport({in, out});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QCOMPARE(leftovers(dir, {QStringLiteral("in.csv"), QStringLiteral("out.sqlite")}), QStringList());
 }
 
 void TestImportCsv::demoClassifier()
