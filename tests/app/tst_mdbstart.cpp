@@ -116,9 +116,12 @@ private slots:
         QTest::newRow("not a database")
             << QByteArray("K_O_D,INTERPRET\n01,Зерно\n") << "not an Access database";
         QTest::newRow("no classifier table") << QByteArray() << "no table OKVED"; // the whole sample
-        // The object list of this copy once sent the database library round in circles for ever.
-        QTest::newRow("a block copied over another")
+        // The object lists of these copies once sent the database library round in circles for ever,
+        // silent or printing a warning each time.
+        QTest::newRow("a block copied over another, silent")
             << sampleWithBlockCopied("nwind.mdb", 557, 372) << "no table OKVED";
+        QTest::newRow("a block copied over another, printing")
+            << sampleWithBlockCopied("nwind.mdb", 193, 368) << "no table OKVED";
         // clang-format on
     }
     void brokenClassifierFile()

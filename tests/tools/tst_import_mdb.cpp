@@ -345,7 +345,9 @@ void TestImportMdb::blockCopiedOverAnotherEnds_data()
     QTest::addColumn<QString>("sample");
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
-    QTest::newRow("object properties") << QStringLiteral("nwind.mdb") << 557 << 372;
+    QTest::newRow("object properties, silent loop") << QStringLiteral("nwind.mdb") << 557 << 372;
+    // The library printed "unsupported data type" warnings without end (1.6 million lines in 10 s).
+    QTest::newRow("object properties, endless warnings") << QStringLiteral("nwind.mdb") << 193 << 368;
 }
 
 void TestImportMdb::blockCopiedOverAnotherEnds()
