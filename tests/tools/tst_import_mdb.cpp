@@ -345,9 +345,16 @@ void TestImportMdb::blockCopiedOverAnotherEnds_data()
     QTest::addColumn<QString>("sample");
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
-    QTest::newRow("object properties, silent loop") << QStringLiteral("nwind.mdb") << 557 << 372;
+    QTest::addColumn<QString>("refusal"); // the refusal of --list, or empty when the tables read well
+    QTest::newRow("object properties, silent loop") << QStringLiteral("nwind.mdb") << 557 << 372 << QString();
     // The library printed "unsupported data type" warnings without end (1.6 million lines in 10 s).
-    QTest::newRow("object properties, endless warnings") << QStringLiteral("nwind.mdb") << 193 << 368;
+    QTest::newRow("object properties, endless warnings")
+        << QStringLiteral("nwind.mdb") << 193 << 368 << QString();
+    // A walk over pages that give more rows than the header counts stops one row past the count.
+    QTest::newRow("more rows than counted")
+        << QStringLiteral("nwind.mdb") << 235 << 378
+        << QStringLiteral("the table Ums\u00e4tze is damaged: its pages hold more rows than the 830 its "
+                          "header counts");
 }
 
 void TestImportMdb::blockCopiedOverAnotherEnds()
@@ -355,6 +362,7 @@ void TestImportMdb::blockCopiedOverAnotherEnds()
     QFETCH(QString, sample);
     QFETCH(int, from);
     QFETCH(int, to);
+    QFETCH(QString, refusal);
     const QString dir = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
     QVERIFY(QDir().mkpath(dir));
     const QString bad = dir + QStringLiteral("/bad.mdb");
@@ -375,8 +383,11 @@ void TestImportMdb::blockCopiedOverAnotherEnds()
         ends({QStringLiteral("--table"), QStringLiteral("Orders"), bad, dir + QStringLiteral("/o.sqlite")}),
         "the import did not end");
     const ImportResult<QList<MdbTableInfo>> tables = listMdbTables(bad);
-    if (!tables.ok())
+    QCOMPARE(tables.ok(), refusal.isEmpty());
+    if (!tables.ok()) {
         QCOMPARE(tables.error().file, bad);
+        QCOMPARE(tables.error().reason, refusal);
+    }
     for (const MdbTableInfo &t : tables.valueOr({})) {
         const ImportResult<MdbTable> table = readMdbTable(bad, t.name);
         if (table.ok())
