@@ -290,6 +290,15 @@ Result<QString> MdbCache::copyFor(const MdbSource &source, const Progress &progr
     return Copy::success(copy);
 }
 
+std::chrono::milliseconds MdbCache::stallTime()
+{
+    bool ok = false;
+    const qint64 ms = qEnvironmentVariableIntValue("VORN_IMPORT_STALL_MS", &ok);
+    if (ok && ms > 0)
+        return std::chrono::milliseconds(ms);
+    return std::chrono::minutes(5);
+}
+
 MdbCache::Importer MdbCache::processImporter(const QString &executable, std::chrono::milliseconds stall)
 {
     return [executable, stall](const MdbSource &source, const QString &output,
@@ -314,29 +323,57 @@ MdbCache::Importer MdbCache::processImporter(const QString &executable, std::chr
             return Status::failure(
                 QStringLiteral("Не удалось запустить %1: %2").arg(executable, child.errorString()));
 
-        // Its error output: "\r<n>%" as it advances, lines "vorn-import: <file>: <reason>" when it fails.
-        static const QRegularExpression percent(QStringLiteral("^\\s*(\\d{1,3})%\\s*$"));
-        QString pending;
-        QStringList messages;
+        // Its error output: "\r<n>%" as it advances, lines "vorn-import: <file>: <reason>" when it fails,
+        // and whatever the database library prints, which on a damaged file can be endless. Only the
+        // last lines are kept, and only a progress line counts as a sign of life.
+        // The library's lines can follow a progress report on the same line, as on a terminal.
+        static const QRegularExpression percent(QStringLiteral("^(\\d{1,3})%(.*)$"));
+        // The tool's own lines are the reason of a failure; the library's are only counted, with the last
+        // few kept for a child that ends without giving a reason.
+        constexpr qsizetype kKeptLines = 5;
+        constexpr qsizetype kLineLength = 1000;
+        static const QString kOwnPrefix = QStringLiteral("vorn-import:");
+        QByteArray pending;
+        QStringList reasons;
+        QStringList others;
+        qint64 otherCount = 0;
+        bool advanced = false;
+        const auto keep = [&](const QString &part) {
+            if (part.isEmpty())
+                return;
+            QStringList &kept = part.startsWith(kOwnPrefix) ? reasons : others;
+            if (&kept == &others)
+                ++otherCount;
+            kept << part.left(kLineLength);
+            if (kept.size() > kKeptLines)
+                kept.removeFirst();
+        };
         const auto take = [&](bool all) {
-            pending += QString::fromLocal8Bit(child.readAllStandardError());
-            const QStringList parts = pending.split(QRegularExpression(QStringLiteral("[\\r\\n]")));
-            for (qsizetype i = 0; i < parts.size(); ++i) {
-                if (i == parts.size() - 1 && !all) {
-                    pending = parts.at(i);
+            pending += child.readAllStandardError();
+            qsizetype start = 0;
+            for (;;) {
+                qsizetype end = start;
+                while (end < pending.size() && pending.at(end) != '\r' && pending.at(end) != '\n')
+                    ++end;
+                // A line with no end in sight is cut, so that the buffer stays small.
+                if (end == pending.size() && !all && end - start <= 64 * 1024)
                     break;
-                }
-                const QString part = parts.at(i).trimmed();
+                const QString part =
+                    QString::fromLocal8Bit(pending.constData() + start, end - start).trimmed();
                 const QRegularExpressionMatch m = percent.match(part);
                 if (m.hasMatch()) {
+                    advanced = true;
                     if (progress)
                         progress(qBound(0, m.captured(1).toInt(), 100));
-                } else if (!part.isEmpty()) {
-                    messages << part;
+                    keep(m.captured(2).trimmed());
+                } else {
+                    keep(part);
                 }
+                start = end + 1;
+                if (start >= pending.size())
+                    break;
             }
-            if (all)
-                pending.clear();
+            pending.remove(0, qMin(start, pending.size()));
         };
 
         QElapsedTimer quiet;
@@ -345,8 +382,11 @@ MdbCache::Importer MdbCache::processImporter(const QString &executable, std::chr
         while (child.state() != QProcess::NotRunning) {
             if (child.waitForReadyRead(250)) {
                 take(false);
-                quiet.restart();
-            } else if (quiet.hasExpired(stall.count())) {
+                if (advanced)
+                    quiet.restart();
+                advanced = false;
+            }
+            if (child.state() != QProcess::NotRunning && quiet.hasExpired(stall.count())) {
                 stalled = true;
                 child.kill();
                 child.waitForFinished();
@@ -355,25 +395,31 @@ MdbCache::Importer MdbCache::processImporter(const QString &executable, std::chr
         }
         take(true);
 
+        // One reason, however much the library printed: the count says how much that was.
+        const QString printed =
+            otherCount == 0 ? QString() : QStringLiteral(" (сообщений библиотеки: %1)").arg(otherCount);
+        const QString said = !reasons.isEmpty() ? reasons.join(u'\n') : others.join(u'\n');
         if (stalled)
             return Status::failure(QStringLiteral("%1 не отвечает %2 с; импорт %3 остановлен")
                                        .arg(executable)
                                        .arg(stall.count() / 1000)
-                                       .arg(source.path));
+                                       .arg(source.path) +
+                                   printed);
         if (child.exitStatus() != QProcess::NormalExit) {
             QString reason =
                 QStringLiteral("%1 аварийно завершился при импорте %2").arg(executable, source.path);
-            if (!messages.isEmpty())
-                reason += QStringLiteral(": ") + messages.join(u' ');
-            return Status::failure(reason);
+            if (!said.isEmpty())
+                reason += QStringLiteral(": ") + said;
+            return Status::failure(reason + printed);
         }
         if (child.exitCode() != 0)
-            return Status::failure(messages.isEmpty()
-                                       ? QStringLiteral("%1 завершился с кодом %2 при импорте %3")
-                                             .arg(executable)
-                                             .arg(child.exitCode())
-                                             .arg(source.path)
-                                       : messages.join(u'\n'));
+            return Status::failure((reasons.isEmpty()
+                                        ? QStringLiteral("%1 завершился с кодом %2 при импорте %3")
+                                              .arg(executable)
+                                              .arg(child.exitCode())
+                                              .arg(source.path)
+                                        : said) +
+                                   printed);
         return Status::success();
     };
 }

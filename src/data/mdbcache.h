@@ -58,9 +58,11 @@ public:
     // vorn-import beside the running program, or the one named by VORN_IMPORT.
     static QString importExecutable();
     // Runs `executable` as a child process with an argument list, reading its progress from its error
-    // output. A child that neither reports nor ends within `stall` is stopped and the import fails.
-    static Importer processImporter(const QString &executable,
-                                    std::chrono::milliseconds stall = std::chrono::minutes(5));
+    // output. A child that neither reports progress nor ends within `stall` is stopped and the import
+    // fails, whether it is silent or prints other lines; of those only the last few are kept.
+    static Importer processImporter(const QString &executable, std::chrono::milliseconds stall = stallTime());
+    // Five minutes, or VORN_IMPORT_STALL_MS milliseconds when set (tests).
+    static std::chrono::milliseconds stallTime();
 
 private:
     QString m_folder;

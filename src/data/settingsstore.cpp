@@ -1,5 +1,8 @@
 #include "data/settingsstore.h"
 
+#include "platform/textcodec.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -10,8 +13,12 @@ IniDocument loadIfPresent(const QString &path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return {};
-    // Not reported yet: a settings file that is there but cannot be read counts as an empty one.
-    return IniDocument::load(path).valueOr({});
+    // Not reported yet: a settings file that is there but cannot be read counts as an empty one. A
+    // damaged UTF-8 one is read as far as it goes rather than lose every setting.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return IniDocument::fromText(decodeAnsiOrUtf8(file.readAll()));
 }
 
 // Key paths are written with backslashes; a leading one is dropped so that "\SOFTWARE\..." and

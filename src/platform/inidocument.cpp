@@ -23,7 +23,10 @@ Result<IniDocument> IniDocument::load(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Result<IniDocument>::failure(file.errorString());
-    return Result<IniDocument>::success(fromText(decodeAnsiOrUtf8(file.readAll())));
+    Result<QString> text = decodeText(file.readAll());
+    if (!text.ok())
+        return Result<IniDocument>::failure(text.error());
+    return Result<IniDocument>::success(fromText(text.value()));
 }
 
 QString IniDocument::sectionName(const QString &line)

@@ -5,6 +5,7 @@
 #include "guitestmain.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 
@@ -33,6 +34,19 @@ QString fakeImport(const Environment &env)
     return path;
 }
 
+// A copy of a sample with one 4 KB block overwritten by another block of the same file, as a damaged
+// disk or a botched copy leaves it.
+QByteArray sampleWithBlockCopied(const QString &sample, int from, int to)
+{
+    QFile file(kSamples + u'/' + sample);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    constexpr int kBlock = 4096;
+    bytes.replace(qsizetype(to) * kBlock, kBlock, bytes.mid(qsizetype(from) * kBlock, kBlock));
+    return bytes;
+}
+
 QStringList runs(const Environment &env)
 {
     return readFile(env.path("imports.log")).split(u'\n', Qt::SkipEmptyParts);
@@ -50,7 +64,12 @@ class TestMdbStart : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { m_realImport = qEnvironmentVariable("VORN_IMPORT"); }
+    void initTestCase()
+    {
+        m_realImport = qEnvironmentVariable("VORN_IMPORT");
+        // A hung import gives up after 3 s instead of minutes.
+        qputenv("VORN_IMPORT_STALL_MS", "3000");
+    }
     void cleanup() { qputenv("VORN_IMPORT", m_realImport.toLocal8Bit()); }
 
     void classifierImportedOnceAndAgainWhenChanged()
@@ -97,6 +116,12 @@ private slots:
         QTest::newRow("not a database")
             << QByteArray("K_O_D,INTERPRET\n01,Зерно\n") << "not an Access database";
         QTest::newRow("no classifier table") << QByteArray() << "no table OKVED"; // the whole sample
+        // The object lists of these copies once sent the database library round in circles for ever,
+        // silent or printing a warning each time.
+        QTest::newRow("a block copied over another, silent")
+            << sampleWithBlockCopied("nwind.mdb", 557, 372) << "no table OKVED";
+        QTest::newRow("a block copied over another, printing")
+            << sampleWithBlockCopied("nwind.mdb", 193, 368) << "no table OKVED";
         // clang-format on
     }
     void brokenClassifierFile()
@@ -118,6 +143,56 @@ private slots:
         QCOMPARE(copiesIn(env), QStringList());
         const QString log = readFile(env.errorLog());
         QVERIFY2(log.contains(mdb) && log.contains(reason), qPrintable(log));
+    }
+
+    // A refused import logs its reason once, with the number of warnings the library printed.
+    void refusedImportLogsItsReasonOnce()
+    {
+        Environment env;
+        const QString mdb = env.path("OKVED.mdb");
+        writeFile(mdb, "the Access file");
+        env.writeSettings(env.defaultSettings().replace(env.classifierFile(), mdb));
+        const QString path = env.path("refusing-import.sh");
+        writeFile(path, "#!/bin/sh\n"
+                        "printf '\\r0%%' >&2\n"
+                        "yes \"warning: page 7 from map doesn't match: Type=1\" | head -n 2000 >&2\n"
+                        "echo \"vorn-import: $4: the table OKVED is damaged\" >&2; exit 1\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("VORN_IMPORT", path.toLocal8Bit());
+        MainWindowHarness h(env);
+        QVERIFY(!h.start());
+        QCOMPARE(h.ui.shown, QStringList{kClassifierBroken});
+        const QString log = readFile(env.errorLog());
+        QCOMPARE(log.count("the table OKVED is damaged"), 1);
+        QVERIFY2(log.contains(mdb + ": the table OKVED is damaged (сообщений библиотеки: 2000)"),
+                 qPrintable(log.left(2000)));
+        QVERIFY2(!log.contains("warning:"), qPrintable(log.left(2000)));
+    }
+
+    // An import that only prints the database library's warnings, without end, is stopped like a
+    // silent one: the start-up ends with its message, and the program keeps little of what it printed.
+    void importPrintingWithoutProgress()
+    {
+        Environment env;
+        const QString mdb = env.path("OKVED.mdb");
+        writeFile(mdb, "the Access file");
+        env.writeSettings(env.defaultSettings().replace(env.classifierFile(), mdb));
+        const QString path = env.path("noisy-import.sh");
+        writeFile(path, "#!/bin/sh\n"
+                        "printf '\\r0%%' >&2\n"
+                        "exec yes \"warning: page 7 from map doesn't match: Type=1\" >&2\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("VORN_IMPORT", path.toLocal8Bit());
+        QElapsedTimer timer;
+        timer.start();
+        MainWindowHarness h(env);
+        QVERIFY(!h.start());
+        QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(h.ui.shown, QStringList{kClassifierBroken});
+        QCOMPARE(copiesIn(env), QStringList());
+        const QString log = readFile(env.errorLog());
+        QVERIFY2(log.contains(mdb) && log.contains("не отвечает"), qPrintable(log.left(2000)));
+        QVERIFY2(log.size() < 30000, qPrintable(QString::number(log.size())));
     }
 
     void catalogueFile()

@@ -426,6 +426,24 @@ void TestMdbCache::childProcess_data()
     QTest::newRow("hangs") << QByteArray("printf '\\r1%%' >&2; exec sleep 60\n") << false << QList<int>{1}
                            << "не отвечает";
     QTest::newRow("cannot start") << QByteArray() << false << QList<int>{} << "Не удалось запустить";
+    // A damaged file can make the database library print warnings for ever: output without progress is
+    // no sign of life, and the output kept is bounded.
+    QTest::newRow("prints without progress")
+        << QByteArray("printf '\\r1%%' >&2; end=$(($(date +%s) + 15))\n"
+                      "while [ $(date +%s) -lt $end ]; do\n"
+                      "  echo \"warning: page 7 from map doesn't match\" >&2\n"
+                      "done; exit 3\n")
+        << false << QList<int>{1} << "не отвечает";
+    QTest::newRow("floods warnings, then refuses")
+        << QByteArray("printf '\\r1%%' >&2\n"
+                      "yes \"warning: page 7 from map doesn't match\" | head -n 300000 >&2\n"
+                      "head -c 300000 /dev/zero | tr '\\0' x >&2\n"
+                      "printf '\\nvorn-import: x.mdb: the table T is damaged\\n' >&2; exit 1\n")
+        << false << QList<int>{1} << "vorn-import: x.mdb: the table T is damaged";
+    QTest::newRow("refusal after warnings")
+        << QByteArray("yes \"warning: page 7 from map doesn't match\" | head -n 3000 >&2\n"
+                      "echo 'vorn-import: x.mdb: the table T is damaged' >&2; exit 1\n")
+        << false << QList<int>{} << "vorn-import: x.mdb: the table T is damaged (сообщений библиотеки: 3000)";
 }
 
 void TestMdbCache::childProcess()
@@ -451,6 +469,9 @@ void TestMdbCache::childProcess()
         QVERIFY(QFileInfo::exists(output));
     else
         QVERIFY2(why.contains(reason), qPrintable(why));
+    QVERIFY2(why.size() < 30000, qPrintable(QString::number(why.size())));
+    // The library's warnings are counted, not repeated.
+    QVERIFY2(!why.contains("from map doesn't match"), qPrintable(why.left(2000)));
 }
 
 void TestMdbCache::childArgumentsReachItVerbatim()

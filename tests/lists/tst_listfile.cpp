@@ -101,6 +101,9 @@ private slots:
         QTest::newRow("base differs in case")
             << QByteArray("[List]\r\nBase=okved\r\nUnselect=('A')\r\n") << "okved";
         QTest::newRow("empty file") << QByteArray() << "[List]";
+        QTest::newRow("damaged UTF-8")
+            << QByteArray("[List]\r\nBase=OKVED\r\nComment=") + QString("мой список").toUtf8() +
+                   "\xFF\r\nUnselect=('A')\r\n" << "строке 3, байт 28";
         // clang-format on
     }
     void badFilesReadAsAnEmptyList()

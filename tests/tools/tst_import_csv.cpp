@@ -5,9 +5,15 @@
 #include "verifyok.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,6 +88,10 @@ private slots:
     void libraryReportsProgress();
     void badInput_data();
     void badInput();
+    void encoding_data();
+    void encoding();
+    void staleTemporaryFilesRemoved();
+    void killedImportLeavesNothingForLong();
     void demoClassifier();
 
 private:
@@ -263,6 +273,35 @@ void TestImportCsv::badInput_data()
         << QByteArray() << QStringLiteral("in.csv:3:") << QStringLiteral("NUM_UR");
     QTest::newRow("empty level") << header + "A,a,,,\r\n"
                                  << QByteArray() << QStringLiteral("in.csv:2:") << QStringLiteral("NUM_UR");
+    // clang-format off
+    QTest::newRow("level 0") << header + "A,a,,1,\r\nB,b,,0,\r\n"
+                             << QByteArray() << QStringLiteral("in.csv:3:") << QStringLiteral("(NUM_UR) 0 is outside 1..9");
+    QTest::newRow("level 10") << header + "A,a,,10,\r\n"
+                              << QByteArray() << QStringLiteral("in.csv:2:") << QStringLiteral("(NUM_UR) 10 is outside 1..9");
+    QTest::newRow("level -1") << header + "A,a,,-1,\r\n"
+                              << QByteArray() << QStringLiteral("in.csv:2:") << QStringLiteral("outside 1..9");
+    QTest::newRow("child two below") << header + "A,a,,1,\r\nB,b,A,2,\r\nC,c,A,3,\r\n"
+                                     << QByteArray() << QStringLiteral("in.csv:4:")
+                                     << QStringLiteral("level (NUM_UR) 3 is not one below the level 1 of the parent \"A\"");
+    QTest::newRow("child on its parent's level") << header + "A,a,,2,\r\nB,b,A,2,\r\n"
+                                                 << QByteArray() << QStringLiteral("in.csv:3:")
+                                                 << QStringLiteral("not one below the level 2");
+    QTest::newRow("child before its parent") << header + "B,b,A,3,\r\nA,a,,1,\r\n"
+                                             << QByteArray() << QStringLiteral("in.csv:2:")
+                                             << QStringLiteral("not one below the level 1 of the parent \"A\"");
+    QTest::newRow("line break in a code") << header + "A,a,,1,\"x\ny\"\r\n\"A\nB\",b,A,2,\r\n"
+                                          << QByteArray() << QStringLiteral("in.csv:4:")
+                                          << QStringLiteral("the code (K_O_D) holds a control character (U+000A) at position 2");
+    QTest::newRow("tab in a code") << header + "A,\"a\r\nb\",,1,\r\nA\tB,b,A,2,\r\n"
+                                   << QByteArray() << QStringLiteral("in.csv:4:")
+                                   << QStringLiteral("control character (U+0009)");
+    QTest::newRow("NUL in a code") << header + QByteArray("A\0,a,,1,\r\n", 10)
+                                   << QByteArray() << QStringLiteral("in.csv:2:")
+                                   << QStringLiteral("control character (U+0000) at position 2");
+    QTest::newRow("unit code with a line break") << header + "A,a,,1,\r\n"
+                                                 << QByteArray("K_O_D,UNIT\n\"A\r\",kg\n") << QStringLiteral("units.csv:2:")
+                                                 << QStringLiteral("control character (U+000D)");
+    // clang-format on
     QTest::newRow("empty code") << header + "A,a,,1,\r\n,b,A,2,\r\n"
                                 << QByteArray() << QStringLiteral("in.csv:3:") << QStringLiteral("empty");
     QTest::newRow("too few fields") << header + "A,a,,1\r\n"
@@ -326,6 +365,132 @@ void TestImportCsv::badInput()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("previous database"));
     QCOMPARE(leftovers(dir, inputs + QStringList{QStringLiteral("out.sqlite")}), QStringList());
+}
+
+// The encoding of a CSV file: guessed from its bytes, or as --encoding says.
+void TestImportCsv::encoding_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("encoding"); // --encoding, or empty
+    QTest::addColumn<QString>("name");     // the name of code B as imported, or empty when refused
+    QTest::addColumn<QString>("reason");   // a part of the refusal: "in.csv:<line>: ..."
+
+    const QByteArray header = "K_O_D,INTERPRET,REL_KOD,NUM_UR,PRIM\r\n";
+    const QString text = QStringLiteral("A,Зерновые культуры,,1,\r\nB,Овощи и бахчевые,A,2,\r\n");
+    QByteArray damaged = header + text.toUtf8();
+    damaged[header.size() + 41 + 6] = char(0xFF); // the "о" of "Овощи" on line 3
+    QStringEncoder cp1251("windows-1251");
+    const auto ansi = [&](const QString &t) { return QByteArray(cp1251.encode(t)); };
+    QStringDecoder fromAnsi("windows-1251");
+    const QString mojibake = fromAnsi.decode(QStringLiteral("Овощи и бахчевые").toUtf8());
+    // clang-format off
+    QTest::newRow("UTF-8") << header + text.toUtf8() << QString() << "Овощи и бахчевые" << QString();
+    QTest::newRow("Windows-1251") << header + ansi(text) << QString() << "Овощи и бахчевые" << QString();
+    // Windows-1251 whose bytes hold valid UTF-8 pairs.
+    QTest::newRow("Windows-1251 «ГАЗПРОМ»")
+        << header + ansi("A,Газ,,1,\r\nB,«ГАЗПРОМ»,A,2,\r\n") << QString() << "«ГАЗПРОМ»" << QString();
+    QTest::newRow("Windows-1251 ДЁГОТЬ")
+        << header + ansi("A,Смолы,,1,\r\nB,ДЁГОТЬ,A,2,\r\n") << QString() << "ДЁГОТЬ" << QString();
+    QTest::newRow("UTF-8 with one bad byte") << damaged << QString() << QString()
+                                             << "in.csv:3: invalid UTF-8 at byte 7 of the line";
+    QTest::newRow("told UTF-8, given Windows-1251") << header + ansi(text) << "utf-8" << QString()
+                                                    << "in.csv:2: invalid UTF-8 at byte 3 of the line";
+    QTest::newRow("told Windows-1251, given UTF-8") << header + text.toUtf8() << "windows-1251"
+                                                    << mojibake
+                                                    << QString();
+    // clang-format on
+}
+
+void TestImportCsv::encoding()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, encoding);
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    const QString dir = m_dir.filePath(QStringLiteral("enc-") +
+                                       QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+    QVERIFY(QDir().mkpath(dir));
+    const QString in = dir + QStringLiteral("/in.csv");
+    const QString out = dir + QStringLiteral("/out.sqlite");
+    QVERIFY(writeFile(in, csv));
+    QStringList args;
+    if (!encoding.isEmpty())
+        args << QStringLiteral("--encoding") << encoding;
+    const RunResult r = runImport(args << in << out);
+    if (name.isEmpty()) {
+        QVERIFY(r.status == 1);
+        QVERIFY2(r.err.contains(dir + u'/' + reason), qPrintable(r.err));
+        QCOMPARE(leftovers(dir, {QStringLiteral("in.csv")}), QStringList());
+        return;
+    }
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    withDatabase(out, [&](QSqlDatabase &db) {
+        QCOMPARE(selectAll(db, QStringLiteral("SELECT INTERPRET FROM REVO_VI WHERE K_O_D = 'B'"))
+                     .value(0)
+                     .value(0),
+                 QVariant(name));
+    });
+}
+
+// Temporary files of the same output that no running import holds are what killed imports left: a
+// run removes them, and leaves those of a running import (locked) and of other outputs.
+void TestImportCsv::staleTemporaryFilesRemoved()
+{
+    const QString dir = m_dir.filePath(QStringLiteral("stale"));
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(writeFile(dir + QStringLiteral("/in.csv"), "K_O_D,INTERPRET,REL_KOD,NUM_UR,PRIM\nA,a,,1,\n"));
+    const QStringList stale = {QStringLiteral(".out.sqlite.importing-Ab12Cd"),
+                               QStringLiteral(".out.sqlite.importing-zzzzzz")};
+    const QString held = QStringLiteral(".out.sqlite.importing-Held00");
+    const QString other = QStringLiteral(".other.sqlite.importing-Xy34Zw");
+    for (const QString &name : stale + QStringList{held, other})
+        QVERIFY(writeFile(dir + u'/' + name, QByteArray(100000, 'x')));
+    // The running import's lock, as it holds it.
+    const int fd = ::open(QFile::encodeName(dir + u'/' + held).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+
+    const RunResult r = runImport({dir + QStringLiteral("/in.csv"), dir + QStringLiteral("/out.sqlite")});
+    ::close(fd);
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QStringList left = leftovers(dir, {QStringLiteral("in.csv"), QStringLiteral("out.sqlite")});
+    left.sort();
+    QStringList kept = {held, other};
+    kept.sort();
+    QCOMPARE(left, kept);
+}
+
+// An import killed part way leaves its temporary file; the next run of the same output removes it.
+void TestImportCsv::killedImportLeavesNothingForLong()
+{
+    const QString dir = m_dir.filePath(QStringLiteral("killed"));
+    QVERIFY(QDir().mkpath(dir));
+    QByteArray csv = "K_O_D,INTERPRET,REL_KOD,NUM_UR,PRIM\n";
+    for (int i = 0; i < 100000; ++i)
+        csv += "C" + QByteArray::number(i) + ",Наименование группировки номер " + QByteArray::number(i) +
+               ",,1,\n";
+    const QString in = dir + QStringLiteral("/in.csv");
+    const QString out = dir + QStringLiteral("/out.sqlite");
+    QVERIFY(writeFile(in, csv));
+
+    QProcess p;
+    p.setReadChannel(QProcess::StandardError);
+    p.start(importExecutable(), {in, out});
+    QVERIFY(p.waitForStarted());
+    // Killed once the temporary file is there and rows are going in.
+    QString progress;
+    while (!progress.contains(QStringLiteral("\r3%")) && p.waitForReadyRead(30000))
+        progress += QString::fromLocal8Bit(p.readAllStandardError());
+    QVERIFY2(progress.contains(QStringLiteral("\r3%")), qPrintable(progress));
+    p.kill();
+    p.waitForFinished();
+    const QStringList left = leftovers(dir, {QStringLiteral("in.csv")});
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(left.at(0).startsWith(QStringLiteral(".out.sqlite.importing-")), qPrintable(left.join(u' ')));
+
+    const RunResult r = runImport({in, out});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QCOMPARE(leftovers(dir, {QStringLiteral("in.csv"), QStringLiteral("out.sqlite")}), QStringList());
 }
 
 void TestImportCsv::demoClassifier()

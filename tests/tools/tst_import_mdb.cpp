@@ -85,6 +85,19 @@ bool copyPrefix(const QString &from, const QString &to, qint64 bytes)
     return out.write(data) == data.size();
 }
 
+// A copy of `from` whose 4 KB block `target` holds a copy of its block `source`, as a damaged disk or a
+// botched copy leaves a file.
+bool copyWithBlockCopied(const QString &from, const QString &to, int source, int target)
+{
+    constexpr qsizetype kBlock = 4096;
+    QFile in(from), out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray bytes = in.readAll();
+    bytes.replace(target * kBlock, kBlock, bytes.mid(source * kBlock, kBlock));
+    return out.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 class TestImportMdb : public QObject
@@ -101,6 +114,9 @@ private slots:
     void classifierImportNeedsItsColumns();
     void damagedFileRefused_data();
     void damagedFileRefused();
+    void damageElsewhereDoesNotBlockATable();
+    void blockCopiedOverAnotherEnds_data();
+    void blockCopiedOverAnotherEnds();
     void newCatalogue();
 
 private:
@@ -296,6 +312,90 @@ void TestImportMdb::damagedFileRefused()
                  qPrintable(r.err));
         QCOMPARE(leftovers(dir, {QStringLiteral("bad.mdb")}), QStringList());
     }
+}
+
+// Only the tables imported are read: two pages of Order Details overwritten by pages of another table
+// leave the other tables of the file as readable as they were.
+void TestImportMdb::damageElsewhereDoesNotBlockATable()
+{
+    const QString bad = m_dir.filePath(QStringLiteral("order-details-damaged.mdb"));
+    QVERIFY(copyWithBlockCopied(mdbFile(QStringLiteral("nwind.mdb")), bad, 380, 209));
+
+    const ImportResult<MdbTable> damaged = readMdbTable(bad, QStringLiteral("Order Details"));
+    QVERIFY(!damaged.ok());
+    QVERIFY2(damaged.error().reason.contains(QStringLiteral("Order Details is damaged")),
+             qPrintable(damaged.error().toString()));
+
+    const ImportResult<MdbTable> shippers = readMdbTable(bad, QStringLiteral("Shippers"));
+    VORN_VERIFY_OK(shippers);
+    QCOMPARE(shippers.value().rows.size(), 3);
+    QCOMPARE(shippers.value().rows.at(2).at(1).toString(), QStringLiteral("Federal Shipping"));
+
+    // The classifier import reads its table and gets as far as its columns.
+    const RunResult r = runImport({QStringLiteral("--table"), QStringLiteral("Shippers"), bad,
+                                   m_dir.filePath(QStringLiteral("shippers.sqlite"))});
+    QVERIFY(r.status == 1);
+    QVERIFY2(r.err.contains(QStringLiteral("the table Shippers has no column K_O_D")), qPrintable(r.err));
+}
+
+// One 4 KB block of a sample overwritten by another block: the database library once ran for ever on
+// such files. Every reading ends, with the tables or with a refusal that names the file.
+void TestImportMdb::blockCopiedOverAnotherEnds_data()
+{
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("refusal"); // the refusal of --list, or empty when the tables read well
+    QTest::newRow("object properties, silent loop") << QStringLiteral("nwind.mdb") << 557 << 372 << QString();
+    // The library printed "unsupported data type" warnings without end (1.6 million lines in 10 s).
+    QTest::newRow("object properties, endless warnings")
+        << QStringLiteral("nwind.mdb") << 193 << 368 << QString();
+    // A walk over pages that give more rows than the header counts stops one row past the count.
+    QTest::newRow("more rows than counted")
+        << QStringLiteral("nwind.mdb") << 235 << 378
+        << QStringLiteral("the table Ums\u00e4tze is damaged: its pages hold more rows than the 830 its "
+                          "header counts");
+}
+
+void TestImportMdb::blockCopiedOverAnotherEnds()
+{
+    QFETCH(QString, sample);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, refusal);
+    const QString dir = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+    QVERIFY(QDir().mkpath(dir));
+    const QString bad = dir + QStringLiteral("/bad.mdb");
+    QVERIFY(copyWithBlockCopied(mdbFile(sample), bad, from, to));
+    const auto ends = [&](QStringList args) {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(importExecutable(), args);
+        if (!p.waitForFinished(30000)) {
+            p.kill();
+            p.waitForFinished();
+            return false;
+        }
+        return p.exitStatus() == QProcess::NormalExit && (p.exitCode() == 0 || p.exitCode() == 1);
+    };
+    QVERIFY2(ends({QStringLiteral("--list"), bad}), "vorn-import --list did not end");
+    QVERIFY2(
+        ends({QStringLiteral("--table"), QStringLiteral("Orders"), bad, dir + QStringLiteral("/o.sqlite")}),
+        "the import did not end");
+    const ImportResult<QList<MdbTableInfo>> tables = listMdbTables(bad);
+    QCOMPARE(tables.ok(), refusal.isEmpty());
+    if (!tables.ok()) {
+        QCOMPARE(tables.error().file, bad);
+        QCOMPARE(tables.error().reason, refusal);
+    }
+    for (const MdbTableInfo &t : tables.valueOr({})) {
+        const ImportResult<MdbTable> table = readMdbTable(bad, t.name);
+        if (table.ok())
+            QCOMPARE(table.value().rows.size(), t.rows);
+        else
+            QCOMPARE(table.error().file, bad);
+    }
+    QCOMPARE(leftovers(dir, {QStringLiteral("bad.mdb")}), QStringList());
 }
 
 void TestImportMdb::newCatalogue()

@@ -1,11 +1,13 @@
 #include "csvreader.h"
 
+#include "platform/textcodec.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
 namespace vorn::import {
 
-ImportStatus CsvReader::open(const QString &path)
+ImportStatus CsvReader::open(const QString &path, TextEncoding encoding)
 {
     m_path = path;
     m_text.clear();
@@ -20,18 +22,33 @@ ImportStatus CsvReader::open(const QString &path)
     if (file.error() != QFileDevice::NoError)
         return ImportStatus::failure(
             {path, 0, QStringLiteral("cannot read the file: ") + file.errorString()});
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+    if (bytes.startsWith("\xEF\xBB\xBF") && encoding != TextEncoding::Windows1251)
         bytes.remove(0, 3);
 
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    m_text = utf8.decode(bytes);
-    if (utf8.hasError()) {
+    const EncodingGuess guess =
+        encoding == TextEncoding::Windows1251 ? EncodingGuess{} : guessEncoding(bytes);
+    const bool told = encoding != TextEncoding::Auto;
+    EncodingGuess::Kind kind = encoding == TextEncoding::Windows1251 ? EncodingGuess::Kind::Ansi
+                               : encoding == TextEncoding::Utf8      ? EncodingGuess::Kind::Utf8
+                                                                     : guess.kind;
+    // Nearly all UTF-8, or told it is: one bad byte would otherwise garble every name.
+    if (kind != EncodingGuess::Kind::Ansi && guess.kind != EncodingGuess::Kind::Utf8)
+        return ImportStatus::failure(
+            {path, guess.line,
+             QStringLiteral(
+                 "invalid UTF-8 at byte %1 of the line (%2; --encoding windows-1251 reads the file "
+                 "as Windows-1251)")
+                 .arg(guess.byte)
+                 .arg(told ? QStringLiteral("--encoding utf-8") : QStringLiteral("a damaged UTF-8 file"))});
+    if (kind == EncodingGuess::Kind::Ansi) {
         // Files saved by Windows programs of our users are in the Cyrillic ANSI code page.
         QStringDecoder cp1251("windows-1251");
         if (!cp1251.isValid())
             return ImportStatus::failure(
                 {path, 0, QStringLiteral("the file is not UTF-8 and no Windows-1251 decoder is available")});
         m_text = cp1251.decode(bytes);
+    } else {
+        m_text = QString::fromUtf8(bytes);
     }
     return ImportStatus::success();
 }

@@ -13,9 +13,10 @@ class CsvReader
 public:
     enum class Step { Record, End };
 
-    // Reads and decodes the whole file: UTF-8 (a BOM is dropped), or Windows-1251 when the bytes are not
-    // valid UTF-8.
-    ImportStatus open(const QString &path);
+    // Reads and decodes the whole file in `encoding`, or by its bytes when it is Auto: UTF-8 (a BOM is
+    // dropped) when they are valid UTF-8, Windows-1251 when invalid sequences are common; a UTF-8 file
+    // with a few invalid sequences is refused as damaged, naming the line and byte of the first.
+    ImportStatus open(const QString &path, TextEncoding encoding = TextEncoding::Auto);
 
     // The next record and the line it starts on. Empty lines between records are skipped.
     ImportResult<Step> next(QStringList *fields, qint64 *line);

@@ -109,6 +109,21 @@ public:
     {
         if (ImportStatus checked = checkCode(code, m_codes, where); !checked.ok())
             return checked;
+        if (level < 1 || level > kMaxLevel)
+            return ImportStatus::failure(
+                {where.file, where.line,
+                 where.reason +
+                     QStringLiteral("the level (NUM_UR) %1 is outside 1..%2").arg(level).arg(kMaxLevel)});
+        m_levels.insert(code, int(level));
+        // A child stands exactly one level below its parent; a parent further down the file is checked
+        // when it comes.
+        if (!parent.isEmpty()) {
+            const auto it = m_levels.constFind(parent);
+            if (it == m_levels.constEnd())
+                m_laterParents.append({parent, int(level), where});
+            else if (ImportStatus checked = checkLevel(parent, it.value(), level, where); !checked.ok())
+                return checked;
+        }
         // Empty texts are stored as empty texts, not NULL: the program compares REL_KOD with "=".
         return at(m_insert.run({code, name, parent, level, note}), where);
     }
@@ -122,6 +137,14 @@ public:
 
     ImportStatus finish()
     {
+        for (const LaterParent &child : std::as_const(m_laterParents)) {
+            const auto it = m_levels.constFind(child.parent);
+            if (it == m_levels.constEnd())
+                continue;
+            if (ImportStatus checked = checkLevel(child.parent, it.value(), child.level, child.where);
+                !checked.ok())
+                return checked;
+        }
         m_insert.finalize();
         m_insertUnit.finalize();
         const QString t = quoteIdentifier(m_table);
@@ -159,6 +182,18 @@ private:
         if (code.isEmpty())
             return ImportStatus::failure(
                 {where.file, where.line, where.reason + QStringLiteral("the code (K_O_D) is empty")});
+        // A line break, tab or NUL in a code would break the one-line texts lists and the work state
+        // keep codes in; names and notes keep theirs.
+        for (qsizetype i = 0; i < code.size(); ++i) {
+            if (code.at(i).category() == QChar::Other_Control)
+                return ImportStatus::failure(
+                    {where.file, where.line,
+                     where.reason +
+                         QStringLiteral("the code (K_O_D) holds a control character (U+%1) at "
+                                        "position %2")
+                             .arg(QString::number(code.at(i).unicode(), 16).toUpper().rightJustified(4, u'0'))
+                             .arg(i + 1)});
+        }
         const auto it = seen.constFind(code);
         if (it != seen.constEnd())
             return ImportStatus::failure(
@@ -171,6 +206,30 @@ private:
         return ImportStatus::success();
     }
 
+    static ImportStatus checkLevel(const QString &parent, int parentLevel, qint64 level,
+                                   const ImportError &where)
+    {
+        if (level == parentLevel + 1)
+            return ImportStatus::success();
+        return ImportStatus::failure(
+            {where.file, where.line,
+             where.reason + QStringLiteral("the level (NUM_UR) %1 is not one below the level %2 of the "
+                                           "parent \"%3\" (REL_KOD)")
+                                .arg(level)
+                                .arg(parentLevel)
+                                .arg(parent)});
+    }
+
+    // The deepest level the program shows.
+    static constexpr int kMaxLevel = 9;
+
+    struct LaterParent
+    {
+        QString parent;
+        int level = 0;
+        ImportError where;
+    };
+
     TempDatabase &m_db;
     QString m_table;
     Statement m_insert;
@@ -178,6 +237,8 @@ private:
     bool m_withUnits = false;
     QHash<QString, qint64> m_codes;
     QHash<QString, qint64> m_unitCodes;
+    QHash<QString, int> m_levels;
+    QList<LaterParent> m_laterParents;
 };
 
 // A failure that names no file, charged to `file`.
@@ -289,17 +350,17 @@ ImportError rowWhere(const QString &file, const QString &table, qint64 row)
 // The name of a table of the Access file as the file spells it; fails too when there is none.
 ImportResult<QString> requireTable(MdbReader &mdb, const QString &table)
 {
-    ImportResult<QString> name = mdb.findTable(table);
-    if (name.ok() && name.value().isEmpty())
+    const QString name = mdb.findTable(table);
+    if (name.isEmpty())
         return ImportResult<QString>::failure(
             {mdb.path(), 0, QStringLiteral("the database has no table %1").arg(table)});
-    return name;
+    return ImportResult<QString>::success(name);
 }
 
 } // namespace
 
 ImportStatus importClassifierCsv(const QString &csvPath, const QString &unitsCsvPath, const QString &table,
-                                 const QString &outputPath, const Progress &progress)
+                                 const QString &outputPath, const Progress &progress, TextEncoding encoding)
 {
     if (ImportStatus checked = checkTableName(table, csvPath); !checked.ok())
         return checked;
@@ -307,12 +368,12 @@ ImportStatus importClassifierCsv(const QString &csvPath, const QString &unitsCsv
     reporter.report(0);
 
     CsvReader csv;
-    if (ImportStatus opened = csv.open(csvPath); !opened.ok())
+    if (ImportStatus opened = csv.open(csvPath, encoding); !opened.ok())
         return opened;
     CsvReader units;
     const bool withUnits = !unitsCsvPath.isEmpty();
     if (withUnits) {
-        if (ImportStatus opened = units.open(unitsCsvPath); !opened.ok())
+        if (ImportStatus opened = units.open(unitsCsvPath, encoding); !opened.ok())
             return opened;
     }
 
@@ -369,10 +430,7 @@ ImportStatus importClassifierMdb(const QString &mdbPath, const QString &table, c
     if (!found.ok())
         return ImportStatus::failure(found.error());
     const QString &name = found.value();
-    const ImportResult<QString> unitFound = mdb.findTable(table + QStringLiteral("_UNIT"));
-    if (!unitFound.ok())
-        return ImportStatus::failure(unitFound.error());
-    const QString &unitName = unitFound.value();
+    const QString unitName = mdb.findTable(table + QStringLiteral("_UNIT"));
     const bool withUnits = !unitName.isEmpty();
 
     if (ImportStatus opened = mdb.openTable(name); !opened.ok())

@@ -35,11 +35,15 @@ using Progress = std::function<void(int percent)>;
 
 inline constexpr auto kDefaultTable = "REVO_VI";
 
+// The encoding of a CSV file: guessed from its bytes, or as the user says.
+enum class TextEncoding { Auto, Utf8, Windows1251 };
+
 // The classifier CSV (header K_O_D,INTERPRET,REL_KOD,NUM_UR,PRIM) and, when unitsCsvPath is not empty, the
 // units CSV (header K_O_D,UNIT) become a new classifier database at outputPath with the table `table`
-// and `table`_UNIT.
+// and `table`_UNIT. Both files are read in `encoding`.
 ImportStatus importClassifierCsv(const QString &csvPath, const QString &unitsCsvPath, const QString &table,
-                                 const QString &outputPath, const Progress &progress);
+                                 const QString &outputPath, const Progress &progress,
+                                 TextEncoding encoding = TextEncoding::Auto);
 
 // The table `table` of an Access database and its `table`_UNIT table, when the file has one, become a
 // new classifier database. The table must have the columns K_O_D, INTERPRET, REL_KOD, NUM_UR and PRIM.

@@ -12,7 +12,8 @@ using namespace vorn::import;
 namespace {
 
 const char kUsage[] =
-    "usage: vorn-import [--table NAME] [--units UNITS.csv] [--password PASSWORD] INPUT OUTPUT\n"
+    "usage: vorn-import [--table NAME] [--units UNITS.csv] [--encoding utf-8|windows-1251]\n"
+    "                   [--password PASSWORD] INPUT OUTPUT\n"
     "       vorn-import --new-catalogue OUTPUT\n"
     "       vorn-import --catalogue [--password PASSWORD] INPUT.mdb OUTPUT\n"
     "       vorn-import --list FILE.mdb\n"
@@ -20,7 +21,9 @@ const char kUsage[] =
     "INPUT is a classifier CSV file (header K_O_D,INTERPRET,REL_KOD,NUM_UR,PRIM; the units file has the\n"
     "header K_O_D,UNIT) or an Access .mdb database, from which the table NAME (default REVO_VI) and\n"
     "NAME_UNIT, when present, are read. OUTPUT is the SQLite database to write; it is replaced only when\n"
-    "the import succeeds.\n";
+    "the import succeeds. A CSV file is read as UTF-8 when its bytes are valid UTF-8 and as Windows-1251\n"
+    "when they are plainly not; a UTF-8 file with a few invalid bytes is refused unless --encoding says\n"
+    "how to read it.\n";
 
 void printLine(FILE *stream, const QString &text)
 {
@@ -76,6 +79,7 @@ int main(int argc, char *argv[])
     QString table = QString::fromLatin1(kDefaultTable);
     QString units;
     QString password;
+    TextEncoding encoding = TextEncoding::Auto;
     enum class Mode { Classifier, NewCatalogue, Catalogue, List } mode = Mode::Classifier;
     QStringList positional;
 
@@ -99,6 +103,16 @@ int main(int argc, char *argv[])
         } else if (a == QStringLiteral("--password")) {
             if (!value(&password))
                 return usageError(QStringLiteral("--password needs a value"));
+        } else if (a == QStringLiteral("--encoding")) {
+            QString name;
+            if (!value(&name))
+                return usageError(QStringLiteral("--encoding needs utf-8 or windows-1251"));
+            if (name.compare(QStringLiteral("utf-8"), Qt::CaseInsensitive) == 0)
+                encoding = TextEncoding::Utf8;
+            else if (name.compare(QStringLiteral("windows-1251"), Qt::CaseInsensitive) == 0)
+                encoding = TextEncoding::Windows1251;
+            else
+                return usageError(QStringLiteral("--encoding takes utf-8 or windows-1251, not ") + name);
         } else if (a == QStringLiteral("--new-catalogue")) {
             mode = Mode::NewCatalogue;
         } else if (a == QStringLiteral("--catalogue")) {
@@ -157,5 +171,5 @@ int main(int argc, char *argv[])
                 QStringLiteral("--units goes with a CSV input; an .mdb brings its own unit table"));
         return finish(importClassifierMdb(input, table, password, output, showProgress));
     }
-    return finish(importClassifierCsv(input, units, table, output, showProgress));
+    return finish(importClassifierCsv(input, units, table, output, showProgress, encoding));
 }

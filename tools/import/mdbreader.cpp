@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
@@ -53,16 +55,27 @@ QByteArray jet3Charset(unsigned codePage)
 // libmdb treats a page beyond the end of the file as "no more data" and carries on, so a truncated
 // file would read as a shorter one. The file is read through this stream instead: it claims to be
 // endless, so that every such read reaches it, and it records the attempt.
+//
+// It also bounds the reads of one step of a row walk: damaged page maps can send libmdb round the same
+// pages for ever, printing a warning each time. Past the budget every read fails, which ends the step.
 struct PageStream
 {
     int fd = -1;
     off64_t size = 0;
     off64_t pos = 0;
     bool readBeyondEnd = false;
+    qint64 reads = 0;
+    qint64 readBudget = -1; // none
+    bool overBudget = false;
 
     static ssize_t read(void *cookie, char *buf, size_t n)
     {
         auto *s = static_cast<PageStream *>(cookie);
+        if (s->readBudget >= 0 && ++s->reads > s->readBudget) {
+            s->overBudget = true;
+            errno = EIO;
+            return -1;
+        }
         if (s->pos + off64_t(n) > s->size) {
             s->readBeyondEnd = true;
             errno = EIO;
@@ -101,6 +114,7 @@ struct MdbReader::Private
 {
     MdbHandle *mdb = nullptr;
     PageStream stream;
+    FILE *file = nullptr;
     MdbTableDef *table = nullptr;
     std::vector<std::vector<char>> buffers;
     std::vector<int> lengths;
@@ -119,6 +133,31 @@ struct MdbReader::Private
         if (mdb)
             mdb_close(mdb);
         PageStream::close(&stream);
+    }
+
+    MdbCatalogEntry *catalogEntry(const QString &name) const
+    {
+        for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+            auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
+            if (entry->object_type == MDB_TABLE && QString::fromUtf8(entry->object_name) == name)
+                return entry;
+        }
+        return nullptr;
+    }
+
+    // The next row of `t`, false at its end. A step that reads more pages than a sound file can make
+    // it read (each page of the file a few times over) is broken off and sets *looped.
+    bool fetch(MdbTableDef *t, qint64 pages, bool *looped)
+    {
+        stream.reads = 0;
+        stream.readBudget = 4 * pages + 64;
+        stream.overBudget = false;
+        const bool got = mdb_fetch_row(t) != 0;
+        stream.readBudget = -1;
+        *looped = stream.overBudget;
+        if (*looped)
+            std::clearerr(file);
+        return got && !*looped;
     }
 };
 
@@ -165,6 +204,8 @@ ImportStatus MdbReader::open(const QString &path)
         return failure(QStringLiteral("cannot read the file"));
     std::fclose(d->mdb->f->stream);
     d->mdb->f->stream = stream;
+    d->file = stream;
+    m_pages = size / pageSize;
 
     // Decode text to UTF-8 whatever MDB_ICONV or MDB_JET3_CHARSET say: Jet 4 stores UTF-16, Jet 3 the
     // ANSI code page named in its header.
@@ -187,11 +228,71 @@ ImportStatus MdbReader::open(const QString &path)
     mdb_set_shortdate_fmt(d->mdb, kDateFormat);
     mdb_set_boolean_fmt_numbers(d->mdb);
 
-    const bool catalogRead = mdb_read_catalog(d->mdb, MDB_TABLE) && d->mdb->num_catalog > 0;
+    return readCatalog();
+}
+
+ImportStatus MdbReader::readCatalog()
+{
+    // The object list (MSysObjects) is read here rather than by libmdb, which also parses the objects'
+    // properties: on a damaged file that parser can run for ever, and nothing here needs them. The walk
+    // is bounded like that of any table.
+    const ImportStatus unreadable =
+        failure(QStringLiteral("the table list of the database cannot be read (damaged file)"));
+    mdb_free_catalog(d->mdb);
+    d->mdb->catalog = g_ptr_array_new();
+    d->mdb->num_catalog = 0;
+    MdbCatalogEntry objects;
+    std::memset(&objects, 0, sizeof objects);
+    objects.mdb = d->mdb;
+    objects.object_type = MDB_TABLE;
+    objects.table_pg = 2;
+    std::strcpy(objects.object_name, "MSysObjects");
+    MdbTableDef *table = mdb_read_table(&objects);
+    if (ImportStatus end = checkEnd(); !end.ok()) {
+        if (table)
+            mdb_free_tabledef(table);
+        return end;
+    }
+    if (!table)
+        return unreadable;
+    const std::unique_ptr<MdbTableDef, void (*)(MdbTableDef *)> owner(table, mdb_free_tabledef);
+    if (!mdb_read_columns(table))
+        return unreadable;
+    std::vector<char> id(kBindSize), name(kBindSize), type(kBindSize), flags(kBindSize);
+    char idColumn[] = "Id", nameColumn[] = "Name", typeColumn[] = "Type", flagsColumn[] = "Flags";
+    if (mdb_bind_column_by_name(table, idColumn, id.data(), nullptr) < 1 ||
+        mdb_bind_column_by_name(table, nameColumn, name.data(), nullptr) < 1 ||
+        mdb_bind_column_by_name(table, typeColumn, type.data(), nullptr) < 1 ||
+        mdb_bind_column_by_name(table, flagsColumn, flags.data(), nullptr) < 1)
+        return unreadable;
+    const qint64 counted = table->num_rows;
+    const QString tableName = QString::fromLatin1(objects.object_name);
+    if (!countPossible(counted))
+        return ImportStatus::failure(damaged(tableName, Damage::ImpossibleCount, counted, 0));
+    mdb_rewind_table(table);
+    qint64 found = 0;
+    bool looped = false;
+    while (found <= counted && d->fetch(table, m_pages, &looped)) {
+        ++found;
+        auto *entry = static_cast<MdbCatalogEntry *>(g_malloc0(sizeof(MdbCatalogEntry)));
+        entry->mdb = d->mdb;
+        std::strncpy(entry->object_name, name.data(), MDB_MAX_OBJ_NAME);
+        entry->object_type = std::atoi(type.data()) & 0x7F;
+        entry->table_pg = std::strtoul(id.data(), nullptr, 10) & 0x00FFFFFF;
+        entry->flags = int(std::strtol(flags.data(), nullptr, 10));
+        g_ptr_array_add(d->mdb->catalog, entry);
+        ++d->mdb->num_catalog;
+    }
     if (ImportStatus end = checkEnd(); !end.ok())
         return end;
-    if (!catalogRead)
-        return failure(QStringLiteral("the table list of the database cannot be read (damaged file)"));
+    if (looped)
+        return ImportStatus::failure(damaged(tableName, Damage::Endless, counted, found));
+    if (found > counted)
+        return ImportStatus::failure(damaged(tableName, Damage::TooManyRows, counted, found));
+    if (found != counted)
+        return ImportStatus::failure(damaged(tableName, Damage::TooFewRows, counted, found));
+    if (d->mdb->num_catalog == 0)
+        return unreadable;
     return ImportStatus::success();
 }
 
@@ -202,60 +303,111 @@ ImportStatus MdbReader::checkEnd() const
     return failure(QStringLiteral("the file is truncated: the database refers to pages beyond its end"));
 }
 
-ImportResult<QList<MdbTableInfo>> MdbReader::tables()
+QStringList MdbReader::tableNames() const
 {
-    using Tables = ImportResult<QList<MdbTableInfo>>;
-    QList<MdbTableInfo> result;
+    QStringList names;
     for (unsigned i = 0; i < d->mdb->num_catalog; ++i) {
         auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(d->mdb->catalog, i));
         if (!mdb_is_user_table(entry))
             continue;
         const QString name = QString::fromUtf8(entry->object_name);
-        if (isSystemName(name))
-            continue;
-        MdbTableDef *table = mdb_read_table(entry);
+        if (!isSystemName(name))
+            names.append(name);
+    }
+    return names;
+}
+
+ImportError MdbReader::damaged(const QString &table, Damage damage, qint64 counted, qint64 read) const
+{
+    QString reason;
+    switch (damage) {
+    case Damage::Endless:
+        reason = QStringLiteral("the table %1 is damaged: reading its rows does not come to an end (its "
+                                "pages lead back to pages already read)")
+                     .arg(table);
+        break;
+    case Damage::TooManyRows:
+        reason = QStringLiteral("the table %1 is damaged: its pages hold more rows than the %2 its header "
+                                "counts")
+                     .arg(table)
+                     .arg(counted);
+        break;
+    case Damage::TooFewRows:
+        reason = QStringLiteral("the table %1 is damaged or the file is truncated: it holds %2 rows, %3 "
+                                "could be read")
+                     .arg(table)
+                     .arg(counted)
+                     .arg(read);
+        break;
+    case Damage::ImpossibleCount:
+        reason = QStringLiteral("the table %1 is damaged: its header counts %2 rows, more than the file can "
+                                "hold")
+                     .arg(table)
+                     .arg(counted);
+        break;
+    }
+    return {m_path, 0, reason};
+}
+
+bool MdbReader::countPossible(qint64 rows) const
+{
+    // Every row takes at least the two bytes of its offset on its page.
+    return rows <= m_pages * (d->mdb->fmt->pg_size / 2);
+}
+
+ImportResult<QList<MdbTableInfo>> MdbReader::tables()
+{
+    using Tables = ImportResult<QList<MdbTableInfo>>;
+    QList<MdbTableInfo> result;
+    for (const QString &name : tableNames()) {
+        MdbCatalogEntry *entry = d->catalogEntry(name);
+        MdbTableDef *table = entry ? mdb_read_table(entry) : nullptr;
         if (!table)
             return Tables::failure(
                 {m_path, 0, QStringLiteral("the table %1 cannot be read (damaged file)").arg(name)});
-        // Walk the rows (unbound, so nothing is converted): a count the rows do not bear out, or a page
-        // beyond the end, means a damaged or truncated file.
+        // Walk the rows (unbound, so nothing is converted), no further than one past the count of the
+        // header: a count the rows do not bear out, or a page beyond the end, means a damaged or
+        // truncated file.
+        const qint64 counted = table->num_rows;
         qint64 found = 0;
+        bool looped = false;
+        if (!countPossible(counted)) {
+            mdb_free_tabledef(table);
+            return Tables::failure(damaged(name, Damage::ImpossibleCount, counted, 0));
+        }
         if (mdb_read_columns(table)) {
             mdb_rewind_table(table);
-            while (mdb_fetch_row(table))
+            while (found <= counted && d->fetch(table, m_pages, &looped))
                 ++found;
         }
-        const qint64 counted = table->num_rows;
         mdb_free_tabledef(table);
         if (ImportStatus end = checkEnd(); !end.ok())
             return Tables::failure(end.error());
+        if (looped)
+            return Tables::failure(damaged(name, Damage::Endless, counted, found));
+        if (found > counted)
+            return Tables::failure(damaged(name, Damage::TooManyRows, counted, found));
         if (found != counted)
-            return Tables::failure(
-                {m_path, 0,
-                 QStringLiteral("the table %1 is damaged: it holds %2 rows, %3 could be read")
-                     .arg(name)
-                     .arg(counted)
-                     .arg(found)});
+            return Tables::failure(damaged(name, Damage::TooFewRows, counted, found));
         result.append({name, counted});
     }
     return Tables::success(result);
 }
 
-ImportResult<QString> MdbReader::findTable(const QString &name)
+QString MdbReader::findTable(const QString &name) const
 {
-    using Name = ImportResult<QString>;
-    const ImportResult<QList<MdbTableInfo>> all = tables();
-    if (!all.ok())
-        return Name::failure(all.error());
-    for (const MdbTableInfo &t : all.value()) {
-        if (t.name == name)
-            return Name::success(t.name);
+    // By the catalogue alone: the rows of the other tables are not read, so damage in a table that is
+    // not imported does not stand in the way.
+    const QStringList names = tableNames();
+    for (const QString &t : names) {
+        if (t == name)
+            return t;
     }
-    for (const MdbTableInfo &t : all.value()) {
-        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
-            return Name::success(t.name);
+    for (const QString &t : names) {
+        if (t.compare(name, Qt::CaseInsensitive) == 0)
+            return t;
     }
-    return Name::success(QString());
+    return QString();
 }
 
 ImportStatus MdbReader::openTable(const QString &name)
@@ -265,12 +417,7 @@ ImportStatus MdbReader::openTable(const QString &name)
     m_rowsRead = 0;
     m_rowCount = 0;
 
-    MdbCatalogEntry *found = nullptr;
-    for (unsigned i = 0; i < d->mdb->num_catalog && !found; ++i) {
-        auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(d->mdb->catalog, i));
-        if (entry->object_type == MDB_TABLE && QString::fromUtf8(entry->object_name) == name)
-            found = entry;
-    }
+    MdbCatalogEntry *found = d->catalogEntry(name);
     if (!found)
         return failure(QStringLiteral("the database has no table %1").arg(name));
     d->table = mdb_read_table(found);
@@ -283,6 +430,10 @@ ImportStatus MdbReader::openTable(const QString &name)
         return end;
     }
     m_rowCount = d->table->num_rows;
+    if (!countPossible(m_rowCount)) {
+        d->closeTable();
+        return ImportStatus::failure(damaged(name, Damage::ImpossibleCount, m_rowCount, 0));
+    }
     const unsigned n = d->table->num_cols;
     d->buffers.assign(n, std::vector<char>(kBindSize));
     d->lengths.assign(n, 0);
@@ -316,16 +467,20 @@ ImportResult<MdbReader::Step> MdbReader::next(QVariantList *row)
     row->clear();
     if (!d->table)
         return Next::success(Step::End);
-    if (!mdb_fetch_row(d->table)) {
-        if (ImportStatus end = checkEnd(); !end.ok())
-            return Next::failure(end.error());
+    const QString table = QString::fromUtf8(d->table->name);
+    // The walk ends one row past the count of the header at the latest: pages that loop back to rows
+    // already given would otherwise never let it end.
+    bool looped = false;
+    const bool fetched = d->fetch(d->table, m_pages, &looped);
+    if (ImportStatus end = checkEnd(); !end.ok())
+        return Next::failure(end.error());
+    if (looped)
+        return Next::failure(damaged(table, Damage::Endless, m_rowCount, m_rowsRead));
+    if (fetched && m_rowsRead >= m_rowCount)
+        return Next::failure(damaged(table, Damage::TooManyRows, m_rowCount, m_rowsRead + 1));
+    if (!fetched) {
         if (m_rowsRead != m_rowCount)
-            return Next::failure({m_path, 0,
-                                  QStringLiteral("the table %1 is damaged or the file is truncated: it holds "
-                                                 "%2 rows, %3 could be read")
-                                      .arg(QString::fromUtf8(d->table->name))
-                                      .arg(m_rowCount)
-                                      .arg(m_rowsRead)});
+            return Next::failure(damaged(table, Damage::TooFewRows, m_rowCount, m_rowsRead));
         return Next::success(Step::End);
     }
     ++m_rowsRead;
@@ -339,7 +494,17 @@ ImportResult<MdbReader::Step> MdbReader::next(QVariantList *row)
                 continue;
             }
             size_t size = 0;
+            // A chain of OLE pages that leads round in a circle is broken off like a looping row walk.
+            d->stream.reads = 0;
+            d->stream.readBudget = 4 * m_pages + 64;
+            d->stream.overBudget = false;
             void *data = mdb_ole_read_full(d->mdb, col, &size);
+            d->stream.readBudget = -1;
+            if (d->stream.overBudget) {
+                std::clearerr(d->file);
+                free(data);
+                return Next::failure(damaged(table, Damage::Endless, m_rowCount, m_rowsRead));
+            }
             row->append(QByteArray(static_cast<const char *>(data), qsizetype(size)));
             free(data);
             continue;
@@ -351,7 +516,7 @@ ImportResult<MdbReader::Step> MdbReader::next(QVariantList *row)
         if (size_t(len) >= kBindSize - 1)
             return Next::failure({m_path, 0,
                                   QStringLiteral("table %1, row %2, column %3: the value is too long")
-                                      .arg(QString::fromUtf8(d->table->name))
+                                      .arg(table)
                                       .arg(m_rowsRead)
                                       .arg(c.name)});
         const char *data = d->buffers[i].data();

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vorn::import {
@@ -31,6 +33,30 @@ QString sqliteMessage(sqlite3 *db)
     const bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
+}
+
+// The hidden name pattern of the temporary files of `output`.
+QString tempPrefix(const QFileInfo &output)
+{
+    return QStringLiteral(".") + output.fileName() + QStringLiteral(".importing-");
+}
+
+// Removes the temporary files an import of the same output left when it was killed. A running import
+// holds a lock on its file for as long as it lives, so a file whose lock can be taken is stale.
+void removeStaleTemps(const QFileInfo &output)
+{
+    QDir dir(output.absolutePath());
+    const QStringList names =
+        dir.entryList({tempPrefix(output) + u'*'}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData()); // Not reported: a file that stays is only taken again next time.
+        ::close(fd);
+    }
 }
 
 } // namespace
@@ -111,6 +137,16 @@ void TempDatabase::discard()
         QFile::remove(m_temp);
         m_temp.clear();
     }
+    releaseLock();
+}
+
+void TempDatabase::releaseLock()
+{
+    // Closed only after SQLite has closed the file: closing any descriptor of a file drops the
+    // process's POSIX locks on it, SQLite's among them.
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+    m_lockFd = -1;
 }
 
 ImportStatus TempDatabase::create(const QString &outputPath)
@@ -120,16 +156,39 @@ ImportStatus TempDatabase::create(const QString &outputPath)
     const QFileInfo out(outputPath);
     if (out.isDir())
         return ImportStatus::failure({outputPath, 0, QStringLiteral("the output is a folder")});
-    // A hidden name of its own: a file left by an interrupted import is never taken for the output.
-    QTemporaryFile temp(out.absolutePath() + QStringLiteral("/.") + out.fileName() +
-                        QStringLiteral(".importing-XXXXXX"));
-    temp.setAutoRemove(false);
-    if (!temp.open())
-        return ImportStatus::failure(
-            {outputPath, 0,
-             QStringLiteral("cannot create a file in the output folder: ") + temp.errorString()});
-    m_temp = temp.fileName();
-    temp.close();
+    removeStaleTemps(out);
+    // A hidden name of its own: a file left by an interrupted import is never taken for the output. It
+    // is locked for as long as this import lives, so that a later run can tell it from a stale one.
+    for (int attempt = 0; m_temp.isEmpty(); ++attempt) {
+        QTemporaryFile temp(out.absolutePath() + u'/' + tempPrefix(out) + QStringLiteral("XXXXXX"));
+        temp.setAutoRemove(false);
+        if (!temp.open())
+            return ImportStatus::failure(
+                {outputPath, 0,
+                 QStringLiteral("cannot create a file in the output folder: ") + temp.errorString()});
+        const QByteArray path = QFile::encodeName(temp.fileName());
+        m_lockFd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        struct stat held = {}, named = {};
+        if (m_lockFd < 0 || ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            QFile::remove(temp.fileName());
+            releaseLock();
+            return ImportStatus::failure(
+                {outputPath, 0, QStringLiteral("cannot lock the temporary file: ") + reason});
+        }
+        // Another run may have taken the fresh file for a stale one before it was locked: then make
+        // another.
+        if (::fstat(m_lockFd, &held) == 0 && ::stat(path.constData(), &named) == 0 &&
+            held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
+            m_temp = temp.fileName();
+        } else {
+            releaseLock();
+            if (attempt >= 10)
+                return ImportStatus::failure(
+                    {outputPath, 0, QStringLiteral("cannot keep a temporary file in the output folder")});
+        }
+        temp.close();
+    }
 
     if (sqlite3_open_v2(QFile::encodeName(m_temp).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) !=
         SQLITE_OK) {
@@ -138,7 +197,8 @@ ImportStatus TempDatabase::create(const QString &outputPath)
         discard();
         return ImportStatus::failure(error);
     }
-    // Nothing to protect inside the temporary file: durability comes from the fsync and rename in commit().
+    // Nothing to protect inside the temporary file: durability comes from the fsync and rename in
+    // commit().
     for (const char *sql : {"PRAGMA journal_mode = OFF", "PRAGMA synchronous = OFF", "BEGIN"}) {
         ImportStatus done = exec(QString::fromLatin1(sql));
         if (!done.ok()) {
@@ -182,6 +242,7 @@ ImportStatus TempDatabase::commit()
         return fail(QStringLiteral("cannot replace the output: ") +
                     QString::fromLocal8Bit(std::strerror(errno)));
     m_temp.clear();
+    releaseLock();
     // The output is in place: a folder that cannot be synced only weakens durability, the import stands.
     (void)syncPath(QFileInfo(m_output).absolutePath(), true);
     return ImportStatus::success();

@@ -47,7 +47,8 @@ public:
     TempDatabase(const TempDatabase &) = delete;
     TempDatabase &operator=(const TempDatabase &) = delete;
 
-    // Creates the temporary database beside outputPath and opens a transaction.
+    // Creates the temporary database beside outputPath and opens a transaction, first removing the
+    // temporary files of the same output that killed imports left (those no running import holds).
     // Failures name the output.
     ImportStatus create(const QString &outputPath);
     sqlite3 *handle() const { return m_db; }
@@ -57,10 +58,12 @@ public:
 
 private:
     void discard();
+    void releaseLock();
 
     QString m_output;
     QString m_temp;
     sqlite3 *m_db = nullptr;
+    int m_lockFd = -1; // holds the advisory lock (flock) on the temporary file
 };
 
 } // namespace vorn::import
