@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QKeySequence>
+#include <QListWidget>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -28,6 +29,8 @@ namespace {
 // The user's keys, in the order typed, for whichever window is open at the time:
 //   "Tab>Name"  Tab until the control with that object name has the focus (fails after 40 presses);
 //   "=text"     the text typed;
+//   "Alt"       Alt alone, pressed and let go;
+//   "~"         a pause, as a user takes to see what a window shows;
 //   otherwise   one key or combination, as QKeySequence writes it ("Return", "Space", "Down", "Alt+Down").
 class Keyboard
 {
@@ -70,19 +73,33 @@ private:
     void typeInto(QWidget *modal)
     {
         m_armed = false;
-        QPointer<QWidget> window = modal;
-        if (!QTest::qWaitFor([modal]() {
-                const QWidget *f = QApplication::focusWidget();
-                return f && f->window() == modal;
-            })) {
-            m_failures << QStringLiteral("no focus in ") + modal->objectName();
-            m_steps.clear();
-            escapeModals(m_watch);
+        // The window typed into now is back on top once a window it opened has closed.
+        if (m_typing.contains(modal)) {
+            arm(nullptr);
             return;
         }
+        m_typing << modal;
+        const auto done = qScopeGuard([this, modal]() { m_typing.removeOne(modal); });
+        QPointer<QWidget> window = modal;
         // Steps go on while this window is the one on top; a window it opens takes the keys meanwhile.
         while (!m_steps.isEmpty() && window && window->isVisible() &&
                QApplication::activeModalWidget() == window) {
+            // Without a window manager nothing hands the activation back to the window when one it opened
+            // has closed; a window manager would.
+            const bool menuOpen = QApplication::activePopupWidget();
+            if (!menuOpen && QApplication::activeWindow() != window)
+                window->activateWindow();
+            if (!menuOpen && !QTest::qWaitFor([modal]() {
+                    const QWidget *f = QApplication::focusWidget();
+                    return f && f->window() == modal;
+                })) {
+                m_failures << QStringLiteral("no focus in %1 (focus: %2, next: %3)")
+                                  .arg(modal->objectName(), detail::describe(QApplication::focusWidget()),
+                                       m_steps.value(0));
+                m_steps.clear();
+                escapeModals(m_watch);
+                return;
+            }
             if (!m_armed)
                 arm(window);
             const QString step = m_steps.takeFirst();
@@ -110,10 +127,28 @@ public:
         }
         if (step.startsWith(QLatin1Char('=')))
             return sendText(step.mid(1));
+        if (step == QLatin1String("~")) {
+            QTest::qWait(300);
+            return true;
+        }
+        if (step == QLatin1String("Alt")) {
+            // Alt alone, pressed and let go: the window's menu bar takes the keys.
+            QWidget *w = QApplication::focusWidget();
+            if (!w)
+                return false;
+            QTest::keyPress(w, Qt::Key_Alt, Qt::AltModifier);
+            QTest::keyRelease(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Alt);
+            return true;
+        }
         const QKeySequence keys = QKeySequence::fromString(step);
         if (keys.isEmpty())
             return false;
         const QKeyCombination key = keys[0];
+        // An open menu has the keyboard to itself.
+        if (QWidget *menu = QApplication::activePopupWidget()) {
+            QTest::keyClick(menu, key.key(), key.keyboardModifiers());
+            return true;
+        }
         return sendKey(key.key(), key.keyboardModifiers());
     }
 
@@ -122,6 +157,7 @@ private:
     QStringList m_failures;
     QObject *m_watch = nullptr;
     bool m_armed = false;
+    QList<QWidget *> m_typing; // the windows typed into, each under the one that opened it
 };
 
 CatalogueEntry addCatalogueRow(Environment &env, const QString &name, const QByteArray &content)
@@ -204,6 +240,35 @@ private slots:
         QVERIFY(QFile::exists(desktop.recorded().first()));
     }
 
+    // A column's name and width changed with Enter in their editors, the report built: Enter applies them
+    // and builds nothing yet.
+    void reportColumnEdited_data()
+    {
+        QTest::addColumn<QString>("editor");
+        // clang-format off
+        QTest::newRow("name")  << "frComboEdit1";
+        QTest::newRow("width") << "RxSpinEdit1";
+        // clang-format on
+    }
+    void reportColumnEdited()
+    {
+        QFETCH(QString, editor);
+        Environment env;
+        const FakeDesktop desktop(FakeDesktop::Application::Opens);
+        QVERIFY(desktop.isValid());
+        RealDialogsWindow w;
+        QVERIFY(w.start(env));
+        Keyboard keyboard({"Tab>BRightAll", "Space", "Tab>frComboEdit1", "Ctrl+A", "=Группировка",
+                           "Tab>RxSpinEdit1", "Ctrl+A", "=33", "Tab>" + editor, "Return", "~",
+                           "Tab>FormButton", "Space"});
+        QVERIFY2(keyboard.run(w, "MReportForm"), qPrintable(keyboard.failures().join("; ")));
+        QTRY_COMPARE(desktop.recorded().size(), 1);
+        auto *names = w.form->findChild<QListWidget *>("ColumnsName");
+        auto *widths = w.form->findChild<QListWidget *>("ColumnsWidth");
+        QCOMPARE(names->item(0)->text(), QStringLiteral("Группировка"));
+        QCOMPARE(widths->item(0)->text(), QStringLiteral("33"));
+    }
+
     // A row picked with the arrows and opened with Enter replaces the working list.
     void catalogue()
     {
@@ -245,6 +310,50 @@ private slots:
         const std::vector<CatalogueEntry> rows = Catalogue(db).entries("OKVED", Catalogue::kList);
         QCOMPARE(rows.size(), size_t(1));
         QCOMPARE(rows.front().comment, QStringLiteral("мой список"));
+    }
+
+    // A row picked, the copy chosen from the window's menu, a folder chosen in the copy dialog: the file is
+    // copied there.
+    void copyDialog()
+    {
+        Environment env;
+        QDir().mkpath(env.path("dst"));
+        QDir().mkpath(env.path("src"));
+        Database db;
+        db.open(env.catalogueFile(), Database::Mode::ReadWrite);
+        const CatalogueEntry row{"OKVED",       "c", "lst", env.path("src"), "01.02.24", "10:11:12",
+                                 "комментарий", 3,   0,     "List"};
+        Catalogue(db).insert(row);
+        writeFile(row.fileName(), "[List]\r\nBase=OKVED\r\nUnselect=('A')\r\n");
+        // The copy dialog starts at the current folder.
+        const QString current = QDir::currentPath();
+        const auto back = qScopeGuard([current]() { QDir::setCurrent(current); });
+        QVERIFY(QDir::setCurrent(env.path("src")));
+        RealDialogsWindow w;
+        QVERIFY(w.start(env));
+        // Menu: "Сервис" (third) > "Копировать" (second); in the folders, up to the parent and "dst" typed
+        // to go to it; Enter is OK. Esc leaves the catalogue.
+        Keyboard keyboard({"Alt", "Right", "Right", "Down", "Down", "Return", "~", "Tab>DirectoryListBox1",
+                           "Left", "~", "=dst", "Return", "~", "Escape"});
+        QVERIFY2(keyboard.run(w, "MLLoad"), qPrintable(keyboard.failures().join("; ")));
+        QCOMPARE(readFile(env.path("dst/c.lst")), readFile(row.fileName()));
+    }
+
+    // The text searched with Enter, the working list replaced by what was found through the window's menu
+    // ("Выполнить", the third, > "Заменить", the first), which closes the window.
+    void contextSearchWindow()
+    {
+        Environment env;
+        RealDialogsWindow w;
+        QVERIFY(w.start(env));
+        Keyboard keyboard({"=Класс", "Return", "Alt", "Right", "Right", "Down", "Return"});
+        QVERIFY2(keyboard.run(w, "MSearch"), qPrintable(keyboard.failures().join("; ")));
+        WorkingList &list = w.form->workspace().list;
+        QStringList codes;
+        for (int r = 0; r < list.count(); ++r)
+            codes << list.codeAt(r);
+        // The four codes whose names hold the word.
+        QCOMPARE(codes, (QStringList{"A.01", "A.02", "B.05", "B.06"}));
     }
 
     // Help opened from a modal dialog takes input while the dialog is open: it scrolls and closes, the

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -233,6 +234,9 @@ TReportClass::TReportClass(QWidget *parent) : QDialog(parent)
     connect(m_up, &QPushButton::clicked, this, &TReportClass::bUpClick);
     connect(m_down, &QPushButton::clicked, this, &TReportClass::bDownClick);
     connect(apply, &QAction::triggered, this, &TReportClass::frComboEdit1ButtonClick);
+    // Enter in the name or width applies them, as the editor's button does; it builds nothing.
+    m_titleEditor->installEventFilter(this);
+    m_widthEditor->installEventFilter(this);
     connect(m_formButton, &QPushButton::clicked, this, &TReportClass::formButtonClick);
     connect(helpButton, &QPushButton::clicked, this, [this]() {
         if (help)
@@ -545,6 +549,19 @@ void TReportClass::frComboEdit1ButtonClick()
         return;
     m_columnsName->item(row)->setText(m_titleEditor->text());
     m_columnsWidth->item(row)->setText(QString::number(m_widthEditor->value()));
+}
+
+bool TReportClass::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_titleEditor || watched == m_widthEditor) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_widthEditor->interpretText();
+            frComboEdit1ButtonClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TReportClass::formButtonClick()
