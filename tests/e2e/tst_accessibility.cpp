@@ -16,14 +16,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 using namespace vorn;
@@ -110,6 +114,57 @@ QStringList unnamedControls(QWidget *window)
     return found;
 }
 
+// The visible, enabled controls of `window` (on every page of its tab widgets) that Tab, pressed where the
+// focus is, never reaches. Tab enters a group of radio buttons at its checked one, so a group counts as
+// reached with any of its buttons.
+QStringList unreachedControls(QWidget *window)
+{
+    QSet<const QWidget *> reached;
+    const auto controlOf = [window](QWidget *f) -> const QWidget * {
+        for (const QWidget *w = f; w && w != window; w = w->parentWidget())
+            if (isControl(w))
+                return w;
+        return f;
+    };
+    QStringList missing;
+    const auto cycle = [&]() {
+        for (int i = 0; i < 80; ++i) {
+            QWidget *f = QApplication::focusWidget();
+            if (!f || f->window() != window)
+                break;
+            reached.insert(controlOf(f));
+            QTest::keyClick(f, Qt::Key_Tab);
+        }
+        for (QWidget *w : window->findChildren<QWidget *>()) {
+            if (w->window() != window || !w->isVisibleTo(window) || !w->isEnabled() || !isControl(w) ||
+                reached.contains(w))
+                continue;
+            // A button inside a line edit acts for it: Enter there does what the button does.
+            if (qobject_cast<QLineEdit *>(w->parentWidget()))
+                continue;
+            if (qobject_cast<QRadioButton *>(w)) {
+                const QList<QRadioButton *> group = w->parentWidget()->findChildren<QRadioButton *>();
+                if (std::any_of(group.begin(), group.end(),
+                                [&](QRadioButton *b) { return reached.contains(b); }))
+                    continue;
+            }
+            const QString entry =
+                QStringLiteral("%1 \"%2\" (%3)")
+                    .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), whatItIs(w));
+            if (!missing.contains(entry))
+                missing << entry;
+        }
+    };
+    cycle();
+    for (QTabWidget *pages : window->findChildren<QTabWidget *>()) {
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            cycle();
+        }
+    }
+    return missing;
+}
+
 // A list in the fixture's catalogue, so that the catalogue has a row to copy.
 void addCatalogueRow(Environment &env)
 {
@@ -175,15 +230,38 @@ private slots:
         QVERIFY(searched);
     }
 
-    // Every control of every window has a name that says what it is. The windows are opened as the user
-    // opens them; `steps` are taken first, each in the window then open: a file name typed and Enter, or
-    // "!name" for an item of that window's menu.
-    void everyControlIsNamed_data()
+    // Every control of every window has a name that says what it is.
+    void everyControlIsNamed_data() { windows(true); }
+    void everyControlIsNamed()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, steps);
+        const std::optional<QStringList> unnamed = lookAt(action, steps, unnamedControls);
+        QVERIFY(unnamed.has_value());
+        QVERIFY2(unnamed->isEmpty(), qPrintable(unnamed->join(QLatin1Char('\n'))));
+    }
+
+    // Tab reaches every control of every dialog (a group of radio buttons at its checked one).
+    void tabReachesEveryControl_data() { windows(false); }
+    void tabReachesEveryControl()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, steps);
+        const std::optional<QStringList> unreached = lookAt(action, steps, unreachedControls);
+        QVERIFY(unreached.has_value());
+        QVERIFY2(unreached->isEmpty(), qPrintable(unreached->join(QLatin1Char('\n'))));
+    }
+
+private:
+    // The windows, opened as the user opens them: `steps` are taken first, each in the window then open:
+    // a file name typed and Enter, or "!name" for an item of that window's menu.
+    static void windows(bool withMainWindow)
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QStringList>("steps");
+        if (withMainWindow)
+            QTest::newRow("main window") << "" << QStringList{};
         // clang-format off
-        QTest::newRow("main window")    << ""             << QStringList{};
         QTest::newRow("options")        << "MOptions"     << QStringList{};
         QTest::newRow("report dialog")  << "MReportForm"  << QStringList{};
         QTest::newRow("catalogue")      << "MLLoad"       << QStringList{};
@@ -194,33 +272,33 @@ private slots:
         QTest::newRow("about box")      << "MAbout"       << QStringList{};
         // clang-format on
     }
-    void everyControlIsNamed()
+
+    // Opens the window of the main window's menu item `action` (none: the main window itself) and returns
+    // what `look` finds in it; nothing when the window could not be reached.
+    static std::optional<QStringList> lookAt(const QString &action, QStringList steps,
+                                             const std::function<QStringList(QWidget *)> &look)
     {
-        QFETCH(QString, action);
-        QFETCH(QStringList, steps);
         Environment env;
         addCatalogueRow(env);
         RealDialogsWindow w;
-        QVERIFY(w.start(env));
-        if (action.isEmpty()) {
-            const QStringList unnamed = unnamedControls(w.form.get());
-            QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char('\n'))));
-            return;
-        }
+        if (!w.start(env))
+            return std::nullopt;
+        if (action.isEmpty())
+            return look(w.form.get());
 
         QObject watch;
-        std::optional<QStringList> unnamed;
+        std::optional<QStringList> found;
         bool steppedAll = true;
         std::function<void(QWidget *)> step = [&](QWidget *modal) {
+            if (!QTest::qWaitFor([modal]() {
+                    const QWidget *f = QApplication::focusWidget();
+                    return f && f->window() == modal;
+                })) {
+                steppedAll = false;
+                escapeModals(&watch);
+                return;
+            }
             if (!steps.isEmpty()) {
-                if (!QTest::qWaitFor([modal]() {
-                        const QWidget *f = QApplication::focusWidget();
-                        return f && f->window() == modal;
-                    })) {
-                    steppedAll = false;
-                    escapeModals(&watch);
-                    return;
-                }
                 onNextModal(&watch, step, modal);
                 const QString next = steps.takeFirst();
                 steppedAll =
@@ -229,14 +307,13 @@ private slots:
                     steppedAll;
                 return;
             }
-            unnamed = unnamedControls(modal);
+            found = look(modal);
             escapeModals(&watch);
         };
         onNextModal(&watch, step);
-        QVERIFY(w.trigger(action));
-        QTRY_VERIFY(unnamed.has_value());
-        QVERIFY(steppedAll);
-        QVERIFY2(unnamed->isEmpty(), qPrintable(unnamed->join(QLatin1Char('\n'))));
+        if (!w.trigger(action) || !QTest::qWaitFor([&]() { return found.has_value(); }) || !steppedAll)
+            return std::nullopt;
+        return found;
     }
 };
 

@@ -140,7 +140,8 @@ TContextFinding::TContextFinding(Workspace &ws, QWidget *parent) : QDialog(paren
     m_foundList->setObjectName(QStringLiteral("DList"));
     m_foundList->setAccessibleName(QStringLiteral("Список найденных кодов"));
     m_foundList->setModel(m_foundModel);
-    m_foundList->setFocusPolicy(Qt::ClickFocus);
+    // Tab reaches the codes found, so that they can be read without a mouse.
+    m_foundList->setFocusPolicy(Qt::StrongFocus);
     m_foundList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_foundList->setFlow(QListView::TopToBottom);
     m_foundList->setWrapping(true);
