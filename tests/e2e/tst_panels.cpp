@@ -743,7 +743,8 @@ private slots:
         const QPoint to = from + (columns ? QPoint(moved, 0) : QPoint(0, moved));
         QWidget *viewport = grid->viewport();
         QTest::mouseMove(viewport, from);
-        QCOMPARE(viewport->cursor().shape(), columns ? Qt::SplitHCursor : Qt::SplitVCursor);
+        // On a real display the pointer moves by the window system, a moment later.
+        QTRY_COMPARE(viewport->cursor().shape(), columns ? Qt::SplitHCursor : Qt::SplitVCursor);
         QTest::mousePress(viewport, Qt::LeftButton, {}, from);
         QTest::mouseMove(viewport, from + (to - from) / 2);
         QTest::mouseMove(viewport, to);
