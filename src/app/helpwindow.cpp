@@ -4,9 +4,8 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFileInfo>
-#include <QKeySequence>
+#include <QKeyEvent>
 #include <QPointer>
-#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -38,9 +37,6 @@ public:
         // The keys go to the page: arrows and Page Down scroll it.
         setFocusProxy(browser);
         browser->setFocus();
-        // Closed from the keyboard as the program's other windows are.
-        auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-        connect(close, &QShortcut::activated, this, &QWidget::close);
     }
 
     void belongTo(QWidget *owner)
@@ -64,6 +60,15 @@ public:
     QTextBrowser *browser = nullptr;
 
 protected:
+    // Esc closes the window, as it does the program's other windows.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+            close();
+        else
+            QWidget::keyPressEvent(event);
+    }
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         // The window lives only while it is open (it is deleted on close), so it is shown again whether
