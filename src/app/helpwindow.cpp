@@ -49,9 +49,11 @@ public:
         const QRect place = geometry();
         const bool shown = isVisible();
         setParent(owner, Qt::Window);
-        setGeometry(place);
-        if (shown)
+        // A window not yet shown is placed by the window manager.
+        if (shown) {
+            setGeometry(place);
             show();
+        }
         // The program's own windows outlive the help window; only a dialog's closing moves it on.
         if (owner->parentWidget())
             owner->installEventFilter(this);
@@ -71,10 +73,12 @@ protected:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // The window lives only while it is open (it is deleted on close), so it is shown again whether
-        // or not the owner took it down with it.
+        // The window lives only while it is open (it is deleted on close), so it is shown again where it
+        // was, whether or not the owner took it down with it.
         if (watched == parentWidget() && event->type() == QEvent::Hide && !parentWidget()->isVisible()) {
+            const QRect place = geometry();
             belongTo(parentWidget()->parentWidget()->window());
+            setGeometry(place);
             show();
         }
         return QWidget::eventFilter(watched, event);
