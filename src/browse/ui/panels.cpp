@@ -117,7 +117,7 @@ class GridLineSizer : public QObject
 {
 public:
     GridLineSizer(QTableWidget *grid, bool rowsToo)
-        : QObject(grid), m_grid(grid), m_rowsToo(rowsToo), m_fitted(sizes())
+        : QObject(grid), m_grid(grid), m_viewport(grid->viewport()), m_rowsToo(rowsToo), m_fitted(sizes())
     {
         grid->viewport()->setMouseTracking(true);
         grid->viewport()->installEventFilter(this);
@@ -144,7 +144,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_grid->viewport())
+        // Compared with the pointer kept: the viewport's last events come while the grid is destroyed.
+        if (watched != m_viewport)
             return false;
         switch (event->type()) {
         case QEvent::MouseMove: {
@@ -156,10 +157,10 @@ protected:
                 return true;
             }
             if (const std::optional<Line> line = lineAt(p))
-                m_grid->viewport()->setCursor(line->orientation == Qt::Horizontal ? Qt::SplitHCursor
-                                                                                  : Qt::SplitVCursor);
+                m_viewport->setCursor(line->orientation == Qt::Horizontal ? Qt::SplitHCursor
+                                                                          : Qt::SplitVCursor);
             else
-                m_grid->viewport()->unsetCursor();
+                m_viewport->unsetCursor();
             return false;
         }
         case QEvent::MouseButtonPress:
@@ -245,6 +246,7 @@ private:
     }
 
     QTableWidget *m_grid;
+    QWidget *m_viewport;
     bool m_rowsToo;
     Sizes m_fitted; // the sizes the last fit gave, before the user's were put back
     std::optional<Line> m_drag;
