@@ -67,6 +67,8 @@ TOptions::TOptions(const PanelOptions &current, const QString &descriptionCaptio
     cancel->setObjectName(QStringLiteral("CancelBtn"));
     QPushButton *help = buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole);
     help->setObjectName(QStringLiteral("HelpBtn"));
+    // The caption is the program's own; a screen reader says it in Russian.
+    help->setAccessibleName(QStringLiteral("Справка"));
     connect(ok, &QPushButton::clicked, this, &TOptions::okBtnClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, &TOptions::helpBtnClick);

@@ -701,6 +701,86 @@ private slots:
         QCOMPARE(offered.pixelSize(), 26);
     }
 
+    // The user sizes the hierarchy panel's rows and columns, and the note panel's columns, by dragging the
+    // lines between the cells; moves, level changes, the "Вид" toggles, the options and the same font
+    // again leave his sizes as they are, and a larger font only widens what it needs to.
+    void userSizesThePanels_data()
+    {
+        QTest::addColumn<QString>("gridName");
+        QTest::addColumn<Qt::Orientation>("line");
+        QTest::addColumn<int>("section");
+        QTest::addColumn<int>("moved");
+        // clang-format off
+        QTest::newRow("level names wider")  << "StringGrid1" << Qt::Horizontal << 0 << 40;
+        QTest::newRow("codes narrower")     << "StringGrid1" << Qt::Horizontal << 1 << -20;
+        QTest::newRow("a row taller")       << "StringGrid1" << Qt::Vertical   << 2 << 12;
+        QTest::newRow("a row lower")        << "StringGrid1" << Qt::Vertical   << 0 << -8;
+        QTest::newRow("note caption wider") << "StringGrid2" << Qt::Horizontal << 0 << 30;
+        // clang-format on
+    }
+    void userSizesThePanels()
+    {
+        QFETCH(QString, gridName);
+        QFETCH(Qt::Orientation, line);
+        QFETCH(int, section);
+        QFETCH(int, moved);
+        Environment env;
+        setOptions(env, "255");
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        h.form->resize(1000, 800);
+        settle();
+        auto *grid = child<QTableWidget>(h, qPrintable(gridName));
+        const bool columns = line == Qt::Horizontal;
+        const auto size = [&]() { return columns ? grid->columnWidth(section) : grid->rowHeight(section); };
+        const int before = size();
+        const int otherBefore = columns ? grid->rowHeight(0) : grid->columnWidth(0);
+        // Press on the line, drag, release, as the user does with the mouse.
+        const QPoint from = columns ? QPoint(grid->columnViewportPosition(section) + before,
+                                             grid->rowViewportPosition(0) + grid->rowHeight(0) / 2)
+                                    : QPoint(grid->columnViewportPosition(2) + 20,
+                                             grid->rowViewportPosition(section) + before);
+        const QPoint to = from + (columns ? QPoint(moved, 0) : QPoint(0, moved));
+        QWidget *viewport = grid->viewport();
+        QTest::mouseMove(viewport, from);
+        // On a real display the pointer moves by the window system, a moment later.
+        QTRY_COMPARE(viewport->cursor().shape(), columns ? Qt::SplitHCursor : Qt::SplitVCursor);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QTest::mouseMove(viewport, from + (to - from) / 2);
+        QTest::mouseMove(viewport, to);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+        QCOMPARE(size(), before + moved);
+        QCOMPARE(columns ? grid->rowHeight(0) : grid->columnWidth(0), otherBefore);
+        // Sizing opens no text window.
+        QVERIFY(!h.form->hierarchyTextView()->isVisible());
+        QVERIFY(!h.form->noteTextView()->isVisible());
+        const auto allRowsWhole = [&]() {
+            const int last = grid->rowCount() > 1 ? 5 : 0;
+            return grid->rowViewportPosition(last) + grid->rowHeight(last) == grid->viewport()->height();
+        };
+        QVERIFY(allRowsWhole());
+
+        QVERIFY(h.key(Qt::Key_Down));
+        QVERIFY(h.key(Qt::Key_Return));
+        QCOMPARE(size(), before + moved);
+        for (const char *toggle : {"MVI", "MVI", "MVE", "MVE"})
+            QVERIFY(h.trigger(toggle));
+        QCOMPARE(size(), before + moved);
+        panels(h).storeOptions(panels(h).currentOptions().toBits());
+        QCOMPARE(size(), before + moved);
+        const QFont font = h.grid()->font();
+        panels(h).fontChooser = [&](const QFont &current) -> std::optional<QFont> { return current; };
+        QVERIFY(h.trigger("MFont"));
+        QCOMPARE(size(), before + moved);
+        QVERIFY(allRowsWhole());
+        QFont big = font;
+        big.setPixelSize(QFontInfo(font).pixelSize() + 6);
+        panels(h).fontChooser = [&](const QFont &) -> std::optional<QFont> { return big; };
+        QVERIFY(h.trigger("MFont"));
+        QVERIFY(size() >= before + moved);
+        QVERIFY(allRowsWhole());
+    }
+
     void layoutLeavesNothingCut_data()
     {
         QTest::addColumn<QSize>("size");

@@ -18,6 +18,8 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMap>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -108,6 +110,150 @@ void setCell(QTableWidget *grid, int row, int column, const QString &text)
 }
 } // namespace
 
+// The panels' grids show no headers; the user sizes their columns (and, where allowed, rows) by dragging
+// the lines between cells, as on a spreadsheet. The sizes he gives are kept when the panels are fitted
+// to a new font, unless the font needs more.
+class GridLineSizer : public QObject
+{
+public:
+    GridLineSizer(QTableWidget *grid, bool rowsToo)
+        : QObject(grid), m_grid(grid), m_viewport(grid->viewport()), m_rowsToo(rowsToo), m_fitted(sizes())
+    {
+        grid->viewport()->setMouseTracking(true);
+        grid->viewport()->installEventFilter(this);
+    }
+
+    // After the grid's sizes were fitted again: a line the user moved stays where he put it while the fit
+    // is what it was (the same font); a new font moves it out only as far as the text then needs.
+    void keepUserSizes()
+    {
+        const Sizes fitted = sizes();
+        for (auto [section, size] : m_userColumns.asKeyValueRange()) {
+            const int fit = fitted.columns.value(section);
+            m_grid->setColumnWidth(section,
+                                   fit == m_fitted.columns.value(section) ? size : std::max(size, fit));
+        }
+        for (auto [section, size] : m_userRows.asKeyValueRange()) {
+            const int fit = fitted.rows.value(section);
+            m_grid->setRowHeight(section, fit == m_fitted.rows.value(section) ? size : std::max(size, fit));
+        }
+        m_fitted = fitted;
+        fitHeight();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Compared with the pointer kept: the viewport's last events come while the grid is destroyed.
+        if (watched != m_viewport)
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseMove: {
+            const QPoint p = static_cast<QMouseEvent *>(event)->position().toPoint();
+            if (m_drag) {
+                const int moved = m_drag->orientation == Qt::Horizontal ? p.x() - m_drag->from.x()
+                                                                        : p.y() - m_drag->from.y();
+                resize(*m_drag, std::max(kMinimumSize, m_drag->startSize + moved));
+                return true;
+            }
+            if (const std::optional<Line> line = lineAt(p))
+                m_viewport->setCursor(line->orientation == Qt::Horizontal ? Qt::SplitHCursor
+                                                                          : Qt::SplitVCursor);
+            else
+                m_viewport->unsetCursor();
+            return false;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            const auto *e = static_cast<QMouseEvent *>(event);
+            if (e->button() != Qt::LeftButton)
+                return false;
+            m_drag = lineAt(e->position().toPoint());
+            // A press on a line sizes; it neither selects a cell nor opens a text window.
+            return m_drag.has_value();
+        }
+        case QEvent::MouseButtonRelease:
+            if (!m_drag)
+                return false;
+            m_drag.reset();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    static constexpr int kGrip = 3;
+    static constexpr int kMinimumSize = 4;
+
+    struct Line
+    {
+        Qt::Orientation orientation; // Horizontal: a column's right edge, Vertical: a row's bottom edge
+        int section;
+        QPoint from;   // where the drag began
+        int startSize; // the section's size then
+    };
+
+    std::optional<Line> lineAt(QPoint p) const
+    {
+        // The last column runs to the grid's edge: it has no line of its own.
+        for (int c = 0; c + 1 < m_grid->columnCount(); ++c) {
+            const int edge = m_grid->columnViewportPosition(c) + m_grid->columnWidth(c);
+            if (!m_grid->isColumnHidden(c) && std::abs(p.x() - edge) <= kGrip)
+                return Line{Qt::Horizontal, c, p, m_grid->columnWidth(c)};
+        }
+        for (int r = 0; m_rowsToo && r < m_grid->rowCount(); ++r) {
+            const int edge = m_grid->rowViewportPosition(r) + m_grid->rowHeight(r);
+            if (!m_grid->isRowHidden(r) && std::abs(p.y() - edge) <= kGrip)
+                return Line{Qt::Vertical, r, p, m_grid->rowHeight(r)};
+        }
+        return std::nullopt;
+    }
+
+    void resize(const Line &line, int size)
+    {
+        if (line.orientation == Qt::Horizontal) {
+            m_grid->setColumnWidth(line.section, size);
+            m_userColumns[line.section] = size;
+        } else {
+            m_grid->setRowHeight(line.section, size);
+            m_userRows[line.section] = size;
+            fitHeight();
+        }
+    }
+
+    void fitHeight()
+    {
+        int height = 0;
+        for (int r = 0; r < m_grid->rowCount(); ++r)
+            height += m_grid->isRowHidden(r) ? 0 : m_grid->rowHeight(r);
+        m_grid->setFixedHeight(height + 2 * m_grid->frameWidth());
+    }
+
+    struct Sizes
+    {
+        QList<int> columns;
+        QList<int> rows;
+    };
+    Sizes sizes() const
+    {
+        Sizes s;
+        for (int c = 0; c < m_grid->columnCount(); ++c)
+            s.columns << m_grid->columnWidth(c);
+        for (int r = 0; r < m_grid->rowCount(); ++r)
+            s.rows << m_grid->rowHeight(r);
+        return s;
+    }
+
+    QTableWidget *m_grid;
+    QWidget *m_viewport;
+    bool m_rowsToo;
+    Sizes m_fitted; // the sizes the last fit gave, before the user's were put back
+    std::optional<Line> m_drag;
+    QMap<int, int> m_userColumns;
+    QMap<int, int> m_userRows;
+};
+
 TPanels::TPanels(TVornForm &form)
     : QObject(&form), m_form(form), m_ws(form.workspace()), m_actions(form.actions()),
       m_hierarchy(form.widgets().StringGrid1), m_description(form.widgets().StringGrid2),
@@ -164,6 +310,9 @@ void TPanels::setDefaultLayout()
         m_hierarchy->setRowHidden(r, true);
     setUpPanelGrid(m_description, 1, 2, kNoteColumn);
     fitGridRows();
+    // The hierarchy's rows and columns and the note's columns take the sizes the user gives them.
+    m_hierarchySizer = new GridLineSizer(m_hierarchy, true);
+    m_descriptionSizer = new GridLineSizer(m_description, false);
 
     QFont namesFont = m_names->font();
     namesFont.setPixelSize(12);
@@ -370,6 +519,8 @@ void TPanels::applyFont(const QFont &font)
         w->setFont(font);
     m_form.grid()->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
     fitGridRows();
+    m_hierarchySizer->keepUserSizes();
+    m_descriptionSizer->keepUserSizes();
     refillNamesKeepingRow();
 }
 

@@ -21,6 +21,7 @@ class QTreeWidget;
 
 namespace vorn {
 
+class GridLineSizer;
 struct MainActions;
 class TVornForm;
 class TextView;
@@ -121,6 +122,8 @@ private:
     const MainActions &m_actions;
     QTableWidget *m_hierarchy;
     QTableWidget *m_description;
+    GridLineSizer *m_hierarchySizer = nullptr;
+    GridLineSizer *m_descriptionSizer = nullptr;
     QGroupBox *m_namesBox;
     QTextEdit *m_names;
     QGroupBox *m_treeBox;

@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileSystemModel>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -79,7 +80,13 @@ TCopyFileForm::TCopyFileForm(Mode mode, const QString &fileName, std::function<v
     }
     for (const QString &place : places)
         m_places->addItem(place, place);
-    layout->addWidget(m_places);
+    // A combo box is read by its value; the label tells a screen reader what it is.
+    auto *placesCaption = label(QStringLiteral("FC_Label5"), QStringLiteral("Место:"), this);
+    placesCaption->setBuddy(m_places);
+    auto *placesRow = new QHBoxLayout;
+    placesRow->addWidget(placesCaption);
+    placesRow->addWidget(m_places, 1);
+    layout->addLayout(placesRow);
     connect(m_places, &QComboBox::activated, this, &TCopyFileForm::placeChosen);
 
     auto *buttons = new QDialogButtonBox(this);

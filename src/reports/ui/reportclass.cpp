@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -106,6 +107,10 @@ TReportClass::TReportClass(QWidget *parent) : QDialog(parent)
     m_left = button(QStringLiteral("BLeft"), QStringLiteral("<"), this);
     for (QPushButton *b : {m_right, m_rightAll, m_left})
         b->setFont(bold);
+    // The arrows say nothing to a screen reader; their names say what they do.
+    m_right->setAccessibleName(QStringLiteral("Добавить параметр в отчет"));
+    m_rightAll->setAccessibleName(QStringLiteral("Добавить все параметры в отчет"));
+    m_left->setAccessibleName(QStringLiteral("Убрать колонку из отчета"));
     m_up = button(QStringLiteral("BUp"), QString(), this);
     m_up->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
     m_up->setAccessibleName(QStringLiteral("Колонку выше"));
@@ -119,7 +124,8 @@ TReportClass::TReportClass(QWidget *parent) : QDialog(parent)
     QAction *apply = m_titleEditor->addAction(style()->standardIcon(QStyle::SP_DialogApplyButton),
                                               QLineEdit::TrailingPosition);
     apply->setObjectName(QStringLiteral("frComboEdit1Button"));
-    apply->setToolTip(QStringLiteral("Применить наименование и ширину колонки"));
+    apply->setText(QStringLiteral("Применить наименование и ширину колонки"));
+    apply->setToolTip(apply->text());
     m_widthEditor = new QSpinBox(this);
     m_widthEditor->setObjectName(QStringLiteral("RxSpinEdit1"));
     m_widthEditor->setAccessibleName(QStringLiteral("Ширина колонки"));
@@ -137,6 +143,9 @@ TReportClass::TReportClass(QWidget *parent) : QDialog(parent)
     QGroupBox *orientationBox =
         radioGroup(QStringLiteral("RGOrientation"), QStringLiteral("Ориентация листа"),
                    {QStringLiteral(" Portrait"), QStringLiteral(" Landscape")}, m_orientation, this);
+    // The captions are the program's own; a screen reader says them in Russian.
+    m_orientation->button(0)->setAccessibleName(QStringLiteral("Книжная"));
+    m_orientation->button(1)->setAccessibleName(QStringLiteral("Альбомная"));
     auto *margin = new QSpinBox(this);
     margin->setObjectName(QStringLiteral("RxSpinEdit2"));
     margin->setAccessibleName(QStringLiteral("Отступ (мм)"));
@@ -189,7 +198,9 @@ TReportClass::TReportClass(QWidget *parent) : QDialog(parent)
     page->addWidget(formatBox);
     page->addWidget(orientationBox);
     auto *marginBox = new QVBoxLayout;
-    marginBox->addWidget(new QLabel(QStringLiteral("Отступ (мм):"), this));
+    auto *marginCaption = new QLabel(QStringLiteral("Отступ (мм):"), this);
+    marginCaption->setBuddy(margin);
+    marginBox->addWidget(marginCaption);
     marginBox->addWidget(margin);
     marginBox->addStretch();
     page->addLayout(marginBox);
@@ -223,6 +234,9 @@ TReportClass::TReportClass(QWidget *parent) : QDialog(parent)
     connect(m_up, &QPushButton::clicked, this, &TReportClass::bUpClick);
     connect(m_down, &QPushButton::clicked, this, &TReportClass::bDownClick);
     connect(apply, &QAction::triggered, this, &TReportClass::frComboEdit1ButtonClick);
+    // Enter in the name or width applies them, as the editor's button does; it builds nothing.
+    m_titleEditor->installEventFilter(this);
+    m_widthEditor->installEventFilter(this);
     connect(m_formButton, &QPushButton::clicked, this, &TReportClass::formButtonClick);
     connect(helpButton, &QPushButton::clicked, this, [this]() {
         if (help)
@@ -535,6 +549,19 @@ void TReportClass::frComboEdit1ButtonClick()
         return;
     m_columnsName->item(row)->setText(m_titleEditor->text());
     m_columnsWidth->item(row)->setText(QString::number(m_widthEditor->value()));
+}
+
+bool TReportClass::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_titleEditor || watched == m_widthEditor) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_widthEditor->interpretText();
+            frComboEdit1ButtonClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TReportClass::formButtonClick()

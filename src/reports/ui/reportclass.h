@@ -57,6 +57,9 @@ public:
     void frComboEdit1ButtonClick();
     void formButtonClick();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void refillParameters(int last);
     void appendColumn(const QString &parameter);

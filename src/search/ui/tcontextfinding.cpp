@@ -123,8 +123,13 @@ TContextFinding::TContextFinding(Workspace &ws, QWidget *parent) : QDialog(paren
     // Enter in the text searches by itself, whatever the state of the button.
     m_searchButton->setAutoDefault(false);
     connect(m_searchButton, &QPushButton::clicked, this, &TContextFinding::bSearchClick);
+    // A combo box is read by the text it holds; the label tells a screen reader what it is.
+    auto *contextCaption = new QLabel(QStringLiteral("Контекст:"), top);
+    contextCaption->setObjectName(QStringLiteral("Label3"));
+    contextCaption->setBuddy(m_contextString);
     auto *topLayout = new QHBoxLayout(top);
     topLayout->setContentsMargins(4, 4, 4, 4);
+    topLayout->addWidget(contextCaption);
     topLayout->addWidget(m_contextString, 1);
     topLayout->addWidget(m_searchButton);
 
@@ -135,7 +140,8 @@ TContextFinding::TContextFinding(Workspace &ws, QWidget *parent) : QDialog(paren
     m_foundList->setObjectName(QStringLiteral("DList"));
     m_foundList->setAccessibleName(QStringLiteral("Список найденных кодов"));
     m_foundList->setModel(m_foundModel);
-    m_foundList->setFocusPolicy(Qt::ClickFocus);
+    // Tab reaches the codes found, so that they can be read without a mouse.
+    m_foundList->setFocusPolicy(Qt::StrongFocus);
     m_foundList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_foundList->setFlow(QListView::TopToBottom);
     m_foundList->setWrapping(true);
