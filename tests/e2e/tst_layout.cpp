@@ -141,6 +141,9 @@ Route routeTo(const QString &window)
 const QStringList kWindows{
     QStringLiteral("main window"),
     QStringLiteral("options"),
+    QStringLiteral("list catalogue"),
+    QStringLiteral("report catalogue"),
+    QStringLiteral("copy dialog"),
     QStringLiteral("code search"),
     QStringLiteral("part of a code"),
     QStringLiteral("name search"),
