@@ -109,6 +109,9 @@ Route routeTo(const QString &window)
                     auto *found = w->findChild<QAbstractItemView *>(QStringLiteral("DList"));
                     QVERIFY(found);
                     QTRY_VERIFY(found->model()->rowCount() > 100);
+                    // The codes are laid out in batches.
+                    const QModelIndex last = found->model()->index(found->model()->rowCount() - 1, 0);
+                    QTRY_VERIFY(!found->visualRect(last).isEmpty());
                 }};
     if (window == QLatin1String("code search"))
         return {QStringLiteral("MFind"), {}, {}};
@@ -144,6 +147,7 @@ const QStringList kWindows{
     QStringLiteral("list catalogue"),
     QStringLiteral("report catalogue"),
     QStringLiteral("copy dialog"),
+    QStringLiteral("context search"),
     QStringLiteral("code search"),
     QStringLiteral("part of a code"),
     QStringLiteral("name search"),
