@@ -144,6 +144,7 @@ Route routeTo(const QString &window)
 const QStringList kWindows{
     QStringLiteral("main window"),
     QStringLiteral("options"),
+    QStringLiteral("report dialog"),
     QStringLiteral("list catalogue"),
     QStringLiteral("report catalogue"),
     QStringLiteral("copy dialog"),

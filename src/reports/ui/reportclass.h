@@ -57,7 +57,11 @@ public:
     void frComboEdit1ButtonClick();
     void formButtonClick();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void fitLists();
     void refillParameters(int last);
     void appendColumn(const QString &parameter);
     void selectColumn(int row);
