@@ -152,6 +152,7 @@ const QStringList kWindows{
     QStringLiteral("code search"),
     QStringLiteral("part of a code"),
     QStringLiteral("name search"),
+    QStringLiteral("save list"),
     QStringLiteral("overwrite prompt"),
     QStringLiteral("comment dialog"),
     QStringLiteral("about box"),
