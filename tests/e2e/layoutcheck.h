@@ -320,6 +320,21 @@ struct Walker
                                     .arg(view->viewport()->width()));
                     continue;
                 }
+                // A text begun in the view and running past its right edge is cut where it is read; in a
+                // view of one column (a table of several is read column by column, scrolled sideways).
+                const int textRight = rect.left() + oneLine.width();
+                if (model->columnCount(parent) == 1 && rect.intersects(view->viewport()->rect()) &&
+                    rect.left() >= 0 && textRight > view->viewport()->width() &&
+                    oneLine.width() <= rect.width()) {
+                    fault(view,
+                          QStringLiteral(
+                              "%1 runs past the view's edge: needs %2 px from %3, the view is %4 px wide")
+                              .arg(quoted(text))
+                              .arg(oneLine.width())
+                              .arg(rect.left())
+                              .arg(view->viewport()->width()));
+                    continue;
+                }
                 if (oneLine.width() <= rect.width())
                     continue;
                 const bool wraps =

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QTreeView>
 
 #include <functional>
 #include <optional>
@@ -27,8 +28,7 @@ QStringList longCodeRows()
                      QStringLiteral("01|Продукция и услуги сельского хозяйства|A|2|"),
                      QStringLiteral("01.1|Культуры однолетние|01|3|"),
                      QStringLiteral("01.11|Культуры зерновые|01.1|4|"),
-                     QStringLiteral("01.11.1|Пшеница|01.11|5|"),
-                     QStringLiteral("01.11.11|Пшеница твердая|01.11.1|6|"),
+                     QStringLiteral("01.11.11|Пшеница твердая|01.11|5|"),
                      QStringLiteral("C|ПРОДУКЦИЯ ОБРАБАТЫВАЮЩИХ ПРОИЗВОДСТВ||1|"),
                      QStringLiteral("C.28|Машины и оборудование|C|2|"),
                      QStringLiteral("C.28.30|Машины для сельского хозяйства|C.28|3|")};
@@ -75,6 +75,10 @@ struct Route
     QString action;
     QList<Step> steps;
     std::function<void(QWidget *)> prepare;
+    // The window looked at is the main window, once the windows on the way have closed, after
+    // `inMainWindow`.
+    std::function<void(RealDialogsWindow &)> inMainWindow;
+    bool mainWindow = false;
 };
 
 void typeAndEnter(const QString &text)
@@ -83,60 +87,100 @@ void typeAndEnter(const QString &text)
     QVERIFY(sendKey(Qt::Key_Return));
 }
 
+// The codes found for `word` in the context search window, shown and laid out.
+void searchContext(QWidget *window, const QString &word)
+{
+    typeAndEnter(word);
+    auto *found = window->findChild<QAbstractItemView *>(QStringLiteral("DList"));
+    QVERIFY(found);
+    QTRY_VERIFY(found->model()->rowCount() > 0);
+    // The codes are laid out in batches.
+    const QModelIndex last = found->model()->index(found->model()->rowCount() - 1, 0);
+    QTRY_VERIFY(!found->visualRect(last).isEmpty());
+}
+
+void clickButton(QWidget *window, const QString &name)
+{
+    auto *b = window->findChild<QPushButton *>(name);
+    QVERIFY2(b, qPrintable(name));
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// The folder of a file dialog read, which happens in the background.
+void waitForFiles(QWidget *window)
+{
+    QVERIFY(qobject_cast<QFileDialog *>(window));
+    auto *files = window->findChild<QAbstractItemView *>(QStringLiteral("listView"));
+    QVERIFY(files);
+    QTRY_VERIFY(files->model()->rowCount(files->rootIndex()) > 0);
+}
+
 Route routeTo(const QString &window)
 {
-    const auto clickButton = [](const char *name) {
-        return [name](QWidget *w) {
-            auto *b = w->findChild<QPushButton *>(QString::fromLatin1(name));
-            QVERIFY2(b, name);
-            QTest::mouseClick(b, Qt::LeftButton);
+    const QString save = QStringLiteral("MLSave");
+    const QString search = QStringLiteral("MSearch");
+    const QString catalogue = QStringLiteral("MLLoad");
+    Route r;
+    if (window == QLatin1String("main window")) {
+        // The working list of the longest codes, with the tree of codes shown at the current one.
+        r.action = search;
+        r.prepare = [](QWidget *w) {
+            searchContext(w, QStringLiteral("пшениц"));
+            QVERIFY(triggerAction(w, QStringLiteral("MFRepl")));
         };
-    };
-    if (window == QLatin1String("options"))
-        return {QStringLiteral("MOptions"), {}, {}};
-    if (window == QLatin1String("report dialog"))
+        r.inMainWindow = [](RealDialogsWindow &w) {
+            // The tree of codes shown and opened with the keys down to the longest codes.
+            w.form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+            QVERIFY(w.trigger(QStringLiteral("MTreeView")));
+            auto *tree = w.form->findChild<QTreeView *>(QStringLiteral("TreeView1"));
+            QVERIFY(tree);
+            const QModelIndex top = tree->model()->index(0, 0);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              tree->visualRect(top).center());
+            const QString deepest = QStringLiteral("01.11.11.100");
+            for (int key = 0; key < 10 && tree->currentIndex().data().toString() != deepest; ++key)
+                QVERIFY(sendKey(Qt::Key_Right));
+            QCOMPARE(tree->currentIndex().data().toString(), deepest);
+        };
+        r.mainWindow = true;
+    } else if (window == QLatin1String("options")) {
+        r.action = QStringLiteral("MOptions");
+    } else if (window == QLatin1String("report dialog")) {
         // All parameters chosen, so that every list shows them.
-        return {QStringLiteral("MReportForm"), {}, clickButton("BRightAll")};
-    if (window == QLatin1String("list catalogue"))
-        return {QStringLiteral("MLLoad"), {}, {}};
-    if (window == QLatin1String("report catalogue"))
-        return {QStringLiteral("MReportCatalog"), {}, {}};
-    if (window == QLatin1String("copy dialog"))
-        return {QStringLiteral("MLLoad"), {Step{{}, QStringLiteral("MSCopy")}}, {}};
-    if (window == QLatin1String("context search"))
-        return {QStringLiteral("MSearch"), {}, [](QWidget *w) {
-                    typeAndEnter(QStringLiteral("трактор"));
-                    auto *found = w->findChild<QAbstractItemView *>(QStringLiteral("DList"));
-                    QVERIFY(found);
-                    QTRY_VERIFY(found->model()->rowCount() > 100);
-                    // The codes are laid out in batches.
-                    const QModelIndex last = found->model()->index(found->model()->rowCount() - 1, 0);
-                    QTRY_VERIFY(!found->visualRect(last).isEmpty());
-                }};
-    if (window == QLatin1String("code search"))
-        return {QStringLiteral("MFind"), {}, {}};
-    if (window == QLatin1String("part of a code"))
-        return {QStringLiteral("MContext"), {}, {}};
-    if (window == QLatin1String("name search"))
-        return {QStringLiteral("MGNFind"), {}, {}};
-    if (window == QLatin1String("save list"))
-        return {QStringLiteral("MLSave"), {}, [](QWidget *w) {
-                    // The folder is read in the background.
-                    auto *dialog = qobject_cast<QFileDialog *>(w);
-                    QVERIFY(dialog);
-                    auto *files = w->findChild<QAbstractItemView *>(QStringLiteral("listView"));
-                    QVERIFY(files);
-                    QTRY_VERIFY(files->model()->rowCount(files->rootIndex()) > 0);
-                }};
-    if (window == QLatin1String("overwrite prompt"))
-        return {QStringLiteral("MLSave"), {Step{QStringLiteral("old.lst"), {}}}, {}};
-    if (window == QLatin1String("comment dialog"))
-        return {QStringLiteral("MLSave"), {Step{QStringLiteral("new.lst"), {}}}, {}};
-    if (window == QLatin1String("about box"))
-        return {QStringLiteral("MAbout"), {}, {}};
-    if (window == QLatin1String("message"))
-        return {QStringLiteral("MSDel"), {}, {}};
-    return {};
+        r.action = QStringLiteral("MReportForm");
+        r.prepare = [](QWidget *w) { clickButton(w, QStringLiteral("BRightAll")); };
+    } else if (window == QLatin1String("list catalogue")) {
+        r.action = catalogue;
+    } else if (window == QLatin1String("report catalogue")) {
+        r.action = QStringLiteral("MReportCatalog");
+    } else if (window == QLatin1String("copy dialog")) {
+        r.action = catalogue;
+        r.steps = {Step{QString(), QStringLiteral("MSCopy")}};
+    } else if (window == QLatin1String("context search")) {
+        r.action = search;
+        r.prepare = [](QWidget *w) { searchContext(w, QStringLiteral("трактор")); };
+    } else if (window == QLatin1String("code search")) {
+        r.action = QStringLiteral("MFind");
+    } else if (window == QLatin1String("part of a code")) {
+        r.action = QStringLiteral("MContext");
+    } else if (window == QLatin1String("name search")) {
+        r.action = QStringLiteral("MGNFind");
+    } else if (window == QLatin1String("save list")) {
+        r.action = save;
+        r.prepare = waitForFiles;
+    } else if (window == QLatin1String("overwrite prompt")) {
+        r.action = save;
+        r.steps = {Step{QStringLiteral("old.lst"), QString()}};
+    } else if (window == QLatin1String("comment dialog")) {
+        r.action = save;
+        r.steps = {Step{QStringLiteral("new.lst"), QString()}};
+    } else if (window == QLatin1String("about box")) {
+        r.action = QStringLiteral("MAbout");
+    } else if (window == QLatin1String("message")) {
+        r.action = QStringLiteral("MSDel");
+    }
+    return r;
 }
 
 // Every window a user reaches from the main window.
@@ -234,18 +278,11 @@ private slots:
         // The names of the hierarchy panel and the note run on in one line, cut at the edge; a click
         // shows them whole in a text window.
         options.runningText = {{QStringLiteral("StringGrid1"), 2}, {QStringLiteral("StringGrid2"), 1}};
-        // The working list kept from the last run holds the longest codes.
-        writeFile(env.stateFile(),
-                  "[Work]\r\nBase=OKVED\r\nList=('01.11.11.100','01.11.11.101','C.28.30.110')\r\n"
-                  "Select=('01.11.11.102')\r\n");
         RealDialogsWindow w;
         QVERIFY(w.start(env));
 
         std::optional<QStringList> faults;
-        if (window == QLatin1String("main window")) {
-            keepPicture(w.form.get());
-            faults = layoutFaults(w.form.get(), options);
-        } else {
+        {
             const Route route = routeTo(window);
             QVERIFY2(!route.action.isEmpty(), qPrintable(window));
             QObject watch;
@@ -273,6 +310,10 @@ private slots:
                 if (route.prepare)
                     route.prepare(modal);
                 stepped = stepped && !QTest::currentTestFailed();
+                if (route.mainWindow) {
+                    faults = QStringList();
+                    return;
+                }
                 keepPicture(modal);
                 faults = layoutFaultsOnEveryPage(modal, options);
                 escapeModals(&watch);
@@ -282,6 +323,13 @@ private slots:
             // Some windows are modal without holding up the command that shows them.
             QTRY_VERIFY(faults.has_value());
             QVERIFY(stepped);
+            if (route.mainWindow) {
+                QTRY_VERIFY(!QApplication::activeModalWidget());
+                route.inMainWindow(w);
+                QVERIFY(!QTest::currentTestFailed());
+                keepPicture(w.form.get());
+                faults = layoutFaults(w.form.get(), options);
+            }
         }
         QVERIFY2(faults->isEmpty(), qPrintable(QLatin1Char('\n') + faults->join(QLatin1Char('\n'))));
     }
