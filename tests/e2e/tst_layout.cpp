@@ -152,6 +152,9 @@ Route routeTo(const QString &window)
         r.prepare = [](QWidget *w) { clickButton(w, QStringLiteral("BRightAll")); };
     } else if (window == QLatin1String("list catalogue")) {
         r.action = catalogue;
+    } else if (window == QLatin1String("codes of a list")) {
+        r.action = catalogue;
+        r.prepare = [](QWidget *w) { QVERIFY(triggerAction(w, QStringLiteral("MSView"))); };
     } else if (window == QLatin1String("report catalogue")) {
         r.action = QStringLiteral("MReportCatalog");
     } else if (window == QLatin1String("copy dialog")) {
@@ -190,6 +193,7 @@ const QStringList kWindows{
     QStringLiteral("options"),
     QStringLiteral("report dialog"),
     QStringLiteral("list catalogue"),
+    QStringLiteral("codes of a list"),
     QStringLiteral("report catalogue"),
     QStringLiteral("copy dialog"),
     QStringLiteral("context search"),
