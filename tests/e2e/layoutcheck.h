@@ -32,10 +32,6 @@
 
 namespace vorn::test {
 
-// What a user cannot read whole in a window as it is shown now: a label, button, check box or frame
-// title wider or taller than its rectangle; an item-view cell or header section too narrow for its text
-// (the view elides it); a tab bar with scroll buttons, a menu bar or toolbar that hides items behind its
-// extension button; and a text written only in Latin letters. Each fault names the widget and the text.
 // The user's own texts, which need not be Russian: the addresses, files and folders a window shows, the
 // views that show the user's records, and a file system's names, which are read as they are. And
 // the columns of running text that a view cuts at its edge on purpose, offering the whole text elsewhere
@@ -437,7 +433,12 @@ struct Walker
 
 } // namespace layout
 
-// The faults of `window` as shown now (see above).
+// What a user cannot read whole in `window` as it is shown now: a label, button, check box or frame
+// title wider or taller than its rectangle; a control cut at the edge of the window or of its frame; an
+// item-view cell or header section too narrow for its text (the view elides it), or a text wider than
+// its view or, in a view of one column, running past its edge; a tab bar with scroll buttons, a menu bar
+// or toolbar that hides items behind its extension button; and a text written only in Latin letters.
+// Each fault names the widget and the text.
 inline QStringList layoutFaults(QWidget *window, const LayoutOptions &options = {})
 {
     layout::Walker walker{window, options, {}};
