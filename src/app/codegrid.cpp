@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -105,6 +106,15 @@ CodeGrid::CodeGrid(QWidget *parent) : QTableView(parent)
     verticalHeader()->setFixedWidth(12);
     setWordWrap(false);
     setItemDelegate(new MarkDelegate(this));
+}
+
+QSize CodeGrid::sizeHint() const
+{
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    const int code = fontMetrics().horizontalAdvance(QStringLiteral("00.00.00.000")) + margins + 1;
+    return {verticalHeader()->minimumWidth() + code + 2 * frameWidth() +
+                style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this),
+            QTableView::sizeHint().height()};
 }
 
 void CodeGrid::setCurrentRow(int row)

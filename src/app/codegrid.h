@@ -23,6 +23,8 @@ public:
 
     int currentRow() const { return currentIndex().isValid() ? currentIndex().row() : -1; }
     void setCurrentRow(int row);
+    // As wide as the longest codes of the classifiers need in the grid's font.
+    QSize sizeHint() const override;
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;

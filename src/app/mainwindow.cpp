@@ -173,7 +173,8 @@ void TVornForm::buildLayout()
     splitter->addWidget(panel2);
     splitter->addWidget(rightArea);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({120, 520});
+    // The code list keeps its design width unless the longest codes need more in its font.
+    splitter->setSizes({std::max(120, panel2->sizeHint().width()), 520});
     setCentralWidget(splitter);
 
     m_grid->keyDownHandler = [this](QKeyEvent *e) { return gridKeyDown(e); };

@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -53,6 +54,9 @@ TOptions::TOptions(const PanelOptions &current, const QString &descriptionCaptio
     m_reportAll = named(new QCheckBox(QStringLiteral("Отчет по всем кодам списка")), "CheckBox6");
 
     m_pages = named(new QTabWidget, "PageControl1");
+    // Every tab is shown whole in any font: the dialog is as wide as the tabs need, never scrolled.
+    m_pages->tabBar()->setUsesScrollButtons(false);
+    m_pages->tabBar()->setElideMode(Qt::ElideNone);
     page(m_pages, "TabSheetNames", QStringLiteral("Наименования группировок"), {m_quick, m_slow});
     QWidget *panels = page(m_pages, "TabSheetPanels", QStringLiteral("Панели"),
                            {m_hierarchy, m_names, m_description, m_tree});

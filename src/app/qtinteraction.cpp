@@ -5,9 +5,12 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSplitter>
 
 namespace vorn {
 
@@ -89,14 +92,55 @@ std::optional<QString> QtInteraction::askSearchText(const QString &caption, cons
     return TSearch::ask(m_parent, caption, label);
 }
 
+namespace {
+// Qt's translation names no folder or drive: they are named here; a file keeps its type's name in the
+// desktop's language.
+class RussianFileTypes : public QFileIconProvider
+{
+public:
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isFile())
+            return QFileIconProvider::type(info);
+        if (info.isRoot())
+            return QStringLiteral("Диск");
+        if (info.isDir())
+            return QStringLiteral("Папка");
+        return QFileIconProvider::type(info);
+    }
+};
+
+// Qt's file dialog sizes its columns for English sample texts and its side panel for one place: each
+// column takes the width its title and texts need, and the side panel that of its widest place, in the
+// dialog's font.
+QString chooseFile(QWidget *parent, QFileDialog::AcceptMode mode, const QString &title, const QString &folder,
+                   const QString &filter)
+{
+    QFileDialog dialog(parent, title, folder, filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    RussianFileTypes types;
+    dialog.setIconProvider(&types);
+    for (QHeaderView *header : dialog.findChildren<QHeaderView *>())
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    for (QSplitter *splitter : dialog.findChildren<QSplitter *>()) {
+        if (auto *places = qobject_cast<QAbstractItemView *>(splitter->widget(0)))
+            places->setMinimumWidth(places->sizeHintForColumn(0) + 2 * places->frameWidth());
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+} // namespace
+
 QString QtInteraction::saveFileName(const QString &title, const QString &folder, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(m_parent, title, folder, filter);
+    return chooseFile(m_parent, QFileDialog::AcceptSave, title, folder, filter);
 }
 
 QString QtInteraction::openFileName(const QString &title, const QString &folder, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(m_parent, title, folder, filter);
+    return chooseFile(m_parent, QFileDialog::AcceptOpen, title, folder, filter);
 }
 
 } // namespace vorn

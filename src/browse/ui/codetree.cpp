@@ -6,9 +6,13 @@
 
 #include <QAction>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -50,6 +54,9 @@ TCodeTree::TCodeTree(TVornForm &form)
     m_view->setIndentation(kIndentation);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A deep code is shown whole, the tree scrolled sideways, never elided to the panel's width.
+    m_view->header()->setStretchLastSection(false);
+    m_view->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     connect(m_view, &QTreeWidget::itemExpanded, this, &TCodeTree::expanded);
     connect(m_view, &QTreeWidget::itemCollapsed, this, &TCodeTree::collapsed);
     connect(m_view, &QTreeWidget::currentItemChanged, this, &TCodeTree::currentChanged);
@@ -63,6 +70,7 @@ TCodeTree *TCodeTree::of(const TVornForm &form)
 
 void TCodeTree::buildCodeTree()
 {
+    fitWidth();
     m_busy = true;
     const auto done = qScopeGuard([this]() {
         m_view->setUpdatesEnabled(true);
@@ -109,8 +117,26 @@ void TCodeTree::setTreeShown(bool shown)
     splitter->setSizes({kTreeWidth, std::max(0, rest)});
 }
 
+void TCodeTree::fitWidth()
+{
+    // The longest codes of the deepest level are shown whole, in the tree's font now, measured as the
+    // tree measures its items.
+    QStyleOptionViewItem code;
+    code.initFrom(m_view);
+    code.font = m_view->font();
+    code.fontMetrics = m_view->fontMetrics();
+    code.text = QStringLiteral("00.00.00.000");
+    code.features = QStyleOptionViewItem::HasDisplay;
+    const int codeWidth =
+        m_view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &code, QSize(), m_view).width();
+    m_view->setMinimumWidth(std::max(1, m_ws.maxLevel) * m_view->indentation() + codeWidth +
+                            2 * m_view->frameWidth() + m_view->verticalScrollBar()->sizeHint().width());
+}
+
 bool TCodeTree::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_view && event->type() == QEvent::FontChange)
+        fitWidth();
     // The view's own Right puts the current node back after the expansion has selected its first child.
     // Right and Left open and close the node here, so that they end where a click on its button ends.
     if (watched != m_view || event->type() != QEvent::KeyPress)

@@ -39,6 +39,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fitWidth();
     void expanded(QTreeWidgetItem *item);
     void collapsed(QTreeWidgetItem *item);
     void currentChanged(QTreeWidgetItem *current);

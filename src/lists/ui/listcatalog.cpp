@@ -15,6 +15,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
@@ -81,7 +83,8 @@ QVariant CatalogueModel::data(const QModelIndex &index, int role) const
     case CommentColumn:
         return e.comment;
     case CodeNumColumn:
-        return e.codeNum;
+        // Digits only, as the count panels show them, not grouped by the desktop's locale.
+        return QString::number(e.codeNum);
     default:
         return {};
     }
@@ -165,9 +168,8 @@ TListCatalog::TListCatalog(Workspace &ws, QWidget *parent) : QDialog(parent), m_
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->hide();
-    m_grid->setColumnWidth(CatalogueModel::NameColumn, 82);
-    m_grid->setColumnWidth(CatalogueModel::ExtColumn, 38);
-    m_grid->setColumnWidth(CatalogueModel::PathColumn, 145);
+    // A record is one line; the columns grow to their texts instead (fitColumns).
+    m_grid->setWordWrap(false);
     m_grid->installEventFilter(this);
     connect(m_grid, &QAbstractItemView::doubleClicked, this, [this]() { openCurrent(); });
     layout->addWidget(m_grid, 1);
@@ -234,19 +236,16 @@ void TListCatalog::activate(Kind kind, const QString &caption)
     m_result = true;
     const bool lists = kind == Kind::Lists;
     m_modeMenu->setVisible(lists);
-    m_grid->setColumnWidth(CatalogueModel::CommentColumn, lists ? 183 : 234);
     m_grid->setColumnHidden(CatalogueModel::CodeNumColumn, !lists);
-    // The number of codes is shown whole, up to seven digits, in whatever font the grid has now.
-    const int cellMargins =
-        2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1);
-    m_grid->setColumnWidth(
-        CatalogueModel::CodeNumColumn,
-        std::max({kCodeNumDesignWidth, CountLabel::widestCount(m_grid->fontMetrics()) + cellMargins,
-                  m_grid->horizontalHeader()->sectionSizeHint(CatalogueModel::CodeNumColumn)}));
     setMode(CombineMode::Replace);
     if (!lists)
         m_modeStatus->clear();
     refreshCatalogue();
+    // The window grows to show whole records, as far as the screen allows.
+    const int records = m_grid->horizontalHeader()->length() + 2 * m_grid->frameWidth() +
+                        m_grid->verticalScrollBar()->sizeHint().width();
+    const int room = screen() ? screen()->availableGeometry().width() : width();
+    resize(std::clamp(records, width(), std::max(width(), room)), height());
     show();
     raise();
     activateWindow();
@@ -265,10 +264,31 @@ void TListCatalog::refreshCatalogue()
         m_ws.ui.error(QStringLiteral("Прочитать каталог не удалось :("));
     }
     m_model->setEntries(std::move(entries));
+    fitColumns();
     if (m_model->rowCount() > 0)
         m_grid->setCurrentIndex(m_model->index(0, 0));
     m_countStatus->setText((m_kind == Kind::Lists ? kListCount : kReportCount) +
                            QString::number(m_model->rowCount()));
+}
+
+void TListCatalog::fitColumns()
+{
+    // Each column keeps its design width, or is as wide as its title and its widest record need in the
+    // grid's font, whichever is more: nothing is cut, and a wide catalogue scrolls sideways.
+    const bool lists = m_kind == Kind::Lists;
+    // The number of codes is shown whole up to seven digits, however many the records have now.
+    const int cellMargins =
+        2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1);
+    const int design[CatalogueModel::ColumnCount] = {
+        82,
+        38,
+        145,
+        m_grid->horizontalHeader()->defaultSectionSize(),
+        lists ? 183 : 234,
+        std::max(kCodeNumDesignWidth, CountLabel::widestCount(m_grid->fontMetrics()) + cellMargins)};
+    m_grid->resizeColumnsToContents();
+    for (int c = 0; c < CatalogueModel::ColumnCount; ++c)
+        m_grid->setColumnWidth(c, std::max(m_grid->columnWidth(c), design[c]));
 }
 
 const CatalogueEntry *TListCatalog::currentEntry() const

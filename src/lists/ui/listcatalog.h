@@ -98,6 +98,7 @@ protected:
 
 private:
     void activate(Kind kind, const QString &caption);
+    void fitColumns();
     // The stale-entry prompt when the current row's file is gone; false then.
     [[nodiscard]] bool fileIsThere(const QString &fileName);
     void copyOrMove(bool move);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QEvent>
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,6 +17,7 @@
 #include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QVBoxLayout>
 
 namespace vorn {
@@ -262,6 +264,43 @@ TReportClass::TReportClass(QWidget *parent) : QDialog(parent)
             [this]() { loadEditors(m_columnsWidth->currentRow()); });
 
     formActivate(false);
+    fitLists();
+}
+
+void TReportClass::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitLists();
+}
+
+void TReportClass::fitLists()
+{
+    // The lists are never narrower than the parameter names and widths they show, and the level list
+    // shows every level, in the dialog's font now; the dialog grows to hold them.
+    // At most three parameters: the lists never scroll.
+    const auto widest = [](const QListWidget *list, const QStringList &texts) {
+        int width = list->sizeHintForColumn(0);
+        for (const QString &text : texts) {
+            // Measured as the list measures its items.
+            QStyleOptionViewItem item;
+            item.initFrom(list);
+            item.font = list->font();
+            item.fontMetrics = list->fontMetrics();
+            item.text = text;
+            item.features = QStyleOptionViewItem::HasDisplay;
+            width = std::max(
+                width,
+                list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), list).width());
+        }
+        return width + 2 * list->frameWidth();
+    };
+    const QStringList parameters{kParameterCode, kParameterName, kParameterNote};
+    for (QListWidget *list : {m_parameters, m_reportParameters, m_columnsName})
+        list->setMinimumWidth(widest(list, parameters));
+    m_columnsWidth->setMinimumWidth(widest(m_columnsWidth, {QStringLiteral("200")}));
+    m_levels->setMinimumSize(widest(m_levels, {}),
+                             m_levels->count() * m_levels->sizeHintForRow(0) + 2 * m_levels->frameWidth());
 }
 
 // ---------------------------------------------------------------------------------------------- opening

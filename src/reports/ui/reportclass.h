@@ -59,8 +59,10 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void fitLists();
     void refillParameters(int last);
     void appendColumn(const QString &parameter);
     void selectColumn(int row);

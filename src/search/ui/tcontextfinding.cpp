@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStringListModel>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace vorn {
@@ -26,18 +27,60 @@ const char *const kRegionNames[ContextSearch::kRegionCount] = {"MSRGroup", "MSRD
                                                                "MSRPost", "MSRExcl"};
 constexpr int kListColumns = 5;
 
-// Lays the codes out in five columns that fill the width, scrolled sideways.
+// The widest code of the classifiers, as the panels measure it.
+const QString kCodeSample = QStringLiteral("00.00.00.000");
+
+// Lays the codes out in five columns that fill the width, scrolled sideways. A column is never narrower
+// than the widest code found needs in the list's font, so that no code is cut: fewer columns are seen
+// at a time instead.
 class FoundListView : public QListView
 {
 public:
     using QListView::QListView;
 
+    // The width of one column that shows `text` whole.
+    int columnWidth(const QString &text) const
+    {
+        const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+        return fontMetrics().horizontalAdvance(text) + margins + 2;
+    }
+    void fitGrid()
+    {
+        int widest = 0;
+        if (model())
+            for (int r = 0; r < model()->rowCount(); ++r)
+                widest = std::max(widest, columnWidth(model()->index(r, 0).data().toString()));
+        m_widest = widest;
+        layOut();
+    }
+
+    // Five columns of the longest codes.
+    QSize sizeHint() const override
+    {
+        return {kListColumns * columnWidth(kCodeSample) + 2 * frameWidth(), QListView::sizeHint().height()};
+    }
+
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QListView::resizeEvent(event);
-        setGridSize(QSize(std::max(20, viewport()->width() / kListColumns), fontMetrics().height() + 2));
+        layOut();
     }
+    void changeEvent(QEvent *event) override
+    {
+        QListView::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            fitGrid();
+    }
+
+private:
+    void layOut()
+    {
+        setGridSize(
+            QSize(std::max({20, viewport()->width() / kListColumns, m_widest}), fontMetrics().height() + 2));
+    }
+
+    int m_widest = 0;
 };
 } // namespace
 
@@ -48,7 +91,7 @@ TContextFinding::TContextFinding(Workspace &ws, QWidget *parent) : QDialog(paren
     setWindowTitle(QStringLiteral("Контекстный поиск"));
     resize(360, 640);
 
-    auto *bar = new QMenuBar(this);
+    auto *bar = m_menuBar = new QMenuBar(this);
     bar->setObjectName(QStringLiteral("MainMenu1"));
     const auto topMenu = [&](const QString &name, const QString &caption) {
         QMenu *menu = bar->addMenu(caption);
@@ -190,6 +233,8 @@ int TContextFinding::openModal(bool wholeClassifier)
                                    : QStringLiteral("Поиск в найденном"));
     m_search.open(wholeClassifier);
     formActivate();
+    // Wide enough for every menu and for five columns of the longest codes, in the window's font now.
+    resize(std::max({width(), sizeHint().width(), m_menuBar->sizeHint().width()}), height());
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     return exec();
@@ -218,6 +263,7 @@ void TContextFinding::showFound()
 {
     // One pass: the model takes the whole list at once.
     m_foundModel->setStringList(m_search.found());
+    static_cast<FoundListView *>(m_foundList)->fitGrid();
     const QString count = QString::number(m_search.found().size());
     setSpokenText(m_count, count, QStringLiteral("Кодов: ") + count);
     m_execMenu->menuAction()->setEnabled(m_search.executeEnabled());

@@ -10,6 +10,7 @@ class QComboBox;
 class QLabel;
 class QListView;
 class QMenu;
+class QMenuBar;
 class QPushButton;
 class QStringListModel;
 
@@ -57,6 +58,7 @@ private:
     Workspace &m_ws;
     ContextSearch m_search;
     QHash<QString, QAction *> m_actions;
+    QMenuBar *m_menuBar = nullptr;
     QMenu *m_execMenu = nullptr;
     QComboBox *m_contextString = nullptr;
     QPushButton *m_searchButton = nullptr;
