@@ -171,6 +171,26 @@ private slots:
         QCOMPARE(set.value().columns(), f.ws.classifier->topLevel().columns());
     }
 
+    // A classifier database made without the index on the parent link gives the same rows, only slower.
+    void withoutParentIndex()
+    {
+        Fixture f(deepClassifierRows());
+        const vorn::Result<RowSet> indexed = f.ws.classifier->subtree("01.11.1", f.ws.maxLevel);
+        VORN_VERIFY_OK(indexed);
+        {
+            Database rw;
+            rw.open(f.env.classifierFile(), Database::Mode::ReadWrite);
+            QCOMPARE(rw.exec(QStringLiteral("DROP INDEX \"OKVED_REL_KOD\"")), 0);
+            QVERIFY(rw.query(QStringLiteral("SELECT name FROM pragma_index_list('OKVED') WHERE name LIKE "
+                                            "'%REL_KOD'"))
+                        .isEmpty());
+        }
+        const vorn::Result<RowSet> scanned = f.ws.classifier->subtree("01.11.1", f.ws.maxLevel);
+        VORN_VERIFY_OK(scanned);
+        QCOMPARE(prefixrule::codesOf(scanned.value()), prefixrule::codesOf(indexed.value()));
+        QCOMPARE(scanned.value().recordCount(), 11);
+    }
+
     // A classifier whose deep codes do not begin with their parent's: the codes below come by the parent
     // link, and each command acts on all of them.
     void deepClassifier_data()
