@@ -11,6 +11,8 @@ namespace vorn {
 namespace {
 const QString kNoLevelBelow = QStringLiteral("Ниже уровней нет");
 const QString kWait = QStringLiteral("Формируется список. Ждите...");
+const QString kReadFailed =
+    QStringLiteral("Операция не выполнена: ошибка базы данных.\nПодробности записаны в журнал ошибок.");
 
 // Moves the progress bar only when the percentage changes: a walk over 100,000 codes stays cheap.
 class ProgressSteps
@@ -101,6 +103,8 @@ DescendantExpansion::Result DescendantExpansion::run(ExpansionMode mode)
     }
     if (result == Result::BrokenHierarchy)
         m_ws.ui.error(broken);
+    if (result == Result::Failed)
+        m_ws.ui.error(kReadFailed);
     if (result == Result::Refused)
         return result; // the rollback has shown the list of the snapshot
     // Mark and unmark keep the current code where the user left it; the list command starts at the top.

@@ -25,7 +25,7 @@ public:
         NothingBelow,    // "Ниже уровней нет" after the snapshot
         Refused,         // the rebuilt list was refused and rolled back
         BrokenHierarchy, // the parent links form a cycle: said so, the list as it was
-        Failed           // the subtree could not be read (logged)
+        Failed           // the subtree could not be read: said so and logged, the list as it was
     };
 
     explicit DescendantExpansion(Workspace &ws) : m_ws(ws) {}

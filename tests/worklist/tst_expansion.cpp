@@ -477,6 +477,9 @@ private slots:
             QCOMPARE(f.codes(), codes);
             QCOMPARE(f.list().currentCode(), current);
             QVERIFY(readFile(f.env.errorLog()).contains("Отказ базы данных"));
+            QCOMPARE(f.ui.take(),
+                     QStringList{"error: Операция не выполнена: ошибка базы данных.\nПодробности "
+                                 "записаны в журнал ошибок."});
             QCOMPARE(f.currentMoved, 1);
         }
         if (DescendantExpansion::Result(result) == DescendantExpansion::Result::Refused) {
