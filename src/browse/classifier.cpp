@@ -85,8 +85,7 @@ RowSet Classifier::rowsOf(const CodeSet &selected, const CodeSet &unselected) co
                       {Database::jsonArray(codes)});
 }
 
-Result<RowSet> Classifier::subtree(const QString &code, int maxLevel, const QString &where,
-                                   const QVariantList &params) const
+QString Classifier::subtreeSql(const QString &where) const
 {
     // A step down finds the children of the codes of the step before through the REL_KOD index. A sound
     // hierarchy ends within maxLevel - 1 steps from any code; the walk stops after maxLevel, so that a
@@ -100,13 +99,18 @@ Result<RowSet> Classifier::subtree(const QString &code, int maxLevel, const QStr
                   QStringLiteral(" c ON c.REL_KOD = w.walk_code\n WHERE w.walk_depth < ?)\n"
                                  "SELECT t.*, w.walk_depth FROM walk w JOIN ") +
                   m_sqlTable + QStringLiteral(" t ON t.K_O_D = w.walk_code");
-    QVariantList values{code, maxLevel};
-    if (!where.isEmpty()) {
+    if (!where.isEmpty())
         sql += QStringLiteral("\n WHERE w.walk_depth >= ? OR (") + where + QLatin1Char(')');
+    return sql + QStringLiteral("\n ORDER BY w.walk_depth > 0, t.K_O_D");
+}
+
+Result<RowSet> Classifier::subtree(const QString &code, int maxLevel, const QString &where,
+                                   const QVariantList &params) const
+{
+    QVariantList values{code, maxLevel};
+    if (!where.isEmpty())
         values << maxLevel << params;
-    }
-    sql += QStringLiteral("\n ORDER BY w.walk_depth > 0, t.K_O_D");
-    const RowSet walked = m_db.query(sql, values);
+    const RowSet walked = m_db.query(subtreeSql(where), values);
 
     // The rows without the depth, which only the check below reads.
     const RowData &in = *walked.data();

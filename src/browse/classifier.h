@@ -48,6 +48,9 @@ public:
     // kBrokenHierarchy when it finds codes that deep (parent links that form a cycle).
     [[nodiscard]] Result<RowSet> subtree(const QString &code, int maxLevel, const QString &where = {},
                                          const QVariantList &params = {}) const;
+    // The statement subtree() runs, with the depth of each row as a last column; its parameters are the
+    // code and maxLevel, then with a `where` maxLevel again and the condition's own.
+    QString subtreeSql(const QString &where = {}) const;
     static const QString kBrokenHierarchy;
 
 private:
