@@ -28,7 +28,8 @@ struct Data
 {
     QString folder;
     QString classifierFile;
-    QString wideClassifierFile; // one parent with 1,000 children
+    QString unnestedClassifierFile; // the same tree, no code beginning with its parent's
+    QString wideClassifierFile;     // one parent with 1,000 children
     QString table = QStringLiteral("REVO_VI");
     int codeCount = 0;
     QStringList allCodes; // every code of the large classifier, in code order

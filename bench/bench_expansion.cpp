@@ -11,19 +11,24 @@ namespace vorn::bench {
 namespace {
 struct ExpansionBench
 {
-    BenchWorkspace session{true};
+    explicit ExpansionBench(const QString &file) : session(true, file) {}
+    BenchWorkspace session;
     RowSet topLevel = session.ws.classifier->topLevel();
 };
 
 std::unique_ptr<ExpansionBench> g_expansion;
+std::unique_ptr<ExpansionBench> g_unnested;
 
-ExpansionBench &expansionBench()
+// On the large classifier, or on its copy whose codes do not nest.
+ExpansionBench &expansionBench(bool nested = true)
 {
-    if (!g_expansion) {
-        g_expansion = std::make_unique<ExpansionBench>();
-        atExit([]() { g_expansion.reset(); });
+    std::unique_ptr<ExpansionBench> &bench = nested ? g_expansion : g_unnested;
+    if (!bench) {
+        bench =
+            std::make_unique<ExpansionBench>(nested ? data().classifierFile : data().unnestedClassifierFile);
+        atExit([slot = &bench]() { slot->reset(); });
     }
-    return *g_expansion;
+    return *bench;
 }
 
 // The second, small classifier: a node with 1,000 children cannot be made in the large one, whose code
@@ -67,36 +72,50 @@ QString treeSql(const QString &where)
 void registerExpansion(std::vector<Comparison> &out)
 {
     // Mark mode on a level-1 code of the top level: the code and everything below it join the list,
-    // marked, with the undo snapshot taken first. Raw: reading the subtree, then the rows of the list
-    // that results.
-    for (const Branch &branch : {kBranch12500, kBranch25000, kBranch50000}) {
-        const QString code = QString::fromLatin1(branch.code);
-        Comparison c;
-        c.name = QStringLiteral("expand_mark_") + QString::number(branch.size);
-        c.repeats = 2;
-        c.setup = [code]() {
-            ExpansionBench &b = expansionBench();
-            WorkingList &list = b.session.ws.list;
-            list.replaceRows(b.topLevel.clone());
-            // The code was taken from the generated top level, so it is there.
-            (void)list.locate(code, false);
-        };
-        // Timed only: the tests check the outcome.
-        c.app = []() { (void)DescendantExpansion(expansionBench().session.ws).run(ExpansionMode::Mark); };
-        // The codes of the resulting list, as the rebuild binds them.
-        QStringList resultCodes = generatedCodes(data().classifierFile, data().table, 1);
-        const qsizetype start = data().allCodes.indexOf(code);
-        resultCodes += data().allCodes.mid(start + 1, branch.size - 1);
-        const QString resultJson = Database::jsonArray(resultCodes);
-        const QString prefix = code.left(4);
-        c.raw = [prefix, resultJson]() {
-            RawSqlite &raw = expansionBench().session.raw;
-            raw.readAll(QStringLiteral("SELECT * FROM ") + sqlTable() +
-                            QStringLiteral("\n WHERE K_O_D >= ? AND K_O_D < ?\n ORDER BY K_O_D"),
-                        {prefix, QString(prefix.left(3) + QLatin1Char('!'))});
-            raw.readAll(rowsOfCodesSql(), {resultJson});
-        };
-        out.push_back(c);
+    // marked, with the undo snapshot taken first. Raw: the same walk down the parent link, then the rows
+    // of the list that results. Once on the classifier whose codes nest by prefix, once on the same tree
+    // whose codes do not, where a branch lies scattered over the table.
+    for (const bool nested : {true, false}) {
+        const QString file = nested ? data().classifierFile : data().unnestedClassifierFile;
+        const QStringList topCodes = generatedCodes(file, data().table, 1);
+        for (const Branch &branch : {kBranch12500, kBranch25000, kBranch50000}) {
+            const QString code = branchCode(branch, nested);
+            Comparison c;
+            c.name = (nested ? QStringLiteral("expand_mark_") : QStringLiteral("expand_mark_unnested_")) +
+                     QString::number(branch.size);
+            c.repeats = 2;
+            c.setup = [code, nested]() {
+                ExpansionBench &b = expansionBench(nested);
+                WorkingList &list = b.session.ws.list;
+                list.replaceRows(b.topLevel.clone());
+                // The code was taken from the generated top level, so it is there.
+                (void)list.locate(code, false);
+            };
+            // Timed only: the tests check the outcome.
+            c.app = [nested]() {
+                (void)DescendantExpansion(expansionBench(nested).session.ws).run(ExpansionMode::Mark);
+            };
+            // The statement the program walks with, and the codes of the resulting list as the rebuild
+            // binds them, read once here.
+            Database classifierDb;
+            classifierDb.open(file, Database::Mode::ReadOnly);
+            const Classifier classifier(classifierDb, data().table);
+            const int maxLevel = classifier.readMaxLevel();
+            const QString walk = classifier.subtreeSql();
+            RawSqlite once(file);
+            QStringList resultCodes = topCodes;
+            once.readAll(walk, {code, maxLevel});
+            for (const std::vector<std::string> &row : once.rows)
+                if (!topCodes.contains(QString::fromStdString(row.front())))
+                    resultCodes << QString::fromStdString(row.front());
+            const QString resultJson = Database::jsonArray(resultCodes);
+            c.raw = [nested, walk, code, maxLevel, resultJson]() {
+                RawSqlite &raw = expansionBench(nested).session.raw;
+                raw.readAll(walk, {code, maxLevel});
+                raw.readAll(rowsOfCodesSql(), {resultJson});
+            };
+            out.push_back(c);
+        }
     }
 
     // The tree's top level, each code with its answer to "are there codes below?".

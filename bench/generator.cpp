@@ -1,6 +1,7 @@
 #include "generator.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <sqlite3.h>
 
@@ -140,9 +141,43 @@ QStringList readCodes(const QString &path, const QString &table, int level)
 }
 } // namespace
 
-void generateClassifier(const QString &path, const QString &table, int count)
+QString unnestedCode(int index)
+{
+    // A multiplier prime to 10^10 numbers the rows one to one, far apart.
+    constexpr qint64 kRange = 10000000000LL;
+    const qint64 n = (qint64(index) * 7919 + 12345) % kRange;
+    return QStringLiteral("%1 %2")
+        .arg(n / 10000000, 3, 10, QLatin1Char('0'))
+        .arg(n % 10000000, 7, 10, QLatin1Char('0'));
+}
+
+QString branchCode(const Branch &branch, bool nested)
+{
+    if (nested)
+        return QString::fromLatin1(branch.code);
+    // The branches are written one after the other, in this order.
+    int start = 0;
+    for (const Branch &b : {kBranch50000, kBranch25000, kBranch12500}) {
+        if (b.size == branch.size)
+            return unnestedCode(start);
+        start += b.size;
+    }
+    return {};
+}
+
+void generateClassifier(const QString &path, const QString &table, int count, bool nested)
 {
     TableWriter writer(path, table);
+    QHash<QString, QString> renamed; // the nested code -> the code written, without nesting
+    const auto add = [&](const QString &c, const QString &parent, int level) {
+        if (nested) {
+            writer.add(c, parent, level);
+            return;
+        }
+        const QString code = unnestedCode(writer.written());
+        renamed.insert(c, code);
+        writer.add(code, parent.isEmpty() ? QString() : renamed.value(parent), level);
+    };
     // Level-1 branches of given sizes: three that the subtree commands are timed on, then branches of
     // 10 x 5 x 5 x 5 x 7 codes below a level-1 code (10,311 codes) up to the count. A branch is filled
     // depth first and cut where its size is reached, so every code keeps the prefix of its ancestors.
@@ -150,21 +185,21 @@ void generateClassifier(const QString &path, const QString &table, int count)
         const int end = writer.written() + std::min(count - writer.written(), branchSize(a - 1));
         const auto room = [&]() { return writer.written() < end; };
         const QString c1 = code(a, 0, 0, 0, 0, 0);
-        writer.add(c1, QString(), 1);
+        add(c1, QString(), 1);
         for (int b = 1; b <= 99 && room(); ++b) {
             const QString c2 = code(a, b, 0, 0, 0, 0);
-            writer.add(c2, c1, 2);
+            add(c2, c1, 2);
             for (int c = 1; c <= 5 && room(); ++c) {
                 const QString c3 = code(a, b, c, 0, 0, 0);
-                writer.add(c3, c2, 3);
+                add(c3, c2, 3);
                 for (int d = 1; d <= 5 && room(); ++d) {
                     const QString c4 = code(a, b, c, d, 0, 0);
-                    writer.add(c4, c3, 4);
+                    add(c4, c3, 4);
                     for (int e = 1; e <= 5 && room(); ++e) {
                         const QString c5 = code(a, b, c, d, e, 0);
-                        writer.add(c5, c4, 5);
+                        add(c5, c4, 5);
                         for (int f = 1; f <= 7 && room(); ++f)
-                            writer.add(code(a, b, c, d, e, f), c5, 6);
+                            add(code(a, b, c, d, e, f), c5, 6);
                     }
                 }
             }

@@ -20,7 +20,13 @@ inline constexpr Branch kBranch12500{"003 0000000", 12500};
 // level 1 and its first n + 4 characters at levels 2 to 4, as the subtree searches expect. The first three
 // level-1 branches hold exactly the codes of kBranch50000, kBranch25000 and kBranch12500 (when the count
 // allows). Names are Russian words, a third of the codes have a note.
-void generateClassifier(const QString &path, const QString &table, int count);
+// With `nested` false the same tree is written with every code replaced by unnestedCode() of its place
+// in the writing order: no code begins with its parent's, and a branch's codes lie scattered over the
+// code order, as the deep codes of some classifiers do.
+void generateClassifier(const QString &path, const QString &table, int count, bool nested = true);
+QString unnestedCode(int index);
+// The code of a timed branch in the classifier written with or without nesting.
+QString branchCode(const Branch &branch, bool nested);
 
 // A small classifier of one level-1 code with `children` children on level 2, every second of them with
 // one child on level 3, then a few other level-1 codes. The code form above allows at most 99 children

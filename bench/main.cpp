@@ -86,9 +86,13 @@ int main(int argc, char *argv[])
     vorn::ErrorLog::setFile(g_data.folder + QStringLiteral("/Error.log"));
     g_data.codeCount = 200000;
     g_data.classifierFile = g_data.folder + QStringLiteral("/classifier-200000-v2.sqlite");
+    g_data.unnestedClassifierFile = g_data.folder + QStringLiteral("/classifier-200000-unnested-v1.sqlite");
     g_data.wideClassifierFile = g_data.folder + QStringLiteral("/classifier-wide-1000-v1.sqlite");
     ensureGenerated(g_data.classifierFile,
                     [](const QString &path) { generateClassifier(path, g_data.table, g_data.codeCount); });
+    ensureGenerated(g_data.unnestedClassifierFile, [](const QString &path) {
+        generateClassifier(path, g_data.table, g_data.codeCount, false);
+    });
     ensureGenerated(g_data.wideClassifierFile,
                     [](const QString &path) { generateWideClassifier(path, g_data.table, 1000); });
     g_data.allCodes = generatedCodes(g_data.classifierFile, g_data.table);

@@ -21,15 +21,16 @@ struct BenchWorkspace
     SettingsStore store{QString(), QString()};
     Workspace ws{ui, store, QString()};
     std::unique_ptr<UndoJournal> journal;
-    RawSqlite raw{data().classifierFile};
+    RawSqlite raw;
 
-    explicit BenchWorkspace(bool undo)
+    // On the large generated classifier, or on the one in `file`.
+    explicit BenchWorkspace(bool undo, const QString &file = data().classifierFile) : raw(file)
     {
         const QString work = data().folder + QStringLiteral("/work/");
         QDir().mkpath(work);
         ws.config.upgradeFolder = work;
         ws.config.classifierTable = data().table;
-        ws.classifierDb.open(data().classifierFile, Database::Mode::ReadOnly);
+        ws.classifierDb.open(file, Database::Mode::ReadOnly);
         ws.classifier = std::make_unique<Classifier>(ws.classifierDb, data().table);
         ws.maxLevel = ws.classifier->readMaxLevel();
         ws.undoEnabled = undo;

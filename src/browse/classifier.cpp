@@ -1,6 +1,11 @@
 #include "browse/classifier.h"
 
+#include <memory>
+
 namespace vorn {
+
+const QString Classifier::kBrokenHierarchy =
+    QStringLiteral("Операция не выполнена: в классификаторе нарушена иерархия кодов");
 
 Classifier::Classifier(Database &db, const QString &table)
     : m_db(db), m_table(table), m_sqlTable(Database::quoteIdentifier(table))
@@ -78,6 +83,47 @@ RowSet Classifier::rowsOf(const CodeSet &selected, const CodeSet &unselected) co
     return m_db.query(QStringLiteral("SELECT * FROM ") + m_sqlTable + QStringLiteral(" WHERE\n ") +
                           inCodeSet(QStringLiteral("K_O_D")) + QStringLiteral("\n ORDER BY K_O_D"),
                       {Database::jsonArray(codes)});
+}
+
+QString Classifier::subtreeSql(const QString &where) const
+{
+    // A step down finds the children of the codes of the step before through the REL_KOD index. A sound
+    // hierarchy ends within maxLevel - 1 steps from any code; the walk stops after maxLevel, so that a
+    // cycle of parent links ends too, and the rows that deep tell of it. They are read whatever `where`
+    // says, so that a search finds the damage even when nothing matches.
+    QString sql = QStringLiteral("WITH RECURSIVE walk(walk_code, walk_depth) AS (\n SELECT K_O_D, 0 FROM ") +
+                  m_sqlTable +
+                  QStringLiteral(" WHERE K_O_D = ?\n UNION ALL\n SELECT c.K_O_D, w.walk_depth + 1 FROM walk w"
+                                 " JOIN ") +
+                  m_sqlTable +
+                  QStringLiteral(" c ON c.REL_KOD = w.walk_code\n WHERE w.walk_depth < ?)\n"
+                                 "SELECT t.*, w.walk_depth FROM walk w JOIN ") +
+                  m_sqlTable + QStringLiteral(" t ON t.K_O_D = w.walk_code");
+    if (!where.isEmpty())
+        sql += QStringLiteral("\n WHERE w.walk_depth >= ? OR (") + where + QLatin1Char(')');
+    return sql + QStringLiteral("\n ORDER BY w.walk_depth > 0, t.K_O_D");
+}
+
+Result<RowSet> Classifier::subtree(const QString &code, int maxLevel, const QString &where,
+                                   const QVariantList &params) const
+{
+    QVariantList values{code, maxLevel};
+    if (!where.isEmpty())
+        values << maxLevel << params;
+    const RowSet walked = m_db.query(subtreeSql(where), values);
+
+    // The rows without the depth, which only the check below reads.
+    const RowData &in = *walked.data();
+    const qsizetype depthColumn = in.columns.size() - 1;
+    auto out = std::make_shared<RowData>();
+    out->columns = in.columns.mid(0, depthColumn);
+    out->rows.reserve(in.rows.size());
+    for (const QVector<QVariant> &row : in.rows) {
+        if (row.at(depthColumn).toInt() >= maxLevel)
+            return Result<RowSet>::failure(kBrokenHierarchy);
+        out->rows.emplace_back(row.constBegin(), row.constEnd() - 1);
+    }
+    return Result<RowSet>::success(RowSet(std::move(out)));
 }
 
 } // namespace vorn

@@ -41,6 +41,18 @@ public:
     // The rows of the codes of both sets, each once; the top level when both are empty.
     RowSet rowsOf(const CodeSet &selected, const CodeSet &unselected) const;
 
+    // The code and every code below it, at every lower level, found by the parent link (REL_KOD) in one
+    // statement: the code's own row first, then the others in code order. `where`, a condition on the
+    // table's columns with its `params`, keeps only the rows that meet it. `maxLevel` is the classifier's
+    // deepest level: no code lies more levels below another, so the walk goes no deeper, and fails with
+    // kBrokenHierarchy when it finds codes that deep (parent links that form a cycle).
+    [[nodiscard]] Result<RowSet> subtree(const QString &code, int maxLevel, const QString &where = {},
+                                         const QVariantList &params = {}) const;
+    // The statement subtree() runs, with the depth of each row as a last column; its parameters are the
+    // code and maxLevel, then with a `where` maxLevel again and the condition's own.
+    QString subtreeSql(const QString &where = {}) const;
+    static const QString kBrokenHierarchy;
+
 private:
     Database &m_db;
     QString m_table;

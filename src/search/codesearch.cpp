@@ -1,7 +1,6 @@
 #include "search/codesearch.h"
 
 #include "data/errorlog.h"
-#include "search/levelcodeprefix.h"
 #include "search/likepattern.h"
 #include "workspace/workspace.h"
 
@@ -115,7 +114,16 @@ void CodeSearch::searchGroupNames(bool fromTop)
         if (m_text.trimmed().isEmpty() || (!fromTop && list.isEmpty())) {
             setMatches(RowSet());
         } else {
-            found = queryGroupNames(m_text, fromTop);
+            const Result<bool> queried = queryGroupNames(m_text, fromTop);
+            if (!queried.ok()) {
+                // Nothing to continue with: F3 finds nothing either.
+                setMatches(RowSet());
+                m_scan.clear();
+                m_scanPos = 0;
+                m_ws.ui.error(queried.error());
+                return;
+            }
+            found = queried.value();
         }
         startListScan();
         list.setCurrentRow(0);
@@ -222,28 +230,32 @@ bool CodeSearch::queryClassifierCodes(const QString &text, bool exact)
     return !m_matches.isEmpty();
 }
 
-bool CodeSearch::queryGroupNames(const QString &text, bool fromTop)
+Result<bool> CodeSearch::queryGroupNames(const QString &text, bool fromTop)
 {
     const Classifier &c = *m_ws.classifier;
-    QString sql = QStringLiteral("SELECT K_O_D, INTERPRET\n FROM ") + c.sqlTable() +
-                  QStringLiteral("\n WHERE INTERPRET LIKE ?") + likeEscapeClause();
+    QString where = QStringLiteral("INTERPRET LIKE ?") + likeEscapeClause();
     QVariantList params{likeContains(text)};
     const WorkingList &list = m_ws.list;
-    if (!fromTop && !list.isEmpty()) {
-        const int level = list.levelAt(list.currentRow());
-        const QString code = list.currentCode();
-        if (searchesChildrenAboveLastLevel(m_ws.config.classifierIndex) && level == m_ws.maxLevel - 1) {
-            sql += QStringLiteral("\n and REL_KOD = ?");
-            params << code;
-        } else {
-            sql += QStringLiteral("\n and K_O_D LIKE ?") + likeEscapeClause() +
-                   QStringLiteral("\n and NUM_UR >= ?");
-            params << likeStartsWith(levelCodePrefix(code, level)) << level;
-        }
+    if (fromTop || list.isEmpty()) {
+        setMatches(c.database().query(QStringLiteral("SELECT K_O_D, INTERPRET\n FROM ") + c.sqlTable() +
+                                          QStringLiteral("\n WHERE ") + where +
+                                          QStringLiteral("\n ORDER BY K_O_D"),
+                                      params));
+        return Result<bool>::success(!m_matches.isEmpty());
     }
-    sql += QStringLiteral("\n ORDER BY K_O_D");
-    setMatches(c.database().query(sql, params));
-    return !m_matches.isEmpty();
+    // The codes below the current code, the code itself among them; only its children for the
+    // classifiers searched that way on the level above the last.
+    const int level = list.levelAt(list.currentRow());
+    const QString code = list.currentCode();
+    if (searchesChildrenAboveLastLevel(m_ws.config.classifierIndex) && level == m_ws.maxLevel - 1) {
+        where += QStringLiteral(" AND REL_KOD = ?");
+        params << code;
+    }
+    Result<RowSet> below = c.subtree(code, m_ws.maxLevel, where, params);
+    if (!below.ok())
+        return Result<bool>::failure(below.error());
+    setMatches(below.value());
+    return Result<bool>::success(!m_matches.isEmpty());
 }
 
 bool CodeSearch::locateInList(const QString &code)

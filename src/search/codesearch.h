@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/rowset.h"
+#include "platform/result.h"
 
 #include <QHash>
 #include <QString>
@@ -42,8 +43,9 @@ public:
 
     // Fills the classifier matches: the code itself, or the codes containing the text (in code order).
     [[nodiscard]] bool queryClassifierCodes(const QString &text, bool exact);
-    // Codes and names containing the text, from the top or below the current code of the list.
-    [[nodiscard]] bool queryGroupNames(const QString &text, bool fromTop);
+    // Fills the classifier matches: the codes whose names contain the text, in the whole classifier or
+    // below the current code of the list. Whether any matched; fails when the codes below cannot be told.
+    [[nodiscard]] Result<bool> queryGroupNames(const QString &text, bool fromTop);
     [[nodiscard]] bool locateInList(const QString &code);
     void addCodeToList(const QString &code);
     [[nodiscard]] bool nextCodeInList(const QString &text);

@@ -30,10 +30,4 @@ inline QString likeContains(const QString &text)
     return QLatin1Char('%') + escapeLike(text) + QLatin1Char('%');
 }
 
-// Pattern for "begins with the text".
-inline QString likeStartsWith(const QString &text)
-{
-    return escapeLike(text) + QLatin1Char('%');
-}
-
 } // namespace vorn

@@ -2,7 +2,6 @@
 
 #include "browse/classifier.h"
 #include "data/errorlog.h"
-#include "search/levelcodeprefix.h"
 #include "workspace/workspace.h"
 
 #include <algorithm>
@@ -12,27 +11,8 @@ namespace vorn {
 namespace {
 const QString kNoLevelBelow = QStringLiteral("Ниже уровней нет");
 const QString kWait = QStringLiteral("Формируется список. Ждите...");
-
-// The level whose codes below are found by the parent link rather than by a prefix.
-constexpr int kParentLinkLevel = 5;
-
-// The smallest text greater than every text that begins with `prefix` (in code point order, which is
-// the byte order of UTF-8 the engine compares by); empty when there is none.
-QString prefixEnd(const QString &prefix)
-{
-    QList<uint> points = prefix.toUcs4();
-    while (!points.isEmpty()) {
-        uint &last = points.last();
-        if (last < 0x10FFFF) {
-            ++last;
-            if (last >= 0xD800 && last <= 0xDFFF)
-                last = 0xE000;
-            return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), points.size());
-        }
-        points.removeLast();
-    }
-    return {};
-}
+const QString kReadFailed =
+    QStringLiteral("Операция не выполнена: ошибка базы данных.\nПодробности записаны в журнал ошибок.");
 
 // Moves the progress bar only when the percentage changes: a walk over 100,000 codes stays cheap.
 class ProgressSteps
@@ -55,30 +35,6 @@ private:
 };
 } // namespace
 
-QString DescendantExpansion::subtreePrefix(const QString &code, int level)
-{
-    if (level >= 1 && level < kParentLinkLevel)
-        return levelCodePrefix(code, level);
-    return code;
-}
-
-RowSet DescendantExpansion::subtree(const Classifier &classifier, const QString &code, int level)
-{
-    const QString select = QStringLiteral("SELECT * FROM ") + classifier.sqlTable();
-    if (level == kParentLinkLevel)
-        return classifier.database().query(
-            select + QStringLiteral("\n WHERE REL_KOD = ? OR K_O_D = ?\n ORDER BY K_O_D"), {code, code});
-    // Every code that begins with the prefix, as an index range rather than a pattern: no character of
-    // the code can act as a wildcard, and the engine reads only the rows of the subtree.
-    const QString prefix = subtreePrefix(code, level);
-    const QString end = prefixEnd(prefix);
-    if (end.isEmpty())
-        return classifier.database().query(select + QStringLiteral("\n WHERE K_O_D >= ?\n ORDER BY K_O_D"),
-                                           {prefix});
-    return classifier.database().query(
-        select + QStringLiteral("\n WHERE K_O_D >= ? AND K_O_D < ?\n ORDER BY K_O_D"), {prefix, end});
-}
-
 DescendantExpansion::Result DescendantExpansion::run(ExpansionMode mode)
 {
     WorkingList &list = m_ws.list;
@@ -97,11 +53,18 @@ DescendantExpansion::Result DescendantExpansion::run(ExpansionMode mode)
         list.captureCodeSets();
 
     Result result = Result::Done;
+    QString broken; // why the codes below cannot be told
     {
         BusyScope busy(m_ws.feedback, kWait);
         RowSet rows;
         try {
-            rows = subtree(*m_ws.classifier, code, level);
+            vorn::Result<RowSet> read = m_ws.classifier->subtree(code, m_ws.maxLevel);
+            if (read.ok()) {
+                rows = std::move(read).value();
+            } else {
+                broken = read.error();
+                result = Result::BrokenHierarchy;
+            }
         } catch (const DatabaseError &e) {
             ErrorLog::append(e.message());
             result = Result::Failed;
@@ -138,6 +101,10 @@ DescendantExpansion::Result DescendantExpansion::run(ExpansionMode mode)
         m_ws.ui.beep();
         m_ws.ui.information(kNoLevelBelow);
     }
+    if (result == Result::BrokenHierarchy)
+        m_ws.ui.error(broken);
+    if (result == Result::Failed)
+        m_ws.ui.error(kReadFailed);
     if (result == Result::Refused)
         return result; // the rollback has shown the list of the snapshot
     // Mark and unmark keep the current code where the user left it; the list command starts at the top.

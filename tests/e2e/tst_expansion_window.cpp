@@ -34,9 +34,31 @@ QStringList expansionRows()
 
 const QStringList kTop{"010 0000000", "020 0000000", "030 0000000"};
 
+const QStringList kBelowA{"A",
+                          "01",
+                          "01.1",
+                          "01.11",
+                          "01.11.1",
+                          "01.11.11",
+                          "01.11.11.110",
+                          "01.11.11.111",
+                          "01.11.11.112",
+                          "01.11.11.120",
+                          "01.11.12",
+                          "01.11.12.100",
+                          "01.11.12.110",
+                          "01.11.12.111",
+                          "01.11.12.119",
+                          "01.11.2",
+                          "01.2",
+                          "02"};
+
 struct Window
 {
-    Window() : env(expansionRows()), h(env) {}
+    explicit Window(const QStringList &rows = expansionRows(), const QString &key = QStringLiteral("OKVED"))
+        : env(rows, key), h(env)
+    {
+    }
     bool start()
     {
         if (!h.start())
@@ -96,14 +118,15 @@ private slots:
         QTest::addColumn<QStringList>("marked"); // the marks after it
         QTest::addColumn<QString>("current");    // the current code after it
         // clang-format off
-        QTest::newRow("level 1 of 11 characters: first 4")
+        QTest::newRow("level 1 of 11 characters: every level below")
             << QStringList{"010 0000000"} << QStringList{"020 0000000"} << "MAllDownCodes"
             << QStringList{"010 0000000", "010 0100000", "010 0110000", "010 0111000", "010 0111100", "010 0111101",
-                           "010 0111102", "010 0112000", "010 0120000", "010 0200000"}
+                           "010 0111102", "010 0112000", "010 0120000", "010 0200000", "099 9999991"}
             << QStringList{} << "010 0000000";
-        QTest::newRow("level 3: first 7")
+        QTest::newRow("level 3")
             << QStringList{"010 0000000", "010 0100000", "010 0110000"} << QStringList{} << "MAllDownCodes"
-            << QStringList{"010 0110000", "010 0111000", "010 0111100", "010 0111101", "010 0111102", "010 0112000"}
+            << QStringList{"010 0110000", "010 0111000", "010 0111100", "010 0111101", "010 0111102", "010 0112000",
+                           "099 9999991"}
             << QStringList{} << "010 0110000";
         QTest::newRow("level 5: itself and its children")
             << QStringList{"010 0000000", "010 0100000", "010 0110000", "010 0111000", "010 0111100"} << QStringList{}
@@ -112,9 +135,9 @@ private slots:
         QTest::newRow("mark: the subtree joins, marked")
             << QStringList{"010 0000000", "010 0100000"} << QStringList{"010 0200000"} << "TBAllDown"
             << QStringList{"010 0100000", "010 0110000", "010 0111000", "010 0111100", "010 0111101", "010 0111102",
-                           "010 0112000", "010 0120000", "010 0200000"}
+                           "010 0112000", "010 0120000", "010 0200000", "099 9999991"}
             << QStringList{"010 0100000", "010 0110000", "010 0111000", "010 0111100", "010 0111101", "010 0111102",
-                           "010 0112000", "010 0120000", "010 0200000"}
+                           "010 0112000", "010 0120000", "010 0200000", "099 9999991"}
             << "010 0100000";
         QTest::newRow("unmark: nothing of the subtree in the list")
             << QStringList{"010 0000000"} << QStringList{"020 0000000"} << "TBAllDownUn" << kTop
@@ -157,6 +180,129 @@ private slots:
         QVERIFY(!w.h.action("MUndo")->isEnabled());
     }
 
+    // A classifier whose deep codes do not begin with their parent's code, each command from the menu on
+    // each kind of code, then "Откат списка". The current code and the other code of its level are marked
+    // first, with the other codes of its level.
+    void deepClassifier_data()
+    {
+        QTest::addColumn<QStringList>("path");  // Enter through all but the last; the last is current
+        QTest::addColumn<QStringList>("below"); // the code and all below it; empty on the last level
+        QTest::addColumn<QString>("command");
+        struct Case
+        {
+            const char *name;
+            QStringList path;
+            QStringList below;
+        };
+        const QStringList toLevel5{"A", "01", "01.1", "01.11", "01.11.1"};
+        const QList<Case> cases{
+            {"level 1", {"A"}, kBelowA},
+            {"level 5, levels 6 to 9 below",
+             toLevel5,
+             {"01.11.1", "01.11.11", "01.11.11.110", "01.11.11.111", "01.11.11.112", "01.11.11.120",
+              "01.11.12", "01.11.12.100", "01.11.12.110", "01.11.12.111", "01.11.12.119"}},
+            {"level 7 with children",
+             toLevel5 + QStringList{"01.11.11", "01.11.11.110"},
+             {"01.11.11.110", "01.11.11.111", "01.11.11.112"}},
+            {"last level",
+             toLevel5 + QStringList{"01.11.12", "01.11.12.100", "01.11.12.110", "01.11.12.111"},
+             {}},
+            {"nothing below", toLevel5 + QStringList{"01.11.11", "01.11.11.120"}, {"01.11.11.120"}},
+        };
+        for (const Case &c : cases)
+            for (const char *command : {"MAllDownSel", "MAllDownUn", "MAllDownCodes"})
+                QTest::addRow("%s, %s", c.name, command) << c.path << c.below << QString::fromLatin1(command);
+    }
+    void deepClassifier()
+    {
+        QFETCH(QStringList, path);
+        QFETCH(QStringList, below);
+        QFETCH(QString, command);
+        Window w(deepClassifierRows(), QStringLiteral("OKPD"));
+        QVERIFY(w.start());
+        QVERIFY(w.walk(path));
+        const QString current = path.last();
+        const QStringList level = w.h.codes();
+        QVERIFY(level.size() >= 2);
+        for (const QString &code : level)
+            w.mark(code);
+        w.h.clickCode(current);
+        w.h.ui.take();
+        const QStringList codesBefore = w.h.codes();
+        const QStringList marksBefore = w.h.markedCodes();
+        QVERIFY(w.run(qPrintable(command)));
+
+        QStringList codes = level;
+        QStringList marked = level;
+        if (below.size() <= 1) {
+            QCOMPARE(w.h.ui.take(), (QStringList{"beep", "info: Ниже уровней нет"}));
+            QCOMPARE(w.snapshots, below.isEmpty() ? 0 : 1);
+        } else {
+            QVERIFY(w.h.ui.shown.isEmpty());
+            QCOMPARE(w.snapshots, 1);
+            QStringList others = level;
+            others.removeOne(current);
+            if (command == "MAllDownSel") {
+                codes = below + others;
+                std::sort(codes.begin(), codes.end());
+                marked = codes;
+            } else if (command == "MAllDownUn") {
+                marked = others;
+            } else {
+                codes = below; // the code first, then code order
+                marked.clear();
+            }
+        }
+        QCOMPARE(w.h.codes(), codes);
+        QCOMPARE(w.h.markedCodes(), marked);
+        QCOMPARE(w.h.list().currentCode(), current);
+        QCOMPARE(w.h.status(0), QStringLiteral("Кодов: %1").arg(codes.size()));
+        QCOMPARE(w.h.status(1), QStringLiteral("Выделено: %1").arg(marked.size()));
+
+        // "Откат списка": the list before the command; on the last level, where the command took no
+        // snapshot, the one before the last step down.
+        QVERIFY(w.run("MUndo"));
+        if (below.isEmpty()) {
+            QCOMPARE(w.h.codes(), QStringList{path.at(path.size() - 2)});
+        } else {
+            QCOMPARE(w.h.codes(), codesBefore);
+            QCOMPARE(w.h.markedCodes(), marksBefore);
+        }
+    }
+
+    // Parent links that form a cycle: each command says so and the list stays; "Откат списка" finds the
+    // same list.
+    void brokenHierarchy_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("command");
+        for (const char *code : {"A", "E"})
+            for (const char *command : {"MAllDownSel", "MAllDownUn", "MAllDownCodes"})
+                QTest::addRow("%s, %s", code, command)
+                    << QString::fromLatin1(code) << QString::fromLatin1(command);
+    }
+    void brokenHierarchy()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, command);
+        Window w(brokenClassifierRows(), QStringLiteral("OKPD"));
+        QVERIFY(w.start());
+        QCOMPARE(w.h.codes(), (QStringList{"A", "D", "E"}));
+        w.mark("D");
+        w.h.clickCode(current);
+        w.h.ui.take();
+        QVERIFY(w.run(qPrintable(command)));
+        QCOMPARE(w.h.ui.take(),
+                 QStringList{"error: Операция не выполнена: в классификаторе нарушена иерархия кодов"});
+        QCOMPARE(w.h.codes(), (QStringList{"A", "D", "E"}));
+        QCOMPARE(w.h.markedCodes(), QStringList{"D"});
+        QCOMPARE(w.h.list().currentCode(), current);
+        QVERIFY(w.h.status(2) != QStringLiteral("Формируется список. Ждите..."));
+        QVERIFY(w.run("MUndo"));
+        QCOMPARE(w.h.codes(), (QStringList{"A", "D", "E"}));
+        QCOMPARE(w.h.markedCodes(), QStringList{"D"});
+    }
+
     // Mark mode where descendants are already in the list, unmarked: they become marked, the rest stays.
     void markDescendantsAlreadyListed()
     {
@@ -164,16 +310,16 @@ private slots:
         QVERIFY(w.start());
         QVERIFY(w.walk({"010 0000000", "010 0100000", "010 0110000"}));
         QVERIFY(w.run("MAllDownCodes"));
-        const QStringList listed{"010 0110000", "010 0111000", "010 0111100",
-                                 "010 0111101", "010 0111102", "010 0112000"};
+        const QStringList listed{"010 0110000", "010 0111000", "010 0111100", "010 0111101",
+                                 "010 0111102", "010 0112000", "099 9999991"};
         QCOMPARE(w.h.codes(), listed);
         w.mark("010 0112000");
         w.h.clickCode("010 0111000");
         QVERIFY(w.run("MAllDownSel"));
         QCOMPARE(w.h.codes(), listed);
-        QCOMPARE(w.h.markedCodes(),
-                 (QStringList{"010 0111000", "010 0111100", "010 0111101", "010 0111102", "010 0112000"}));
-        QCOMPARE(w.h.status(1), QStringLiteral("Выделено: 5"));
+        QCOMPARE(w.h.markedCodes(), (QStringList{"010 0111000", "010 0111100", "010 0111101", "010 0111102",
+                                                 "010 0112000", "099 9999991"}));
+        QCOMPARE(w.h.status(1), QStringLiteral("Выделено: 6"));
         QCOMPARE(w.h.list().currentCode(), QStringLiteral("010 0111000"));
         QVERIFY(w.run("MUndo"));
         QCOMPARE(w.h.codes(), listed);

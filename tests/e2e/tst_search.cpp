@@ -344,6 +344,70 @@ private slots:
         QVERIFY(!h.codes().contains("020 1200000"));
     }
 
+    // Ctrl+F9 on a classifier whose deep codes do not begin with their parent's code: the names of every
+    // code below by the parent link are searched, and only those. "элитные" stands on level 8 below
+    // 01.11.1 and on level 3 outside it.
+    void namesBelowDeepCodes_data()
+    {
+        QTest::addColumn<QStringList>("path");  // down through all but the last; the last is current
+        QTest::addColumn<QStringList>("found"); // the codes Ctrl+F9 and then F3 add, in turn
+        const QStringList toLevel5{"A", "01", "01.1", "01.11", "01.11.1"};
+        // clang-format off
+        QTest::newRow("level 5, a name on level 8") << toLevel5 << QStringList{"01.11.11.112"};
+        QTest::newRow("level 7") << toLevel5 + QStringList{"01.11.11", "01.11.11.110"} << QStringList{"01.11.11.112"};
+        QTest::newRow("level 1") << QStringList{"A"} << QStringList{"01.11.11.112", "01.2"};
+        // clang-format on
+    }
+    void namesBelowDeepCodes()
+    {
+        QFETCH(QStringList, path);
+        QFETCH(QStringList, found);
+        MainWindowHarness &h = start(deepClassifierRows(), "OKPD");
+        for (int i = 0; i + 1 < path.size(); ++i)
+            h.doubleClickCode(path.at(i));
+        h.clickCode(path.last());
+        QStringList codes = h.codes();
+        h.ui.take();
+        h.ui.texts.enqueue(QStringLiteral("элитные"));
+        QVERIFY(h.key(Qt::Key_F9, Qt::ControlModifier));
+        QCOMPARE(h.ui.take(), QStringList{"input: Контекст:"});
+        for (int i = 0; i < found.size(); ++i) {
+            if (i > 0)
+                QCOMPARE(f3(), QStringList{});
+            codes << found.at(i);
+            std::sort(codes.begin(), codes.end());
+            QCOMPARE(h.codes(), codes);
+            QCOMPARE(h.list().currentCode(), found.at(i));
+        }
+        QCOMPARE(f3(), QStringList{kNotFound});
+        QCOMPARE(h.codes(), codes);
+    }
+
+    // Parent links that form a cycle: Ctrl+F9 says so and leaves the list; F3 has nothing to add.
+    void namesBelowABrokenHierarchy()
+    {
+        MainWindowHarness &h = start(brokenClassifierRows(), "OKPD");
+        QCOMPARE(h.codes(), (QStringList{"A", "D", "E"}));
+        h.clickCode("A");
+        h.ui.take();
+        h.ui.texts.enqueue(QStringLiteral("связь"));
+        QVERIFY(h.key(Qt::Key_F9, Qt::ControlModifier));
+        QCOMPARE(h.ui.take(),
+                 (QStringList{"input: Контекст:",
+                              "error: Операция не выполнена: в классификаторе нарушена иерархия кодов"}));
+        QCOMPARE(h.codes(), (QStringList{"A", "D", "E"}));
+        QCOMPARE(h.list().currentCode(), QStringLiteral("A"));
+        QCOMPARE(f3(), QStringList{kNotFound});
+        QCOMPARE(h.codes(), (QStringList{"A", "D", "E"}));
+        // The sound branch is searched as ever.
+        h.clickCode("D");
+        QVERIFY(command("MGNIFind", "связь"));
+        QCOMPARE(h.ui.take(), QStringList{"input: Контекст:"});
+        QCOMPARE(h.list().currentCode(), QStringLiteral("D"));
+        QCOMPARE(f3(), QStringList{});
+        QCOMPARE(h.list().currentCode(), QStringLiteral("D.1"));
+    }
+
     void namesBelowTheLevelAboveTheLast()
     {
         MainWindowHarness &h = start();

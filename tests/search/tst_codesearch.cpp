@@ -1,7 +1,8 @@
+#include "prefixrule.h"
 #include "search/codesearch.h"
-#include "search/levelcodeprefix.h"
 #include "searchfixture.h"
 #include "searchworkspace.h"
+#include "verifyok.h"
 
 #include <QTest>
 
@@ -22,6 +23,18 @@ class TestCodeSearch : public QObject
     }
 
 private slots:
+    // Found by the search below a code: its matches, or the reason it failed.
+    static QStringList below(CodeSearch &search, const QString &text)
+    {
+        const vorn::Result<bool> found = search.queryGroupNames(text, false);
+        if (!found.ok())
+            return {QStringLiteral("failed: ") + found.error()};
+        if (found.value() != !search.classifierMatches().isEmpty())
+            return {QStringLiteral("found, but no match kept")};
+        return matchCodes(search);
+    }
+
+    // The prefix rule as the search below a code had it, which the demo comparison below holds the walk to.
     void levelCodePrefix_data()
     {
         QTest::addColumn<QString>("code");
@@ -45,7 +58,7 @@ private slots:
         QFETCH(QString, code);
         QFETCH(int, level);
         QFETCH(QString, prefix);
-        QCOMPARE(vorn::levelCodePrefix(code, level), prefix);
+        QCOMPARE(prefixrule::levelCodePrefix(code, level), prefix);
     }
 
     void insertCodeBlank_data()
@@ -94,7 +107,7 @@ private slots:
     }
 
     // The subtree of the current code: children only on the level above the last for the classifiers
-    // built that way, the code's prefix with the code itself otherwise.
+    // searched that way, the code itself and every code below it otherwise.
     void groupNamesBelowTheCurrentCode_data()
     {
         QTest::addColumn<QString>("key");
@@ -111,7 +124,7 @@ private slots:
         QTest::newRow("above the last level: children only")
             << "REVO_VI" << QStringList{"010 0000000", "010 1100000", "010 1110000"} << "трактор"
             << QStringList{"010 1111000"};
-        // OKVED has no children rule: the prefix of A.01 holds A.01 itself.
+        // OKVED has no children rule: the subtree of A.01 holds A.01 itself.
         QTest::newRow("other classifier above the last level")
             << "OKVED" << QStringList{"A", "A.01"} << "А.01" << QStringList{"A.01", "A.01.1", "A.01.2"};
         // clang-format on
@@ -127,11 +140,123 @@ private slots:
             s.showChildren(path.at(i));
         s.moveTo(path.last());
         CodeSearch search(s.ws);
-        QCOMPARE(search.queryGroupNames(text, false), !matches.isEmpty());
-        QCOMPARE(matchCodes(search), matches);
+        QCOMPARE(below(search, text), matches);
         // From the top, the whole classifier.
-        QVERIFY(search.queryGroupNames(text, true));
+        const vorn::Result<bool> fromTop = search.queryGroupNames(text, true);
+        VORN_VERIFY_OK(fromTop);
+        QVERIFY(fromTop.value());
         QVERIFY(matchCodes(search).size() >= matches.size());
+    }
+
+    // A classifier whose deep codes do not begin with their parent's: every code below by the parent link.
+    void groupNamesBelowDeepCodes_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("matches");
+        // clang-format off
+        QTest::newRow("level 1") << "A" << "элитные" << QStringList{"01.11.11.112", "01.2"};
+        QTest::newRow("level 5, a name on level 8") << "01.11.1" << "элитные" << QStringList{"01.11.11.112"};
+        QTest::newRow("level 5, names on levels 8 and 9")
+            << "01.11.1" << "зерно" << QStringList{"01.11.11.111", "01.11.12.110", "01.11.12.111", "01.11.12.119"};
+        QTest::newRow("level 7, its children") << "01.11.11.110" << "пшеницы"
+                                               << QStringList{"01.11.11.111", "01.11.11.112"};
+        QTest::newRow("level 7, the code itself first") << "01.11.11.110" << "озим"
+                                                        << QStringList{"01.11.11.110", "01.11.11.111", "01.11.11.112"};
+        QTest::newRow("not above the code") << "01.11.11.110" << "твердая" << QStringList{"01.11.11.110"};
+        QTest::newRow("nothing below") << "01.11.2" << "пшеница" << QStringList{};
+        // clang-format on
+    }
+    void groupNamesBelowDeepCodes()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, text);
+        QFETCH(QStringList, matches);
+        SearchWorkspace s(deepClassifierRows(), "OKPD");
+        s.ws.list.replaceRows(s.ws.classifier->rowsOf({}, CodeSet{current}));
+        CodeSearch search(s.ws);
+        QCOMPARE(below(search, text), matches);
+        QVERIFY(s.ui.shown.isEmpty());
+    }
+
+    // Parent links that form a cycle: the search says so, whether or not a name matches, and keeps the list.
+    void groupNamesBelowABrokenHierarchy_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("text");
+        // clang-format off
+        QTest::newRow("in a cycle, names match") << "A" << "связь";
+        QTest::newRow("in a cycle, nothing matches") << "A" << "комбайн";
+        QTest::newRow("its own parent") << "E" << "связь";
+        // clang-format on
+    }
+    void groupNamesBelowABrokenHierarchy()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, text);
+        SearchWorkspace s(brokenClassifierRows(), "OKPD");
+        s.moveTo(current);
+        const QStringList codes = s.codes();
+        CodeSearch search(s.ws);
+        QCOMPARE(below(search, text),
+                 QStringList{"failed: Операция не выполнена: в классификаторе нарушена иерархия кодов"});
+
+        s.ui.texts.enqueue(text);
+        search.searchGroupNames(false);
+        QCOMPARE(s.ui.take(),
+                 (QStringList{"input: Контекст:",
+                              "error: Операция не выполнена: в классификаторе нарушена иерархия кодов"}));
+        QCOMPARE(s.codes(), codes);
+        QCOMPARE(s.ws.list.currentCode(), current);
+        QCOMPARE(s.feedback.depth, 0);
+        // F3 has nothing to go on.
+        search.continueSearch();
+        QCOMPARE(s.ui.take(), QStringList{"info: Код не найден"});
+        QCOMPARE(s.codes(), codes);
+        // The sound branch is searched as ever.
+        s.moveTo("D");
+        QCOMPARE(below(search, text == "комбайн" ? QStringLiteral("цела") : text), (QStringList{"D", "D.1"}));
+    }
+
+    // On the demo classifier, whose codes nest by prefix, the search below each code of each level looks
+    // among exactly the codes the prefix rule gave, with or without the children rule.
+    void demoAsThePrefixRule_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("key"); // whose rule: OKVED none, REVO_VI children above the last level
+        for (int level = 1; level <= 5; ++level)
+            for (const char *key : {"OKVED", "REVO_VI"})
+                QTest::addRow("level %d, %s", level, key) << level << QString::fromLatin1(key);
+    }
+    void demoAsThePrefixRule()
+    {
+        QFETCH(int, level);
+        QFETCH(QString, key);
+        SearchWorkspace s(QStringList{}, "OKVED");
+        s.ws.classifier.reset();
+        s.ws.classifierDb.close();
+        s.ws.classifierDb.open(QStringLiteral(VORN_DEMO_DB), Database::Mode::ReadOnly);
+        s.ws.classifier = std::make_unique<Classifier>(s.ws.classifierDb, QStringLiteral("OKVED"));
+        s.ws.maxLevel = s.ws.classifier->readMaxLevel();
+        s.ws.config.classifierIndex = findClassifier(key);
+        QCOMPARE(s.ws.maxLevel, 6);
+        const Classifier &demo = *s.ws.classifier;
+        const QStringList codes = prefixrule::codesOf(s.ws.classifierDb.query(
+            QStringLiteral("SELECT K_O_D FROM OKVED WHERE NUM_UR = ? ORDER BY K_O_D"), {level}));
+        QVERIFY(codes.size() > 20);
+        CodeSearch search(s.ws);
+        for (const QString &code : codes) {
+            s.ws.list.replaceRows(demo.rowsOf({}, CodeSet{code}));
+            // Every name holds an empty text: the matches are the whole subtree searched.
+            const QStringList now = below(search, QString());
+            const QStringList before =
+                prefixrule::searchCodes(demo, code, level, key == "REVO_VI", s.ws.maxLevel);
+            if (now != before)
+                QFAIL(qPrintable(QStringLiteral("%1: %2 codes by the prefix rule, %3 by the walk")
+                                     .arg(code)
+                                     .arg(before.size())
+                                     .arg(now.size())));
+        }
     }
 
     // Typed wildcards, quotes and odd texts are searched as the characters they are.
@@ -161,7 +286,9 @@ private slots:
         QFETCH(QStringList, codes);
         SearchWorkspace s(searchClassifierRows());
         CodeSearch search(s.ws);
-        QCOMPARE(search.queryGroupNames(text, true), !names.isEmpty());
+        const vorn::Result<bool> found = search.queryGroupNames(text, true);
+        VORN_VERIFY_OK(found);
+        QCOMPARE(found.value(), !names.isEmpty());
         QCOMPARE(matchCodes(search), names);
         QCOMPARE(search.queryClassifierCodes(text, false), !codes.isEmpty());
         QCOMPARE(matchCodes(search), codes);

@@ -129,6 +129,45 @@ QStringList smallClassifierRows()
     };
 }
 
+QStringList deepClassifierRows()
+{
+    return {
+        QStringLiteral("A|ПРОДУКЦИЯ СЕЛЬСКОГО ХОЗЯЙСТВА||1|"),
+        QStringLiteral("01|Продукция растениеводства|A|2|"),
+        QStringLiteral("01.1|Культуры однолетние|01|3|"),
+        QStringLiteral("01.11|Культуры зерновые|01.1|4|"),
+        QStringLiteral("01.11.1|Пшеница|01.11|5|"),
+        QStringLiteral("01.11.11|Пшеница твердая|01.11.1|6|"),
+        QStringLiteral("01.11.11.110|Пшеница твердая озимая|01.11.11|7|"),
+        QStringLiteral("01.11.11.111|Зерно твердой озимой пшеницы|01.11.11.110|8|"),
+        QStringLiteral("01.11.11.112|Семена твердой озимой пшеницы элитные|01.11.11.110|8|"),
+        QStringLiteral("01.11.11.120|Пшеница твердая яровая|01.11.11|7|"),
+        QStringLiteral("01.11.12|Пшеница мягкая|01.11.1|6|"),
+        QStringLiteral("01.11.12.100|Пшеница мягкая озимая|01.11.12|7|"),
+        QStringLiteral("01.11.12.110|Зерно мягкой озимой пшеницы|01.11.12.100|8|"),
+        QStringLiteral("01.11.12.111|Зерно продовольственное|01.11.12.110|9|"),
+        QStringLiteral("01.11.12.119|Зерно фуражное|01.11.12.110|9|"),
+        QStringLiteral("01.11.2|Кукуруза|01.11|5|"),
+        QStringLiteral("01.2|Культуры многолетние элитные|01|3|"),
+        QStringLiteral("02|Продукция лесного хозяйства|A|2|"),
+        QStringLiteral("B|ПРОДУКЦИЯ ГОРНОДОБЫВАЮЩИХ ПРОИЗВОДСТВ||1|"),
+        QStringLiteral("05|Уголь|B|2|"),
+        QStringLiteral("C|ПРОДУКЦИЯ ОБРАБАТЫВАЮЩИХ ПРОИЗВОДСТВ||1|"),
+    };
+}
+
+QStringList brokenClassifierRows()
+{
+    return {
+        QStringLiteral("A|Раздел, связь которого замкнута|A.1.1|1|"),
+        QStringLiteral("A.1|Группа, связь которой замкнута|A|2|"),
+        QStringLiteral("A.1.1|Подгруппа, связь которой замкнута|A.1|3|"),
+        QStringLiteral("D|Раздел, связь которого цела||1|"),
+        QStringLiteral("D.1|Группа, связь которой цела|D|2|"),
+        QStringLiteral("E|Раздел, связь которого ведет к нему самому|E|1|"),
+    };
+}
+
 Environment::Environment(const QStringList &classifierRows, const QString &key) : classifierKey(key)
 {
     if (!m_dir.isValid())

@@ -18,6 +18,24 @@ void createCatalogue(const QString &path);
 //   B (1) > B.05 (2) > B.05.1 (3);  B (1) > B.06 (2);  C (1) without children
 QStringList smallClassifierRows();
 
+// A classifier of nine levels whose deep codes do not begin with their parent's code, as in the national
+// product classifier: a level-1 section's children are numbered on their own, and a level-7 code's
+// children are its siblings in number (01.11.11.110 > 01.11.11.111, 01.11.11.112).
+//   A (1) > 01 (2) > 01.1 (3) > 01.11 (4) > 01.11.1 (5) > 01.11.11 (6) > 01.11.11.110 (7) > .111, .112 (8)
+//                                                                       > 01.11.11.120 (7)
+//                                                         > 01.11.12 (6) > 01.11.12.100 (7)
+//                                                             > 01.11.12.110 (8) > .111, .119 (9)
+//                                           > 01.11.2 (5)
+//                              > 01.2 (3)
+//                    > 02 (2)
+//   B (1) > 05 (2);  C (1) without children
+// "элитные" stands in the names of 01.11.11.112 (level 8) and of 01.2 (outside the subtree of 01.11.1).
+QStringList deepClassifierRows();
+
+// A damaged classifier of three levels: the parent links of A (level 1), A.1 and A.1.1 form a cycle, A's
+// parent being A.1.1, and E (level 1) is its own parent; D > D.1 is sound. "связь" stands in every name.
+QStringList brokenClassifierRows();
+
 // A temporary folder with a settings store, a work-state folder, a catalogue and a classifier registered
 // under `classifierKey`; the environment variables point at them and the error log lies in the folder.
 // The log is watched by ErrorLogWatch, which keeps its text when the folder goes.

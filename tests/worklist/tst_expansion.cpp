@@ -1,7 +1,9 @@
 #include "data/interaction.h"
 #include "data/settingsstore.h"
 #include "fixture.h"
+#include "prefixrule.h"
 #include "scriptedinteraction.h"
+#include "verifyok.h"
 #include "worklist/expansion.h"
 #include "workspace/workspace.h"
 
@@ -132,63 +134,211 @@ class TestExpansion : public QObject
     Q_OBJECT
 
 private slots:
-    void prefixRule_data()
-    {
-        QTest::addColumn<QString>("code");
-        QTest::addColumn<int>("level");
-        QTest::addColumn<QString>("prefix");
-        // clang-format off
-        QTest::newRow("level 1 keeps 4") << "010 0000000" << 1 << "010 ";
-        QTest::newRow("level 2 keeps 6") << "010 0100000" << 2 << "010 01";
-        QTest::newRow("level 3 keeps 7") << "010 0110000" << 3 << "010 011";
-        QTest::newRow("level 4 keeps 8") << "010 0111000" << 4 << "010 0111";
-        QTest::newRow("level 5 whole") << "010 0111100" << 5 << "010 0111100";
-        QTest::newRow("level 6 whole") << "010 0111101" << 6 << "010 0111101";
-        QTest::newRow("after the 11th kept") << "12345678901XY" << 1 << "1234XY";
-        QTest::newRow("short code") << "A" << 1 << "A";
-        // clang-format on
-    }
-    void prefixRule()
-    {
-        QFETCH(QString, code);
-        QFETCH(int, level);
-        QFETCH(QString, prefix);
-        QCOMPARE(DescendantExpansion::subtreePrefix(code, level), prefix);
-    }
-
     void subtreeRows_data()
     {
         QTest::addColumn<QString>("code");
-        QTest::addColumn<int>("level");
         QTest::addColumn<QStringList>("rows");
         // clang-format off
-        QTest::newRow("level 1: first 4 characters")
-            << "010 0000000" << 1
+        QTest::newRow("level 1: every level below")
+            << "010 0000000"
             << QStringList{"010 0000000", "010 0100000", "010 0110000", "010 0111000", "010 0111100",
-                           "010 0111101", "010 0111102", "010 0112000", "010 0120000", "010 0200000"};
-        QTest::newRow("level 3: first 7 characters")
-            << "010 0110000" << 3
-            << QStringList{"010 0110000", "010 0111000", "010 0111100", "010 0111101", "010 0111102", "010 0112000"};
-        QTest::newRow("level 5: itself and its children by parent")
-            << "010 0111100" << 5 << QStringList{"010 0111100", "010 0111101", "010 0111102", "099 9999991"};
-        QTest::newRow("nothing below") << "030 0000000" << 1 << QStringList{"030 0000000"};
-        QTest::newRow("wildcard characters are plain") << "5_% 0000000" << 1
+                           "010 0111101", "010 0111102", "010 0112000", "010 0120000", "010 0200000", "099 9999991"};
+        QTest::newRow("level 3")
+            << "010 0110000"
+            << QStringList{"010 0110000", "010 0111000", "010 0111100", "010 0111101", "010 0111102", "010 0112000",
+                           "099 9999991"};
+        QTest::newRow("level 5: itself and its children")
+            << "010 0111100" << QStringList{"010 0111100", "010 0111101", "010 0111102", "099 9999991"};
+        QTest::newRow("not the codes that share its start") << "020 0000000"
+                                                            << QStringList{"020 0000000", "0105 000000"};
+        QTest::newRow("nothing below") << "030 0000000" << QStringList{"030 0000000"};
+        QTest::newRow("wildcard characters are plain") << "5_% 0000000"
                                                        << QStringList{"5_% 0000000", "5_% 0100000"};
+        QTest::newRow("no such code") << "040 0000000" << QStringList{};
         // clang-format on
     }
+    // One statement reads the code and the codes below it by the parent link, wherever their codes start.
     void subtreeRows()
     {
         QFETCH(QString, code);
-        QFETCH(int, level);
         QFETCH(QStringList, rows);
         Fixture f;
         const int before = f.ws.classifierDb.statementCount();
-        const RowSet set = DescendantExpansion::subtree(*f.ws.classifier, code, level);
+        const vorn::Result<RowSet> set = f.ws.classifier->subtree(code, f.ws.maxLevel);
         QCOMPARE(f.ws.classifierDb.statementCount() - before, 1);
-        QStringList got;
-        for (int r = 0; r < set.recordCount(); ++r)
-            got << set.valueAt(r, Classifier::kCodeColumn).toString();
-        QCOMPARE(got, rows);
+        VORN_VERIFY_OK(set);
+        QCOMPARE(prefixrule::codesOf(set.value()), rows);
+        QCOMPARE(set.value().columns(), f.ws.classifier->topLevel().columns());
+    }
+
+    // A classifier database made without the index on the parent link gives the same rows, only slower.
+    void withoutParentIndex()
+    {
+        Fixture f(deepClassifierRows());
+        const vorn::Result<RowSet> indexed = f.ws.classifier->subtree("01.11.1", f.ws.maxLevel);
+        VORN_VERIFY_OK(indexed);
+        {
+            Database rw;
+            rw.open(f.env.classifierFile(), Database::Mode::ReadWrite);
+            QCOMPARE(rw.exec(QStringLiteral("DROP INDEX \"OKVED_REL_KOD\"")), 0);
+            QVERIFY(rw.query(QStringLiteral("SELECT name FROM pragma_index_list('OKVED') WHERE name LIKE "
+                                            "'%REL_KOD'"))
+                        .isEmpty());
+        }
+        const vorn::Result<RowSet> scanned = f.ws.classifier->subtree("01.11.1", f.ws.maxLevel);
+        VORN_VERIFY_OK(scanned);
+        QCOMPARE(prefixrule::codesOf(scanned.value()), prefixrule::codesOf(indexed.value()));
+        QCOMPARE(scanned.value().recordCount(), 11);
+    }
+
+    // A classifier whose deep codes do not begin with their parent's: the codes below come by the parent
+    // link, and each command acts on all of them.
+    void deepClassifier_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QStringList>("below"); // the code and all below it; empty on the last level
+        QTest::addColumn<int>("result");
+        const int done = int(DescendantExpansion::Result::Done);
+        // clang-format off
+        QTest::newRow("level 1")
+            << "A"
+            << QStringList{"A", "01", "01.1", "01.11", "01.11.1", "01.11.11", "01.11.11.110", "01.11.11.111",
+                           "01.11.11.112", "01.11.11.120", "01.11.12", "01.11.12.100", "01.11.12.110", "01.11.12.111",
+                           "01.11.12.119", "01.11.2", "01.2", "02"}
+            << done;
+        QTest::newRow("level 5, levels 6 to 9 below")
+            << "01.11.1"
+            << QStringList{"01.11.1", "01.11.11", "01.11.11.110", "01.11.11.111", "01.11.11.112", "01.11.11.120",
+                           "01.11.12", "01.11.12.100", "01.11.12.110", "01.11.12.111", "01.11.12.119"}
+            << done;
+        QTest::newRow("level 7 with children")
+            << "01.11.11.110" << QStringList{"01.11.11.110", "01.11.11.111", "01.11.11.112"} << done;
+        QTest::newRow("level 7, nothing below")
+            << "01.11.11.120" << QStringList{"01.11.11.120"} << int(DescendantExpansion::Result::NothingBelow);
+        QTest::newRow("last level")
+            << "01.11.12.111" << QStringList{} << int(DescendantExpansion::Result::LastLevel);
+        // clang-format on
+    }
+    void deepClassifier()
+    {
+        QFETCH(QString, current);
+        QFETCH(QStringList, below);
+        QFETCH(int, result);
+        for (const ExpansionMode mode : {ExpansionMode::Mark, ExpansionMode::Unmark, ExpansionMode::List}) {
+            Fixture f(deepClassifierRows());
+            QCOMPARE(f.ws.maxLevel, 9);
+            // The current code marked, beside a marked code of another branch.
+            f.showList({"*" + current, "*C"});
+            QVERIFY(f.list().locate(current, false));
+            QCOMPARE(int(DescendantExpansion(f.ws).run(mode)), result);
+            QStringList codes{current, "C"};
+            QStringList marked = codes;
+            if (DescendantExpansion::Result(result) != DescendantExpansion::Result::Done) {
+                QCOMPARE(f.ui.take(), (QStringList{"beep", "info: Ниже уровней нет"}));
+            } else if (mode == ExpansionMode::Mark) {
+                codes = below + QStringList{"C"};
+                std::sort(codes.begin(), codes.end());
+                marked = codes;
+            } else if (mode == ExpansionMode::Unmark) {
+                marked = QStringList{"C"};
+            } else {
+                codes = below; // the code first, then code order
+                marked.clear();
+            }
+            QCOMPARE(f.codes(), codes);
+            QCOMPARE(f.marked(), marked);
+            QCOMPARE(f.list().currentCode(), mode == ExpansionMode::List ? codes.first() : current);
+        }
+    }
+
+    // Parent links that form a cycle: the walk ends, the command says so, the list stays as it was.
+    void brokenHierarchy_data()
+    {
+        QTest::addColumn<QString>("current");
+        // clang-format off
+        QTest::newRow("level 1 in a cycle") << "A";
+        QTest::newRow("level 2 in a cycle") << "A.1";
+        QTest::newRow("its own parent") << "E";
+        // clang-format on
+    }
+    void brokenHierarchy()
+    {
+        QFETCH(QString, current);
+        for (const ExpansionMode mode : {ExpansionMode::Mark, ExpansionMode::Unmark, ExpansionMode::List}) {
+            Fixture f(brokenClassifierRows());
+            f.showList({current, "*D"});
+            QVERIFY(f.list().locate(current, false));
+            const QStringList codes = f.codes();
+            QCOMPARE(DescendantExpansion(f.ws).run(mode), DescendantExpansion::Result::BrokenHierarchy);
+            QCOMPARE(f.ui.take(),
+                     QStringList{"error: Операция не выполнена: в классификаторе нарушена иерархия кодов"});
+            QCOMPARE(f.codes(), codes);
+            QCOMPARE(f.marked(), QStringList{"D"});
+            QCOMPARE(f.list().currentCode(), current);
+            QCOMPARE(f.feedback.depth, 0);
+            QCOMPARE(f.feedback.text, QStringLiteral("шт"));
+            QCOMPARE(f.rollbacks, 0);
+        }
+        // A condition that no row meets does not hide the damage; the sound branch reads as it is.
+        Fixture f(brokenClassifierRows());
+        const vorn::Result<RowSet> filtered =
+            f.ws.classifier->subtree(current, f.ws.maxLevel, QStringLiteral("INTERPRET = ?"), {"нет такого"});
+        QVERIFY(!filtered.ok());
+        QCOMPARE(filtered.error(), Classifier::kBrokenHierarchy);
+        const vorn::Result<RowSet> sound = f.ws.classifier->subtree("D", f.ws.maxLevel);
+        VORN_VERIFY_OK(sound);
+        QCOMPARE(prefixrule::codesOf(sound.value()), (QStringList{"D", "D.1"}));
+    }
+
+    // On the demo classifier, whose codes nest by prefix, the walk finds exactly the codes the prefix
+    // rule found, for every code of every level that has levels below it; so does the list command.
+    void demoAsThePrefixRule_data()
+    {
+        QTest::addColumn<int>("level");
+        for (int level = 1; level <= 5; ++level)
+            QTest::addRow("level %d", level) << level;
+    }
+    void demoAsThePrefixRule()
+    {
+        QFETCH(int, level);
+        Database db;
+        db.open(QStringLiteral(VORN_DEMO_DB), Database::Mode::ReadOnly);
+        Classifier demo(db, QStringLiteral("OKVED"));
+        const int maxLevel = demo.readMaxLevel();
+        QCOMPARE(maxLevel, 6);
+        const QStringList codes = prefixrule::codesOf(
+            db.query(QStringLiteral("SELECT K_O_D FROM OKVED WHERE NUM_UR = ? ORDER BY K_O_D"), {level}));
+        QVERIFY(codes.size() > 20);
+        int withCodesBelow = 0;
+        for (const QString &code : codes) {
+            const QStringList before = prefixrule::expansionCodes(demo, code, level);
+            const vorn::Result<RowSet> walked = demo.subtree(code, maxLevel);
+            VORN_VERIFY_OK(walked);
+            const QStringList now = prefixrule::codesOf(walked.value());
+            if (now != before)
+                QFAIL(qPrintable(QStringLiteral("%1: %2 rows by the prefix rule, %3 by the walk")
+                                     .arg(code)
+                                     .arg(before.size())
+                                     .arg(now.size())));
+            withCodesBelow += before.size() > 1 ? 1 : 0;
+        }
+        QVERIFY(withCodesBelow > 20);
+
+        // The list command on the demo itself, code by code.
+        Fixture f(QStringList{});
+        f.ws.classifier.reset();
+        f.ws.classifierDb.close();
+        f.ws.classifierDb.open(QStringLiteral(VORN_DEMO_DB), Database::Mode::ReadOnly);
+        f.ws.classifier = std::make_unique<Classifier>(f.ws.classifierDb, QStringLiteral("OKVED"));
+        f.ws.maxLevel = maxLevel;
+        for (const QString &code : codes) {
+            f.showList({code});
+            const QStringList before = prefixrule::expansionCodes(demo, code, level);
+            const DescendantExpansion::Result result = DescendantExpansion(f.ws).run(ExpansionMode::List);
+            (void)f.ui.take(); // "Ниже уровней нет" for a code without codes below, checked by the rows
+            if (f.codes() != before || (result == DescendantExpansion::Result::Done) != (before.size() > 1))
+                QFAIL(qPrintable(code + QStringLiteral(": the list command differs from the prefix rule")));
+        }
     }
 
     void modes_data()
@@ -204,9 +354,9 @@ private slots:
         QTest::newRow("mark: descendants in the list unmarked become marked")
             << QStringList{"010 0110000", "010 0111101", "*020 0000000"} << "010 0110000" << mark
             << QStringList{"010 0110000", "010 0111000", "010 0111100", "010 0111101", "010 0111102", "010 0112000",
-                           "020 0000000"}
+                           "020 0000000", "099 9999991"}
             << QStringList{"010 0110000", "010 0111000", "010 0111100", "010 0111101", "010 0111102", "010 0112000",
-                           "020 0000000"};
+                           "020 0000000", "099 9999991"};
         QTest::newRow("unmark: marked descendants stay, unmarked")
             << QStringList{"*010 0110000", "*010 0111101", "*020 0000000"} << "010 0110000" << unmark
             << QStringList{"010 0110000", "010 0111101", "020 0000000"} << QStringList{"020 0000000"};
@@ -327,6 +477,9 @@ private slots:
             QCOMPARE(f.codes(), codes);
             QCOMPARE(f.list().currentCode(), current);
             QVERIFY(readFile(f.env.errorLog()).contains("Отказ базы данных"));
+            QCOMPARE(f.ui.take(),
+                     QStringList{"error: Операция не выполнена: ошибка базы данных.\nПодробности "
+                                 "записаны в журнал ошибок."});
             QCOMPARE(f.currentMoved, 1);
         }
         if (DescendantExpansion::Result(result) == DescendantExpansion::Result::Refused) {
