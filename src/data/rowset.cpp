@@ -11,7 +11,9 @@ namespace vorn {
 
 namespace {
 const QByteArray kMagic = QByteArrayLiteral("VORN-ROWSET\n");
-constexpr quint32 kVersion = 1;
+// Version 2 puts the link before the rows; version 1 files, which have none, are still read.
+constexpr quint32 kVersion = 2;
+constexpr quint32 kUnlinkedVersion = 1;
 
 const QStringList &emptyColumns()
 {
@@ -149,13 +151,13 @@ QVariant RowSet::valueAt(int row, int column) const
     return cells.at(column);
 }
 
-void RowSet::saveToFile(const QString &path) const
+void RowSet::saveToFile(const QString &path, const QByteArray &link) const
 {
     QByteArray payload;
     {
         QDataStream out(&payload, QIODevice::WriteOnly);
         out.setVersion(QDataStream::Qt_6_4);
-        out << columns() << quint64(recordCount());
+        out << link << columns() << quint64(recordCount());
         if (m_data)
             for (const QVector<QVariant> &row : m_data->rows)
                 out << row;
@@ -174,6 +176,11 @@ void RowSet::saveToFile(const QString &path) const
 
 RowSet RowSet::loadFromFile(const QString &path)
 {
+    return loadSaved(path).rows;
+}
+
+SavedRowSet RowSet::loadSaved(const QString &path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw DatabaseError(QStringLiteral("Не удалось открыть %1: %2").arg(path, file.errorString()));
@@ -188,7 +195,7 @@ RowSet RowSet::loadFromFile(const QString &path)
     quint32 version = 0, checksum = 0;
     quint64 size = 0;
     header >> version >> size >> checksum;
-    if (header.status() != QDataStream::Ok || version != kVersion)
+    if (header.status() != QDataStream::Ok || (version != kVersion && version != kUnlinkedVersion))
         throw damaged("unknown version");
     const qsizetype offset = kMagic.size() + 4 + 8 + 4;
     if (quint64(bytes.size() - offset) != size)
@@ -200,6 +207,11 @@ RowSet RowSet::loadFromFile(const QString &path)
     auto data = std::make_shared<RowData>();
     QDataStream in(payload);
     in.setVersion(QDataStream::Qt_6_4);
+    std::optional<QByteArray> link;
+    if (version == kVersion) {
+        link.emplace();
+        in >> *link;
+    }
     quint64 count = 0;
     in >> data->columns >> count;
     if (in.status() != QDataStream::Ok || count > quint64(payload.size()))
@@ -215,7 +227,7 @@ RowSet RowSet::loadFromFile(const QString &path)
     RowSet result(std::move(data));
     if (in.status() == QDataStream::Ok && current >= 0)
         result.setRecNo(current + 1);
-    return result;
+    return {std::move(result), std::move(link)};
 }
 
 } // namespace vorn

@@ -174,8 +174,10 @@ private slots:
         RowSet rows = m_db.query("SELECT * FROM REVO_VI ORDER BY K_O_D DESC");
         rows.setRecNo(4);
         const QString file = m_dir.filePath("Exit.db");
-        rows.saveToFile(file);
-        RowSet loaded = RowSet::loadFromFile(file);
+        rows.saveToFile(file, "work-state digest");
+        const SavedRowSet saved = RowSet::loadSaved(file);
+        QCOMPARE(saved.link, std::optional<QByteArray>("work-state digest"));
+        RowSet loaded = saved.rows;
         QCOMPARE(loaded.columns(), rows.columns());
         QCOMPARE(loaded.recordCount(), rows.recordCount());
         for (int r = 0; r < rows.recordCount(); ++r)
