@@ -68,6 +68,8 @@ public:
     void saveToFile(const QString &path, const QByteArray &link = {}) const;
     static RowSet loadFromFile(const QString &path);
     static SavedRowSet loadSaved(const QString &path);
+    // The same from the bytes of a file; `path` names it in the message.
+    static SavedRowSet fromBytes(const QByteArray &bytes, const QString &path);
 
 private:
     std::shared_ptr<const RowData> m_data;

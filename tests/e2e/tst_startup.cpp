@@ -473,11 +473,18 @@ private slots:
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
     }
 
+    void damagedExitFileShowsTheTopLevel_data()
+    {
+        QTest::addColumn<QByteArray>("exitFile");
+        QTest::newRow("cut short") << QByteArray("VORN-ROWSET\ncut short");
+        QTest::newRow("list nested 50,000 deep, checksum valid") << nestedListRowSetFile(50000);
+    }
     void damagedExitFileShowsTheTopLevel()
     {
+        QFETCH(QByteArray, exitFile);
         Environment env;
         writeFile(env.stateFile(), "[Work]\r\nBase=OKVED\r\nList=('A')\r\nSelect=('B.05')\r\n");
-        writeFile(env.workDir() + "/Exit.db", "VORN-ROWSET\ncut short");
+        writeFile(env.workDir() + "/Exit.db", exitFile);
         MainWindowHarness h(env);
         h.expectLog("Файл " + env.workDir() + "/Exit.db поврежден");
         QVERIFY(h.start());
