@@ -202,7 +202,10 @@ QByteArray Configuration::workStateText(const QString &unselected, const QString
     state.setValue(kWorkSection, QStringLiteral("Base"), classifierTable);
     state.setValue(kWorkSection, QStringLiteral("List"), unselected);
     state.setValue(kWorkSection, QStringLiteral("Select"), selected);
-    return encodeAnsi(state.toText());
+    // A code outside Windows-1251 would come back as another character and lose its mark; such a file
+    // is written in UTF-8, as list files are, and read either way.
+    const QString text = state.toText();
+    return fitsAnsi(text) ? encodeAnsi(text) : text.toUtf8();
 }
 
 QByteArray Configuration::workStateLink(const QByteArray &text)

@@ -48,7 +48,7 @@ public:
     // Writes section Work with Base, List and Select (in that order) into the work-state file, keeping any
     // other section. Fails with the reason.
     Status writeWorkState(const QString &unselectedCodes, const QString &selectedCodes) const;
-    // The bytes writeWorkState writes.
+    // The bytes writeWorkState writes: Windows-1251 when every character has a place in it, else UTF-8.
     QByteArray workStateText(const QString &unselectedCodes, const QString &selectedCodes) const;
     // What ties Exit.db to the work-state text saved with it: a digest of that text.
     static QByteArray workStateLink(const QByteArray &text);

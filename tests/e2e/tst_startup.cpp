@@ -87,6 +87,49 @@ private slots:
         QCOMPARE(again.status(1), QString("Выделено: 1"));
     }
 
+    // Codes with characters outside Windows-1251 keep their marks from one run to the next: the work
+    // state is then written in UTF-8, and a file that fits stays in Windows-1251.
+    void workStateKeepsCodesOutsideTheAnsiCodePage_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("utf8");
+        // clang-format off
+        QTest::newRow("Cyrillic")    << "A.Ж1"  << false;
+        QTest::newRow("Greek")       << "A.Ω1"  << true;
+        QTest::newRow("check mark")  << "A.✓"   << true;
+        QTest::newRow("beyond BMP")  << "A.𝟙"  << true;
+        // clang-format on
+    }
+    void workStateKeepsCodesOutsideTheAnsiCodePage()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, utf8);
+        QStringList rows = smallClassifierRows();
+        rows << code + "|Класс " + code + "|A|2|";
+        Environment env(rows);
+        {
+            MainWindowHarness h(env);
+            QVERIFY(h.start());
+            h.clickCode("A");
+            QVERIFY(h.key(Qt::Key_Return));
+            h.clickCode(code, Qt::LeftButton, Qt::ControlModifier);
+            QCOMPARE(h.markedCodes(), QStringList{code});
+            QVERIFY(h.close(Interaction::Answer::Yes));
+        }
+        const QString expected =
+            "[Work]\r\nBase=OKVED\r\nList=('A.01','A.02')\r\nSelect=('" + code + "')\r\n";
+        QCOMPARE(readBytes(env.stateFile()), utf8 ? expected.toUtf8() : encodeAnsi(expected));
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        QCOMPARE(h.codes(), (QStringList{"A.01", "A.02", code}));
+        QCOMPARE(h.markedCodes(), QStringList{code});
+        // The sets were read: the mark stays after the list is built again from them.
+        QVERIFY(h.key(Qt::Key_Backspace));
+        h.clickCode("A");
+        QVERIFY(h.key(Qt::Key_Return));
+        QCOMPARE(h.markedCodes(), QStringList{code});
+    }
+
     // The work-state file edited by hand after an exit with Yes: blanks between the codes keep the marks;
     // a set that is really damaged is refused on screen.
     void handWrittenWorkState_data()
