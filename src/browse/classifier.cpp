@@ -80,4 +80,24 @@ RowSet Classifier::rowsOf(const CodeSet &selected, const CodeSet &unselected) co
                       {Database::jsonArray(codes)});
 }
 
+const Classifier::Longest &Classifier::longest() const
+{
+    if (!m_longest) {
+        const RowSet row = m_db.query(QStringLiteral("SELECT max(length(K_O_D)), max(length(INTERPRET)), "
+                                                     "max(length(PRIM)) FROM ") +
+                                      m_sqlTable);
+        m_longest = Longest{row.valueAt(0, 0).toLongLong(), row.valueAt(0, 1).toLongLong(),
+                            row.valueAt(0, 2).toLongLong()};
+    }
+    return *m_longest;
+}
+
+qsizetype Classifier::characterCount(const QString &text)
+{
+    qsizetype count = 0;
+    for (const QChar c : text)
+        count += c.isLowSurrogate() ? 0 : 1;
+    return count;
+}
+
 } // namespace vorn

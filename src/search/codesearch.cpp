@@ -205,6 +205,11 @@ bool CodeSearch::codesHaveBlankForm()
 bool CodeSearch::queryClassifierCodes(const QString &text, bool exact)
 {
     const Classifier &c = *m_ws.classifier;
+    // A pasted page of text would be compared with every code, each time folded to lower case.
+    if (Classifier::characterCount(text) > c.longest().code) {
+        setMatches(RowSet());
+        return false;
+    }
     const QString head = QStringLiteral("SELECT K_O_D\n FROM ") + c.sqlTable();
     RowSet rows;
     if (exact) {
@@ -225,6 +230,10 @@ bool CodeSearch::queryClassifierCodes(const QString &text, bool exact)
 bool CodeSearch::queryGroupNames(const QString &text, bool fromTop)
 {
     const Classifier &c = *m_ws.classifier;
+    if (Classifier::characterCount(text) > c.longest().name) {
+        setMatches(RowSet());
+        return false;
+    }
     QString sql = QStringLiteral("SELECT K_O_D, INTERPRET\n FROM ") + c.sqlTable() +
                   QStringLiteral("\n WHERE INTERPRET LIKE ?") + likeEscapeClause();
     QVariantList params{likeContains(text)};
