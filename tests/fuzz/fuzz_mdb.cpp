@@ -1,9 +1,11 @@
 // The Access importer on a sample file with a few bytes changed. The input is a patch, so that a finding
 // stays small and the samples stay where they are (VORN_MDB_SAMPLES, else the shared data folder):
-//   byte 0            the sample: even nwind.mdb (Jet 3), odd DateTestDatabase.mdb (Jet 4)
+//   byte 0            the sample: even nwind.mdb (Jet 3), odd DateTestDatabase.mdb (Jet 4); the rest
+//                     of it divided by 2 chooses the table (modulo the tables listed)
 //   then records of   4 bytes offset (little-endian, taken modulo the sample's size),
 //                     1 byte length n, n bytes written there (cut at the end of the file)
-// Every table of the patched file is listed and read whole, as an import reads its table.
+// The tables of the patched file are listed and the chosen one is read whole, as an import reads its table
+// (one table a run: reading them all made a run take seconds).
 #include "fuzzsupport.h"
 #include "importer.h"
 
@@ -50,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const import::ImportResult<QList<import::MdbTableInfo>> tables = import::listMdbTables(path);
     if (!tables.ok())
         return 0;
-    for (const import::MdbTableInfo &table : tables.value())
-        (void)import::readMdbTable(path, table.name);
+    if (!tables.value().isEmpty())
+        (void)import::readMdbTable(path, tables.value().at((data[0] / 2) % tables.value().size()).name);
     return 0;
 }
