@@ -1,4 +1,5 @@
 #include "bench.h"
+#include "search/codesearch.h"
 #include "search/contextsearch.h"
 #include "session.h"
 
@@ -17,6 +18,7 @@ struct SearchBench
     BenchWorkspace session{false};
     ContextSearch names{session.ws};
     ContextSearch namesAndNotes{session.ws};
+    CodeSearch codes{session.ws};
 
     SearchBench()
     {
@@ -59,10 +61,33 @@ Comparison searchLine(const QString &name, ContextSearch SearchBench::*search)
     };
     return c;
 }
+// A page of text pasted into the code search: the program answers it as no code at once; the engine's
+// indexed lookup of the same text is the yardstick.
+Comparison pastedCodeLine()
+{
+    Comparison c;
+    c.name = QStringLiteral("code_search_pasted_1mb");
+    c.repeats = 3;
+    const QString pasted = QStringLiteral("0101100000 ").repeated(96 * 1024);
+    c.app = [pasted]() {
+        SearchBench &b = searchBench();
+        b.session.ui.text = pasted;
+        b.codes.findCode();
+        b.session.ui.text.reset();
+    };
+    c.raw = [pasted]() {
+        SearchBench &b = searchBench();
+        (void)b.session.raw.readAll(QStringLiteral("SELECT K_O_D FROM ") + data().table +
+                                        QStringLiteral(" WHERE K_O_D = ?"),
+                                    {pasted});
+    };
+    return c;
+}
 } // namespace
 
 void registerSearch(std::vector<Comparison> &out)
 {
+    out.push_back(pastedCodeLine());
     out.push_back(searchLine(QStringLiteral("context_search_names"), &SearchBench::names));
     out.push_back(searchLine(QStringLiteral("context_search_names_notes"), &SearchBench::namesAndNotes));
 }

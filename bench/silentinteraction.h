@@ -7,12 +7,18 @@ namespace vorn::bench {
 class SilentInteraction : public Interaction
 {
 public:
+    // What every text question is answered with; nothing (cancelled) by default.
+    std::optional<QString> text;
+
     void information(const QString &) override {}
     void error(const QString &) override {}
     Answer askYesNoCancel(const QString &) override { return Answer::Cancel; }
     bool askYesNo(const QString &) override { return false; }
     void beep() override {}
-    std::optional<QString> askText(const QString &, const QString &, const QString &) override { return {}; }
+    std::optional<QString> askText(const QString &, const QString &, const QString &) override
+    {
+        return text;
+    }
     QString saveFileName(const QString &, const QString &, const QString &) override { return {}; }
     QString openFileName(const QString &, const QString &, const QString &) override { return {}; }
 };

@@ -15,6 +15,7 @@ PACKAGES=(
   unrtf xdg-utils file python3 python3-openpyxl
   xvfb xauth fonts-dejavu-core adwaita-icon-theme
   clang-format
+  clang libclang-rt-14-dev
   openbox imagemagick xdotool
 )
 

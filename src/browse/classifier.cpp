@@ -126,4 +126,24 @@ Result<RowSet> Classifier::subtree(const QString &code, int maxLevel, const QStr
     return Result<RowSet>::success(RowSet(std::move(out)));
 }
 
+const Classifier::Longest &Classifier::longest() const
+{
+    if (!m_longest) {
+        const RowSet row = m_db.query(QStringLiteral("SELECT max(length(K_O_D)), max(length(INTERPRET)), "
+                                                     "max(length(PRIM)) FROM ") +
+                                      m_sqlTable);
+        m_longest = Longest{row.valueAt(0, 0).toLongLong(), row.valueAt(0, 1).toLongLong(),
+                            row.valueAt(0, 2).toLongLong()};
+    }
+    return *m_longest;
+}
+
+qsizetype Classifier::characterCount(const QString &text)
+{
+    qsizetype count = 0;
+    for (const QChar c : text)
+        count += c.isLowSurrogate() ? 0 : 1;
+    return count;
+}
+
 } // namespace vorn

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace vorn {
 
 // The classifier table as the program reads it: columns K_O_D, INTERPRET, REL_KOD, NUM_UR, PRIM in this
@@ -53,10 +55,23 @@ public:
     QString subtreeSql(const QString &where = {}) const;
     static const QString kBrokenHierarchy;
 
+    // The length of the longest code, name and note in characters, read once: a search text longer than
+    // every value of a field cannot be found in it, and is answered without a pass over the table.
+    struct Longest
+    {
+        qsizetype code = 0;
+        qsizetype name = 0;
+        qsizetype note = 0;
+    };
+    const Longest &longest() const;
+    // Characters as the text functions count them: a pair of surrogates is one.
+    static qsizetype characterCount(const QString &text);
+
 private:
     Database &m_db;
     QString m_table;
     QString m_sqlTable;
+    mutable std::optional<Longest> m_longest;
 };
 
 } // namespace vorn

@@ -1,9 +1,11 @@
 #include "data/configuration.h"
 
 #include "data/databaseerror.h"
+#include "platform/atomicfile.h"
 #include "platform/inidocument.h"
 #include "platform/textcodec.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -187,6 +189,11 @@ QString Configuration::readLongValue(const QString &path, const QString &keyName
 
 Status Configuration::writeWorkState(const QString &unselected, const QString &selected) const
 {
+    return writeFileAtomically(workStateFile, workStateText(unselected, selected));
+}
+
+QByteArray Configuration::workStateText(const QString &unselected, const QString &selected) const
+{
     IniDocument state;
     // Not reported yet: a work-state file that cannot be read loses its other sections to this write.
     if (QFileInfo::exists(workStateFile))
@@ -195,7 +202,23 @@ Status Configuration::writeWorkState(const QString &unselected, const QString &s
     state.setValue(kWorkSection, QStringLiteral("Base"), classifierTable);
     state.setValue(kWorkSection, QStringLiteral("List"), unselected);
     state.setValue(kWorkSection, QStringLiteral("Select"), selected);
-    return state.saveAnsi(workStateFile);
+    // A code outside Windows-1251 would come back as another character and lose its mark; such a file
+    // is written in UTF-8, as list files are, and read either way.
+    const QString text = state.toText();
+    return fitsAnsi(text) ? encodeAnsi(text) : text.toUtf8();
+}
+
+QByteArray Configuration::workStateLink(const QByteArray &text)
+{
+    return QCryptographicHash::hash(text, QCryptographicHash::Sha256);
+}
+
+std::optional<QByteArray> Configuration::workStateLinkOnDisk() const
+{
+    QFile file(workStateFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return workStateLink(file.readAll());
 }
 
 int Configuration::readOptions() const

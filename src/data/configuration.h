@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 namespace vorn {
 
@@ -47,6 +48,12 @@ public:
     // Writes section Work with Base, List and Select (in that order) into the work-state file, keeping any
     // other section. Fails with the reason.
     Status writeWorkState(const QString &unselectedCodes, const QString &selectedCodes) const;
+    // The bytes writeWorkState writes: Windows-1251 when every character has a place in it, else UTF-8.
+    QByteArray workStateText(const QString &unselectedCodes, const QString &selectedCodes) const;
+    // What ties Exit.db to the work-state text saved with it: a digest of that text.
+    static QByteArray workStateLink(const QByteArray &text);
+    // The link of the work-state file as it is on disk; none when it cannot be read.
+    std::optional<QByteArray> workStateLinkOnDisk() const;
 
     // Options of the current classifier: -1 when absent or not a number.
     int readOptions() const;

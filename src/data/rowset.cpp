@@ -6,12 +6,115 @@
 #include <QDataStream>
 #include <QFile>
 #include <QIODevice>
+#include <QtEndian>
+
+#include <bit>
+#include <optional>
 
 namespace vorn {
 
 namespace {
 const QByteArray kMagic = QByteArrayLiteral("VORN-ROWSET\n");
-constexpr quint32 kVersion = 1;
+// Version 2 puts the link before the rows; version 1 files, which have none, are still read.
+constexpr quint32 kVersion = 2;
+constexpr quint32 kUnlinkedVersion = 1;
+
+// The payload of a saved row set, read by hand rather than by QDataStream: only the value types a query
+// gives (null, integer, real, text, blob) are taken, and every count and length is checked against the
+// bytes left before anything is allocated. Qt's own reader would follow a nested value as deep as a file
+// says and reserve whatever count it names.
+class PayloadReader
+{
+public:
+    explicit PayloadReader(const QByteArray &bytes) : m_bytes(bytes) {}
+
+    qsizetype left() const { return m_bytes.size() - m_pos; }
+    bool atEnd() const { return left() == 0; }
+
+    std::optional<quint32> u32()
+    {
+        const auto raw = take(4);
+        return raw ? std::optional(qFromBigEndian<quint32>(raw->data())) : std::nullopt;
+    }
+    std::optional<quint64> u64()
+    {
+        const auto raw = take(8);
+        return raw ? std::optional(qFromBigEndian<quint64>(raw->data())) : std::nullopt;
+    }
+    std::optional<QByteArray> bytes()
+    {
+        const std::optional<quint32> size = u32();
+        if (!size)
+            return std::nullopt;
+        if (*size == kNullSize)
+            return QByteArray();
+        const auto raw = take(*size);
+        return raw ? std::optional(raw->toByteArray()) : std::nullopt;
+    }
+    std::optional<QString> string()
+    {
+        const std::optional<quint32> size = u32();
+        if (!size)
+            return std::nullopt;
+        if (*size == kNullSize)
+            return QString();
+        if (*size % 2 != 0)
+            return std::nullopt;
+        const auto raw = take(*size);
+        if (!raw)
+            return std::nullopt;
+        QString text(qsizetype(*size / 2), Qt::Uninitialized);
+        qFromBigEndian<char16_t>(raw->data(), text.size(), text.data());
+        return text;
+    }
+    std::optional<QVariant> value()
+    {
+        const std::optional<quint32> type = u32();
+        const auto isNull = take(1);
+        if (!type || !isNull)
+            return std::nullopt;
+        const char null = isNull->at(0);
+        if (*type == QMetaType::UnknownType)
+            return null == 1 ? std::optional(QVariant()) : std::nullopt;
+        if (null != 0)
+            return std::nullopt;
+        switch (*type) {
+        case QMetaType::LongLong:
+            if (const auto v = u64())
+                return QVariant(qlonglong(*v));
+            return std::nullopt;
+        case QMetaType::Double:
+            if (const auto v = u64())
+                return QVariant(std::bit_cast<double>(*v));
+            return std::nullopt;
+        case QMetaType::QString:
+            if (auto v = string())
+                return QVariant(std::move(*v));
+            return std::nullopt;
+        case QMetaType::QByteArray:
+            if (auto v = bytes())
+                return QVariant(std::move(*v));
+            return std::nullopt;
+        default:
+            return std::nullopt;
+        }
+    }
+
+private:
+    static constexpr quint32 kNullSize = 0xffffffff;
+
+    std::optional<QByteArrayView> take(quint64 n)
+    {
+        if (n > quint64(left()))
+            return std::nullopt;
+        const QByteArrayView raw(m_bytes.constData() + m_pos, qsizetype(n));
+        m_pos += qsizetype(n);
+        return raw;
+    }
+
+    const QByteArray &m_bytes;
+    qsizetype m_pos = 0;
+};
 
 const QStringList &emptyColumns()
 {
@@ -149,13 +252,13 @@ QVariant RowSet::valueAt(int row, int column) const
     return cells.at(column);
 }
 
-void RowSet::saveToFile(const QString &path) const
+void RowSet::saveToFile(const QString &path, const QByteArray &link) const
 {
     QByteArray payload;
     {
         QDataStream out(&payload, QIODevice::WriteOnly);
         out.setVersion(QDataStream::Qt_6_4);
-        out << columns() << quint64(recordCount());
+        out << link << columns() << quint64(recordCount());
         if (m_data)
             for (const QVector<QVariant> &row : m_data->rows)
                 out << row;
@@ -174,10 +277,19 @@ void RowSet::saveToFile(const QString &path) const
 
 RowSet RowSet::loadFromFile(const QString &path)
 {
+    return loadSaved(path).rows;
+}
+
+SavedRowSet RowSet::loadSaved(const QString &path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw DatabaseError(QStringLiteral("Не удалось открыть %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    return fromBytes(file.readAll(), path);
+}
+
+SavedRowSet RowSet::fromBytes(const QByteArray &bytes, const QString &path)
+{
     const auto damaged = [&path](const char *why) {
         return DatabaseError(QStringLiteral("Файл %1 поврежден: %2").arg(path, QString::fromLatin1(why)));
     };
@@ -188,7 +300,7 @@ RowSet RowSet::loadFromFile(const QString &path)
     quint32 version = 0, checksum = 0;
     quint64 size = 0;
     header >> version >> size >> checksum;
-    if (header.status() != QDataStream::Ok || version != kVersion)
+    if (header.status() != QDataStream::Ok || (version != kVersion && version != kUnlinkedVersion))
         throw damaged("unknown version");
     const qsizetype offset = kMagic.size() + 4 + 8 + 4;
     if (quint64(bytes.size() - offset) != size)
@@ -197,25 +309,50 @@ RowSet RowSet::loadFromFile(const QString &path)
     if (quint32(qChecksum(payload)) != checksum)
         throw damaged("checksum mismatch");
 
-    auto data = std::make_shared<RowData>();
-    QDataStream in(payload);
-    in.setVersion(QDataStream::Qt_6_4);
-    quint64 count = 0;
-    in >> data->columns >> count;
-    if (in.status() != QDataStream::Ok || count > quint64(payload.size()))
-        throw damaged("bad header");
-    data->rows.resize(size_t(count));
-    for (auto &row : data->rows) {
-        in >> row;
-        if (in.status() != QDataStream::Ok || row.size() != data->columns.size())
-            throw damaged("bad row");
+    PayloadReader in(payload);
+    std::optional<QByteArray> link;
+    if (version == kVersion) {
+        link = in.bytes();
+        if (!link)
+            throw damaged("bad link");
     }
-    qint32 current = -1;
-    in >> current;
+    auto data = std::make_shared<RowData>();
+    const std::optional<quint32> columnCount = in.u32();
+    // A column name takes at least its length.
+    if (!columnCount || *columnCount > quint64(in.left()) / 4)
+        throw damaged("bad header");
+    for (quint32 c = 0; c < *columnCount; ++c) {
+        std::optional<QString> name = in.string();
+        if (!name)
+            throw damaged("bad header");
+        data->columns << std::move(*name);
+    }
+    // A row takes at least its cell count and each cell its type and null flag.
+    const std::optional<quint64> count = in.u64();
+    if (!count || *count > quint64(in.left()) / (4 + 5 * quint64(*columnCount)))
+        throw damaged("bad header");
+    data->rows.reserve(size_t(*count));
+    for (quint64 r = 0; r < *count; ++r) {
+        const std::optional<quint32> cells = in.u32();
+        if (!cells || *cells != *columnCount)
+            throw damaged("bad row");
+        QVector<QVariant> row;
+        row.reserve(qsizetype(*cells));
+        for (quint32 c = 0; c < *cells; ++c) {
+            std::optional<QVariant> value = in.value();
+            if (!value)
+                throw damaged("bad row");
+            row << std::move(*value);
+        }
+        data->rows.push_back(std::move(row));
+    }
+    const std::optional<quint32> current = in.u32();
+    if (!current || !in.atEnd())
+        throw damaged("bad end");
     RowSet result(std::move(data));
-    if (in.status() == QDataStream::Ok && current >= 0)
-        result.setRecNo(current + 1);
-    return result;
+    if (const qint32 at = qint32(*current); at >= 0)
+        result.setRecNo(qMin(at, result.recordCount() - 1) + 1);
+    return {std::move(result), std::move(link)};
 }
 
 } // namespace vorn

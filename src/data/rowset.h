@@ -6,6 +6,7 @@
 #include <QVector>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vorn {
@@ -17,6 +18,8 @@ struct RowData
     QStringList columns;
     std::vector<QVector<QVariant>> rows;
 };
+
+struct SavedRowSet;
 
 // An in-memory static cursor over a result set: the rows are read once, then walked, located and
 // bookmarked without the database. A clone shares the rows and has a cursor of its own.
@@ -60,14 +63,25 @@ public:
     RowSet clone() const { return RowSet(m_data); }
     const std::shared_ptr<const RowData> &data() const { return m_data; }
 
-    // Persisted result sets: a versioned, checksummed file written atomically. Both throw DatabaseError.
-    void saveToFile(const QString &path) const;
+    // Persisted result sets: a versioned, checksummed file written atomically. `link` ties the file to
+    // another one saved with it (Exit.db to the work-state text). All throw DatabaseError.
+    void saveToFile(const QString &path, const QByteArray &link = {}) const;
     static RowSet loadFromFile(const QString &path);
+    static SavedRowSet loadSaved(const QString &path);
+    // The same from the bytes of a file; `path` names it in the message.
+    static SavedRowSet fromBytes(const QByteArray &bytes, const QString &path);
 
 private:
     std::shared_ptr<const RowData> m_data;
     int m_row = -1;
     bool m_eof = true;
+};
+
+// A persisted result set with its link; no link in a file saved by an earlier version of the program.
+struct SavedRowSet
+{
+    RowSet rows;
+    std::optional<QByteArray> link;
 };
 
 } // namespace vorn

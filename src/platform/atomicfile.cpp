@@ -6,8 +6,21 @@
 
 namespace vorn {
 
+namespace {
+int writesAllowed = -1;
+} // namespace
+
+void setWriteRefusal(int allowed)
+{
+    writesAllowed = allowed;
+}
+
 Status writeFileAtomically(const QString &path, const QByteArray &data)
 {
+    if (writesAllowed == 0)
+        return Status::failure(QStringLiteral("Отказ записи (проверка)"));
+    if (writesAllowed > 0)
+        --writesAllowed;
     const QFileInfo info(path);
     if (!info.absoluteDir().exists() && !QDir().mkpath(info.absolutePath()))
         return Status::failure(QStringLiteral("Не удалось создать папку %1").arg(info.absolutePath()));

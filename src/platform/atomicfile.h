@@ -12,4 +12,8 @@ namespace vorn {
 // missing. Fails with the reason.
 Status writeFileAtomically(const QString &path, const QByteArray &data);
 
+// Tests let the next `allowed` writes through and refuse every later one, as a crash or a full disk
+// would stop them; -1 refuses none.
+void setWriteRefusal(int allowed);
+
 } // namespace vorn

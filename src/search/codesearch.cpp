@@ -213,6 +213,11 @@ bool CodeSearch::codesHaveBlankForm()
 bool CodeSearch::queryClassifierCodes(const QString &text, bool exact)
 {
     const Classifier &c = *m_ws.classifier;
+    // A pasted page of text would be compared with every code, each time folded to lower case.
+    if (Classifier::characterCount(text) > c.longest().code) {
+        setMatches(RowSet());
+        return false;
+    }
     const QString head = QStringLiteral("SELECT K_O_D\n FROM ") + c.sqlTable();
     RowSet rows;
     if (exact) {
@@ -233,6 +238,10 @@ bool CodeSearch::queryClassifierCodes(const QString &text, bool exact)
 Result<bool> CodeSearch::queryGroupNames(const QString &text, bool fromTop)
 {
     const Classifier &c = *m_ws.classifier;
+    if (Classifier::characterCount(text) > c.longest().name) {
+        setMatches(RowSet());
+        return Result<bool>::success(false);
+    }
     QString where = QStringLiteral("INTERPRET LIKE ?") + likeEscapeClause();
     QVariantList params{likeContains(text)};
     const WorkingList &list = m_ws.list;

@@ -80,6 +80,17 @@ ContextSearch::Statement ContextSearch::statement(const QString &text) const
     return st;
 }
 
+bool ContextSearch::longerThanEveryValue(const QString &text) const
+{
+    const Classifier::Longest &longest = m_ws.classifier->longest();
+    const qsizetype length = Classifier::characterCount(text);
+    const bool beyondNames = length > longest.name;
+    const bool beyondNotes = length > longest.note;
+    if (isChecked(GroupNames) && isChecked(Note))
+        return m_union ? beyondNames && beyondNotes : beyondNames || beyondNotes;
+    return isChecked(GroupNames) ? beyondNames : beyondNotes;
+}
+
 ContextSearch::SearchResult ContextSearch::search(const QString &text)
 {
     const QString t = text.trimmed();
@@ -97,7 +108,8 @@ ContextSearch::SearchResult ContextSearch::search(const QString &text)
             !st.hasCondition || (!m_wholeClassifier && m_ws.list.unselectedCodes().isEmpty());
         if (!nothingToSearch) {
             try {
-                rows = m_ws.classifier->database().query(st.sql, st.params);
+                if (!longerThanEveryValue(t))
+                    rows = m_ws.classifier->database().query(st.sql, st.params);
             } catch (const DatabaseError &e) {
                 ErrorLog::append(e.message());
                 m_ws.ui.error(kSearchFailed);

@@ -69,6 +69,10 @@ public:
     [[nodiscard]] bool saveFound();
 
 private:
+    // Whether the text is longer than every name or note it could be found in, given the regions and
+    // the method: then nothing can match, and a pasted page of text is answered without a pass over
+    // the table. Throws DatabaseError.
+    bool longerThanEveryValue(const QString &text) const;
     // `combined`: the list shows the operation's result; otherwise it is shown again as it is.
     [[nodiscard]] CombineResult finishCombine(bool combined);
     void notifyFoundChanged();

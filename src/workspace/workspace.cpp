@@ -36,35 +36,41 @@ void Workspace::refreshPanels(const std::function<void()> &refresh)
 Status Workspace::saveWorkState()
 {
     const QString kept = QStringLiteral("Список, сохраненный ранее, не изменен.");
-    // The small work-state file goes first, so that it can be put back when Exit.db cannot follow it:
-    // either way the pair saved at the last exit stays whole.
+    // Exit.db goes first and carries the digest of the work-state text written after it. A crash between
+    // the two leaves a digest that does not match, and the next start keeps to the earlier work state
+    // rather than show the new rows with the old marks. A refused work-state write puts Exit.db back.
     const QString stateFile = config.workStateFile;
+    const QString exitFile = config.exitFile();
+    const QByteArray state =
+        config.workStateText(list.unselectedCodes().toText(), list.selectedCodes().toText());
     std::optional<QByteArray> previous;
-    if (QFileInfo::exists(stateFile)) {
-        QFile file(stateFile);
+    if (QFileInfo(exitFile).isFile()) {
+        QFile file(exitFile);
         if (!file.open(QIODevice::ReadOnly))
             return Status::failure(QStringLiteral("Не удалось прочитать файл %1: %2\n%3")
-                                       .arg(stateFile, file.errorString(), kept));
+                                       .arg(exitFile, file.errorString(), kept));
         previous = file.readAll();
     }
-    if (const Status written =
-            config.writeWorkState(list.unselectedCodes().toText(), list.selectedCodes().toText());
-        !written.ok())
-        return Status::failure(
-            QStringLiteral("Не удалось записать файл %1: %2\n%3").arg(stateFile, written.error(), kept));
     try {
         BusyScope busy(feedback);
-        list.rows().saveToFile(config.exitFile());
+        list.rows().saveToFile(exitFile, Configuration::workStateLink(state));
     } catch (const DatabaseError &e) {
+        return Status::failure(e.message() + QLatin1Char('\n') + kept);
+    }
+    if (const Status written = writeFileAtomically(stateFile, state); !written.ok()) {
+        const QString failed =
+            QStringLiteral("Не удалось записать файл %1: %2").arg(stateFile, written.error());
         Status restored = Status::success();
         if (previous)
-            restored = writeFileAtomically(stateFile, *previous);
-        else if (!QFile::remove(stateFile))
+            restored = writeFileAtomically(exitFile, *previous);
+        else if (!QFile::remove(exitFile))
             restored = Status::failure(QStringLiteral("файл не удаляется"));
         if (!restored.ok())
-            return Status::failure(QStringLiteral("%1\nНе удалось восстановить файл %2: %3")
-                                       .arg(e.message(), stateFile, restored.error()));
-        return Status::failure(e.message() + QLatin1Char('\n') + kept);
+            return Status::failure(
+                QStringLiteral("%1\nНе удалось восстановить файл %2: %3\n"
+                               "При следующем запуске список будет восстановлен по файлу %4.")
+                    .arg(failed, exitFile, restored.error(), stateFile));
+        return Status::failure(failed + QLatin1Char('\n') + kept);
     }
     return Status::success();
 }

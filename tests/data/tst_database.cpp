@@ -2,11 +2,26 @@
 #include "data/sqlitetext.h"
 #include "fixture.h"
 
+#include <QDataStream>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace vorn;
 using namespace vorn::test;
+
+namespace {
+// A payload of one column "K_O_D" and one row, its cell written by `cell`, after the link.
+template <typename F> QByteArray oneCellPayload(F cell, quint64 rows = 1, quint32 cells = 1)
+{
+    QByteArray payload;
+    QDataStream out(&payload, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << QByteArray() << QStringList{"K_O_D"} << rows << cells;
+    cell(out);
+    out << qint32(0);
+    return payload;
+}
+} // namespace
 
 class TestDatabase : public QObject
 {
@@ -174,8 +189,10 @@ private slots:
         RowSet rows = m_db.query("SELECT * FROM REVO_VI ORDER BY K_O_D DESC");
         rows.setRecNo(4);
         const QString file = m_dir.filePath("Exit.db");
-        rows.saveToFile(file);
-        RowSet loaded = RowSet::loadFromFile(file);
+        rows.saveToFile(file, "work-state digest");
+        const SavedRowSet saved = RowSet::loadSaved(file);
+        QCOMPARE(saved.link, std::optional<QByteArray>("work-state digest"));
+        RowSet loaded = saved.rows;
         QCOMPARE(loaded.columns(), rows.columns());
         QCOMPARE(loaded.recordCount(), rows.recordCount());
         for (int r = 0; r < rows.recordCount(); ++r)
@@ -218,6 +235,60 @@ private slots:
             bytes[flipAt] = char(bytes[flipAt] ^ 0x5a);
         writeFile(file, bytes);
         QVERIFY_THROWS_EXCEPTION(DatabaseError, RowSet::loadFromFile(file));
+    }
+
+    // Every value a query gives comes back as it was saved, with its type.
+    void persistedValuesKeepTheirTypes()
+    {
+        RowSet rows = m_db.query("SELECT 7, -9007199254740993, 2.5, 'текст ✓', '', x'00ff10', NULL");
+        const QString file = m_dir.filePath("values.db");
+        rows.saveToFile(file);
+        const RowSet loaded = RowSet::loadFromFile(file);
+        QCOMPARE(loaded.columns(), rows.columns());
+        QCOMPARE(loaded.recordCount(), 1);
+        for (int c = 0; c < rows.columns().size(); ++c) {
+            QCOMPARE(loaded.valueAt(0, c).metaType(), rows.valueAt(0, c).metaType());
+            QCOMPARE(loaded.valueAt(0, c), rows.valueAt(0, c));
+        }
+    }
+
+    // Files with a valid checksum that no program wrote: refused as damaged, whatever they claim, with
+    // nothing allocated for a count the file cannot hold.
+    void craftedPersistedFileIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        const auto write = [](auto... values) { return [=](QDataStream &out) { (out << ... << values); }; };
+        // clang-format off
+        QTest::newRow("list nested 50,000 deep") << nestedListRowSetFile(50000);
+        QTest::newRow("list of one value") << rowSetFile(oneCellPayload(
+            write(quint32(QMetaType::QVariantList), qint8(0), quint32(1), QVariant(1LL))));
+        QTest::newRow("date") << rowSetFile(oneCellPayload(write(QVariant(QDate(2020, 1, 1)))));
+        QTest::newRow("type by name") << rowSetFile(oneCellPayload(
+            write(quint32(QMetaType::User), qint8(0), QByteArray("QVariantMap"))));
+        QTest::newRow("null integer") << rowSetFile(oneCellPayload(
+            write(quint32(QMetaType::LongLong), qint8(1), qint64(0))));
+        QTest::newRow("text past the end") << rowSetFile(oneCellPayload(
+            write(quint32(QMetaType::QString), qint8(0), quint32(0x7ffffff0))));
+        QTest::newRow("text of an odd length") << rowSetFile(oneCellPayload(
+            write(quint32(QMetaType::QString), qint8(0), quint32(3), qint8(0), qint8(65), qint8(0))));
+        QTest::newRow("blob past the end") << rowSetFile(oneCellPayload(
+            write(quint32(QMetaType::QByteArray), qint8(0), quint32(0x7ffffff0))));
+        QTest::newRow("more rows than bytes") << rowSetFile(oneCellPayload(
+            write(QVariant(1LL)), quint64(1) << 60));
+        QTest::newRow("row of two cells") << rowSetFile(oneCellPayload(
+            write(QVariant(1LL), QVariant(2LL)), 1, 2));
+        QTest::newRow("bytes after the end") << rowSetFile(oneCellPayload(write(QVariant(1LL))) + "x");
+        QTest::newRow("unknown version") << rowSetFile(oneCellPayload(write(QVariant(1LL))), 3);
+        // clang-format on
+    }
+    void craftedPersistedFileIsRefused()
+    {
+        QFETCH(QByteArray, file);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, RowSet::fromBytes(file, "Exit.db"));
+        // The same bytes less the damage are read: the test reaches the part it means.
+        QVERIFY(RowSet::fromBytes(rowSetFile(oneCellPayload([](QDataStream &out) { out << QVariant(1LL); })),
+                                  "Exit.db")
+                    .rows.valueAt(0, 0) == QVariant(1LL));
     }
 
     void catalogueConnectionWrites()

@@ -97,6 +97,8 @@ private slots:
             writeFile(env.stateFile(), "[Work]\r\nBase=OKVED\r\nList=('A','C')\r\nSelect=('B','B')\r\n");
         }
         CatalogHarness h(env);
+        if (source == "state") // edited since the exit: the list comes from the work state's sets
+            h.expectLog(QRegularExpression("Exit.db и .* сохранены не вместе"));
         QVERIFY(h.start());
         if (source == "unite") {
             h.clickCode("B");

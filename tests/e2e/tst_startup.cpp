@@ -2,10 +2,12 @@
 #include "data/errorlog.h"
 #include "guitestmain.h"
 #include "mainwindowharness.h"
+#include "platform/atomicfile.h"
 #include "platform/textcodec.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDataStream>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -22,6 +24,28 @@ QByteArray readBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Exit.db as a program of the version before the link wrote it: the same rows, no link.
+QByteArray withoutLink(const QByteArray &saved)
+{
+    const QByteArray magic = "VORN-ROWSET\n";
+    const qsizetype offset = magic.size() + 4 + 8 + 4;
+    QDataStream link(saved.sliced(offset));
+    QByteArray digest;
+    link >> digest;
+    const QByteArray payload = saved.sliced(offset + 4 + digest.size());
+    QByteArray file = magic;
+    QDataStream header(&file, QIODevice::Append);
+    header.setVersion(QDataStream::Qt_6_4);
+    header << quint32(1) << quint64(payload.size()) << quint32(qChecksum(payload));
+    return file + payload;
+}
+
+QString notSavedTogether(const Environment &env)
+{
+    return "Файлы " + env.workDir() + "/Exit.db и " + env.stateFile() +
+           " сохранены не вместе: сохранение списка было прервано или файл " + env.stateFile() + " изменен.";
 }
 
 int lineCount(const QString &path)
@@ -63,6 +87,49 @@ private slots:
         QCOMPARE(again.status(1), QString("Выделено: 1"));
     }
 
+    // Codes with characters outside Windows-1251 keep their marks from one run to the next: the work
+    // state is then written in UTF-8, and a file that fits stays in Windows-1251.
+    void workStateKeepsCodesOutsideTheAnsiCodePage_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("utf8");
+        // clang-format off
+        QTest::newRow("Cyrillic")    << "A.Ж1"  << false;
+        QTest::newRow("Greek")       << "A.Ω1"  << true;
+        QTest::newRow("check mark")  << "A.✓"   << true;
+        QTest::newRow("beyond BMP")  << "A.𝟙"  << true;
+        // clang-format on
+    }
+    void workStateKeepsCodesOutsideTheAnsiCodePage()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, utf8);
+        QStringList rows = smallClassifierRows();
+        rows << code + "|Класс " + code + "|A|2|";
+        Environment env(rows);
+        {
+            MainWindowHarness h(env);
+            QVERIFY(h.start());
+            h.clickCode("A");
+            QVERIFY(h.key(Qt::Key_Return));
+            h.clickCode(code, Qt::LeftButton, Qt::ControlModifier);
+            QCOMPARE(h.markedCodes(), QStringList{code});
+            QVERIFY(h.close(Interaction::Answer::Yes));
+        }
+        const QString expected =
+            "[Work]\r\nBase=OKVED\r\nList=('A.01','A.02')\r\nSelect=('" + code + "')\r\n";
+        QCOMPARE(readBytes(env.stateFile()), utf8 ? expected.toUtf8() : encodeAnsi(expected));
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        QCOMPARE(h.codes(), (QStringList{"A.01", "A.02", code}));
+        QCOMPARE(h.markedCodes(), QStringList{code});
+        // The sets were read: the mark stays after the list is built again from them.
+        QVERIFY(h.key(Qt::Key_Backspace));
+        h.clickCode("A");
+        QVERIFY(h.key(Qt::Key_Return));
+        QCOMPARE(h.markedCodes(), QStringList{code});
+    }
+
     // The work-state file edited by hand after an exit with Yes: blanks between the codes keep the marks;
     // a set that is really damaged is refused on screen.
     void handWrittenWorkState_data()
@@ -94,8 +161,16 @@ private slots:
         writeFile(env.stateFile(),
                   encodeAnsi("[Work]\r\nBase=OKVED\r\nList=('A.01' , 'A.02')\r\nSelect=" + select + "\r\n"));
         MainWindowHarness h(env);
+        // Exit.db was saved with another text: the list is built from the file's two sets.
+        const QString notTogether =
+            notSavedTogether(env) + "\nСписок восстановлен по файлу " + env.stateFile() + ".";
+        h.expectLog(notSavedTogether(env)); // the log has the message on one line
         QVERIFY(h.start());
-        QCOMPARE(h.ui.take(), shown.isEmpty() ? QStringList{} : QStringList{shown.arg(env.stateFile())});
+        QStringList told;
+        if (!shown.isEmpty())
+            told << shown.arg(env.stateFile());
+        told << "error: " + notTogether;
+        QCOMPARE(h.ui.take(), told);
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
         QCOMPARE(h.markedCodes(), marked);
         QCOMPARE(h.status(1), QString("Выделено: %1").arg(marked.size()));
@@ -309,8 +384,8 @@ private slots:
         QCOMPARE(again.markedCodes(), QStringList{"A.02"});
     }
 
-    // The work-state file is written, then Exit.db cannot follow: the earlier work-state file comes
-    // back, so that it never describes another list than Exit.db.
+    // Exit.db cannot be written: the work-state file is left as it was, so that it never describes
+    // another list than Exit.db.
     void failedExitFileLeavesTheEarlierWorkState()
     {
         Environment env;
@@ -343,6 +418,84 @@ private slots:
         QCOMPARE(readFile(env.stateFile()), savedState);
     }
 
+    // A crash between the two files of a save, as a write refused after the first `allowed` ones (the
+    // put-back of the earlier file too, as a kill would never reach it). The next start shows rows and
+    // marks of one save: the new one when both files were written, else the earlier one.
+    void crashDuringTheSaveShowsOneWholeSave_data()
+    {
+        QTest::addColumn<int>("allowed");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QStringList>("marked");
+        QTest::addColumn<bool>("told"); // the start says the files were not saved together
+        // clang-format off
+        QTest::newRow("before the first file") << 0 << QStringList{"A.01", "A.02"} << QStringList{"A.02"} << false;
+        QTest::newRow("between the two files") << 1 << QStringList{"A.01", "A.02"} << QStringList{"A.02"} << true;
+        QTest::newRow("after both files")      << 2 << QStringList{"B.05", "B.06"} << QStringList{"B.06"} << false;
+        // clang-format on
+    }
+    void crashDuringTheSaveShowsOneWholeSave()
+    {
+        QFETCH(int, allowed);
+        QFETCH(QStringList, codes);
+        QFETCH(QStringList, marked);
+        QFETCH(bool, told);
+        Environment env;
+        {
+            MainWindowHarness h(env);
+            QVERIFY(h.start());
+            h.clickCode("A");
+            QVERIFY(h.key(Qt::Key_Return));
+            h.clickCode("A.02", Qt::LeftButton, Qt::ControlModifier);
+            QVERIFY(h.close(Interaction::Answer::Yes));
+        }
+        {
+            MainWindowHarness h(env);
+            QVERIFY(h.start());
+            QVERIFY(h.trigger("MGTop"));
+            h.clickCode("B");
+            QVERIFY(h.key(Qt::Key_Return));
+            h.clickCode("B.06", Qt::LeftButton, Qt::ControlModifier);
+            QCOMPARE(h.markedCodes(), QStringList{"B.06"});
+            h.ui.yesNo.enqueue(true); // end without saving, when the save failed
+            setWriteRefusal(allowed);
+            const bool closed = h.close(Interaction::Answer::Yes);
+            setWriteRefusal(-1);
+            QVERIFY(closed);
+        }
+        MainWindowHarness h(env);
+        const QString notTogether =
+            notSavedTogether(env) + "\nСписок восстановлен по файлу " + env.stateFile() + ".";
+        if (told)
+            h.expectLog(notSavedTogether(env));
+        QVERIFY(h.start());
+        QCOMPARE(h.codes(), codes);
+        QCOMPARE(h.markedCodes(), marked);
+        QCOMPARE(h.status(1), QString("Выделено: 1"));
+        QCOMPARE(h.ui.take(), told ? QStringList{"error: " + notTogether} : QStringList{});
+    }
+
+    // A pair saved by the version before the link: taken as a pair, as always, also with marks edited.
+    void pairOfAnEarlierVersionIsRestoredAsSaved()
+    {
+        Environment env;
+        {
+            MainWindowHarness h(env);
+            QVERIFY(h.start());
+            h.clickCode("A");
+            QVERIFY(h.key(Qt::Key_Return));
+            QVERIFY(h.close(Interaction::Answer::Yes));
+        }
+        const QString exitFile = env.workDir() + "/Exit.db";
+        writeFile(exitFile, withoutLink(readBytes(exitFile)));
+        writeFile(env.stateFile(),
+                  encodeAnsi("[Work]\r\nBase=OKVED\r\nList=('A.02')\r\nSelect=('A.01')\r\n"));
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        QCOMPARE(h.ui.take(), QStringList{});
+        QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
+        QCOMPARE(h.markedCodes(), QStringList{"A.01"});
+    }
+
     void uncaughtErrorsGoToTheLog()
     {
         Environment env;
@@ -363,11 +516,18 @@ private slots:
         QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
     }
 
+    void damagedExitFileShowsTheTopLevel_data()
+    {
+        QTest::addColumn<QByteArray>("exitFile");
+        QTest::newRow("cut short") << QByteArray("VORN-ROWSET\ncut short");
+        QTest::newRow("list nested 50,000 deep, checksum valid") << nestedListRowSetFile(50000);
+    }
     void damagedExitFileShowsTheTopLevel()
     {
+        QFETCH(QByteArray, exitFile);
         Environment env;
         writeFile(env.stateFile(), "[Work]\r\nBase=OKVED\r\nList=('A')\r\nSelect=('B.05')\r\n");
-        writeFile(env.workDir() + "/Exit.db", "VORN-ROWSET\ncut short");
+        writeFile(env.workDir() + "/Exit.db", exitFile);
         MainWindowHarness h(env);
         h.expectLog("Файл " + env.workDir() + "/Exit.db поврежден");
         QVERIFY(h.start());

@@ -297,6 +297,63 @@ private slots:
         QVERIFY(!QFile::exists(s.errorLog()));
     }
 
+    // A text longer than every code or name it could be found in is answered without a pass over the
+    // table: a pasted page of text never holds the window. One as long as the longest is still found.
+    void textLongerThanEveryValue_data()
+    {
+        QTest::addColumn<int>("command"); // 0 code, 1 part of code, 2 names from the top
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("added"); // the code added to the list, or empty when none is found
+        QTest::addColumn<bool>("searched"); // a statement ran
+        const QString pasted = QString("0201100000 ").repeated(96 * 1024);
+        const QString longestName = "ЛЕСНАЯ ПРОДУКЦИЯ, ТРАКТОРЫ ТРЕЛЕВОЧНЫЕ";
+        // clang-format off
+        QTest::newRow("code, as long as the longest") << 0 << "020 1100000" << "020 1100000" << true;
+        QTest::newRow("code, one longer")             << 0 << "020 11000000" << "" << false;
+        QTest::newRow("code, a pasted 1 MB")          << 0 << pasted << "" << false;
+        QTest::newRow("part of code, the longest")    << 1 << "020 1100000" << "020 1100000" << true;
+        QTest::newRow("part of code, one longer")     << 1 << "020 11000000" << "" << false;
+        QTest::newRow("part of code, a pasted 1 MB")  << 1 << pasted << "" << false;
+        QTest::newRow("names, the longest name")      << 2 << longestName << "" << true;
+        QTest::newRow("names, one longer")            << 2 << longestName + "Ы" << "" << false;
+        QTest::newRow("names, a pasted 1 MB")         << 2 << pasted << "" << false;
+        // clang-format on
+    }
+    void textLongerThanEveryValue()
+    {
+        QFETCH(int, command);
+        QFETCH(QString, text);
+        QFETCH(QString, added);
+        QFETCH(bool, searched);
+        SearchWorkspace s(searchClassifierRows());
+        CodeSearch search(s.ws);
+        s.ui.texts.enqueue(text);
+        // Read once per classifier, before the count.
+        (void)search.codesHaveBlankForm();
+        (void)s.ws.classifier->longest();
+        const int statements = s.ws.classifierDb.statementCount();
+        if (command == 0)
+            search.findCode();
+        else if (command == 1)
+            search.findPartOfCode();
+        else
+            search.searchGroupNames(true);
+        QCOMPARE(s.ws.classifierDb.statementCount() > statements, searched);
+        const QStringList shown = s.ui.take();
+        QCOMPARE(shown.size(), added.isEmpty() && !searched ? 2 : 1);
+        if (!added.isEmpty())
+            QVERIFY(s.codes().contains(added));
+        else if (!searched)
+            QCOMPARE(shown.at(1),
+                     command == 2 ? QString("info: Контекст не найден") : QString("info: Код не найден"));
+        // F3 finds nothing more either.
+        if (!searched) {
+            search.continueSearch();
+            QCOMPARE(s.ws.classifierDb.statementCount(), statements);
+        }
+        QCOMPARE(s.feedback.depth, 0);
+    }
+
     // The exact search finds a code typed in other letter case and keeps the classifier's spelling.
     void exactCodeIgnoresCase()
     {
@@ -351,7 +408,7 @@ private slots:
         s.ws.hooks.rollback = [&]() { ++rollbacks; };
         CodeSearch search(s.ws);
         s.ui.texts.enqueue(QStringLiteral("0201100000"));
-        s.ws.classifierDb.setFailureInjection(2); // the lookups pass, the rebuild fails
+        s.ws.classifierDb.setFailureInjection(3); // the lookups pass, the rebuild fails
         search.findCode();
         s.ws.classifierDb.setFailureInjection(-1);
         QCOMPARE(s.ui.take(),

@@ -123,6 +123,56 @@ private slots:
         QVERIFY(!cs.unionMethod());
     }
 
+    // A text longer than every name or note it could be found in (by the regions and the method) is
+    // answered without a pass over the table: a pasted page of text never holds the window.
+    void textLongerThanEveryValue_data()
+    {
+        QTest::addColumn<bool>("names");
+        QTest::addColumn<bool>("note");
+        QTest::addColumn<bool>("unionMethod");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("found");
+        QTest::addColumn<bool>("searched");                                   // a statement ran
+        const QString longestName = "ЛЕСНАЯ ПРОДУКЦИЯ, ТРАКТОРЫ ТРЕЛЕВОЧНЫЕ"; // notes are 26 at most
+        const QString name31 = longestName.left(31);
+        const QString pasted = QString("трактор ").repeated(128 * 1024);
+        // clang-format off
+        QTest::newRow("names, the longest name") << true << false << true << longestName << QStringList{"020 0000000"} << true;
+        QTest::newRow("names, one longer")       << true << false << true << longestName + "Ы" << QStringList{} << false;
+        QTest::newRow("names, a pasted 1 MB")    << true << false << true << pasted << QStringList{} << false;
+        QTest::newRow("note, longer than notes") << false << true << true << name31 << QStringList{} << false;
+        QTest::newRow("names or note, fits a name") << true << true << true << name31 << QStringList{"020 0000000"} << true;
+        QTest::newRow("names and note, longer than notes") << true << true << false << name31 << QStringList{} << false;
+        QTest::newRow("names or note, a pasted 1 MB") << true << true << true << pasted << QStringList{} << false;
+        // clang-format on
+    }
+    void textLongerThanEveryValue()
+    {
+        QFETCH(bool, names);
+        QFETCH(bool, note);
+        QFETCH(bool, unionMethod);
+        QFETCH(QString, text);
+        QFETCH(QStringList, found);
+        QFETCH(bool, searched);
+        SearchWorkspace s(searchClassifierRows());
+        ContextSearch cs(s.ws);
+        cs.open(true);
+        if (note)
+            cs.toggleRegion(ContextSearch::Note);
+        if (!names)
+            cs.toggleRegion(ContextSearch::GroupNames);
+        cs.setUnionMethod(unionMethod);
+        (void)s.ws.classifier->longest(); // read once per classifier, before the count
+        const int statements = s.ws.classifierDb.statementCount();
+        QCOMPARE(cs.search(text), found.isEmpty() ? ContextSearch::SearchResult::NothingFound
+                                                  : ContextSearch::SearchResult::Found);
+        QCOMPARE(s.ws.classifierDb.statementCount() > statements, searched);
+        QCOMPARE(cs.found(), found);
+        QCOMPARE(s.ui.take(), found.isEmpty()
+                                  ? QStringList{"info: Нет кодов, соответствующих заданным условиям поиска"}
+                                  : QStringList{});
+    }
+
     // Every code of the list marked: nothing is left to search in, and no statement is refused.
     void searchInListWithEveryCodeMarked()
     {

@@ -3,6 +3,7 @@
 #include "data/errorlog.h"
 #include "errorlogwatch.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -215,6 +216,27 @@ void writeFile(const QString &path, const QByteArray &bytes)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write fixture file");
     f.write(bytes);
+}
+
+QByteArray rowSetFile(const QByteArray &payload, quint32 version)
+{
+    QByteArray file = "VORN-ROWSET\n";
+    QDataStream header(&file, QIODevice::Append);
+    header.setVersion(QDataStream::Qt_6_4);
+    header << version << quint64(payload.size()) << quint32(qChecksum(payload));
+    return file + payload;
+}
+
+QByteArray nestedListRowSetFile(int depth)
+{
+    QByteArray payload;
+    QDataStream out(&payload, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << QByteArray() << QStringList{QStringLiteral("K_O_D")} << quint64(1) << quint32(1);
+    for (int i = 0; i < depth; ++i)
+        out << quint32(QMetaType::QVariantList) << qint8(0) << quint32(1);
+    out << QVariant() << qint32(0);
+    return rowSetFile(payload);
 }
 
 } // namespace vorn::test

@@ -67,4 +67,11 @@ private:
 QString readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &bytes);
 
+// A saved row-set file (Exit.db, Undo.db) around `payload` with a header and checksum that hold, so that
+// the reader gets as far as the rows.
+QByteArray rowSetFile(const QByteArray &payload, quint32 version = 2);
+// A row-set file of one column and one row whose cell holds a list nested `depth` deep: no value the
+// program writes, and Qt's own reader follows it as deep as it goes.
+QByteArray nestedListRowSetFile(int depth);
+
 } // namespace vorn::test
