@@ -59,6 +59,9 @@ TCopyFileForm::TCopyFileForm(Mode mode, const QString &fileName, std::function<v
     for (int c = 1; c < m_model->columnCount(); ++c)
         m_tree->hideColumn(c);
     m_tree->header()->hide();
+    // Long folder names are shown whole, with a horizontal scroll bar, never cut.
+    m_tree->header()->setStretchLastSection(false);
+    m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_tree->setMinimumSize(320, 240);
     layout->addWidget(m_tree, 1);
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
