@@ -109,9 +109,9 @@ int check(const QString &stateFolder)
         return verdict("mixed", QStringLiteral("rows=%1 but the work state names %2 codes")
                                     .arg(saved.rows.recordCount())
                                     .arg(sets.size()));
-    return verdict("whole", QStringLiteral("source=pair rows=%1 marked=%2")
-                                .arg(saved.rows.recordCount())
-                                .arg(marked->size()));
+    return verdict(
+        "whole",
+        QStringLiteral("source=pair rows=%1 marked=%2").arg(saved.rows.recordCount()).arg(marked->size()));
 }
 
 } // namespace
@@ -136,8 +136,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: vorn-crash-check generate FILE TABLE COUNT\n"
-                         "       vorn-crash-check prepare CLASSIFIER TABLE STATE_FOLDER WORK_FOLDER MARK_EVERY\n"
-                         "       vorn-crash-check check STATE_FOLDER\n");
+    std::fprintf(stderr,
+                 "usage: vorn-crash-check generate FILE TABLE COUNT\n"
+                 "       vorn-crash-check prepare CLASSIFIER TABLE STATE_FOLDER WORK_FOLDER MARK_EVERY\n"
+                 "       vorn-crash-check check STATE_FOLDER\n");
     return 2;
 }
