@@ -52,11 +52,19 @@ start() {
     VORN_SETTINGS="$home/config/vorn/registry.ini" LANG=ru_RU.UTF-8 QT_QPA_PLATFORM=xcb \
     "$top/build/vorn" >"$home/vorn.out" 2>&1) &
   app=$!
+  local shown=
   for _ in $(seq 120); do
-    xdotool search --name "КЛАССИФИКАТОР" >/dev/null 2>&1 && break
+    if xdotool search --onlyvisible --pid "$app" >/dev/null 2>&1; then shown=1 && break; fi
     sleep 0.5
   done
+  if [ -z "$shown" ]; then
+    echo "the program's window did not appear; the windows: $(xdotool search --name . getwindowname %@ 2>&1 | tr '\n' '|'); its output:" >&2
+    cat "$home/vorn.out" >&2
+    exit 1
+  fi
   sleep 3
+  # Without a window manager the keys go to the window under the pointer.
+  xdotool mousemove 300 300
 }
 
 key() { xdotool key --delay 150 "$@"; }
