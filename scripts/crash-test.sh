@@ -5,13 +5,13 @@
 # save). One line per run, then one line per scenario, `crash <scenario> runs=<n> whole=<n> mixed=<n>`; the
 # exit status is non-zero when any run was not whole. Not part of the test suite: it takes minutes.
 #   scripts/crash-test.sh [RUNS] [SEED]    RUNS in all, split over the three scenarios (50); SEED (1)
-#   CRASH_MAX_MS: the longest wait before the kill, in ms (2500)
+#   CRASH_MAX_MS: the longest wait before the kill, in ms (800: a close saves in about 0.6 s)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
 runs=${1:-50}
 seed=${2:-1}
-max_ms=${CRASH_MAX_MS:-2500}
+max_ms=${CRASH_MAX_MS:-800}
 
 if [ "${VORN_CRASH_INNER:-}" != 1 ]; then
   cmake -S . -B build -DVORN_WERROR=ON >/dev/null
