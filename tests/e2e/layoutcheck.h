@@ -308,8 +308,13 @@ struct Walker
                     tooSmall(view, text, QSize(oneLine.width(), lineHeight), rect.size());
                     continue;
                 }
+                // A file name on disk may be longer than any window: it must not be cut, and a view that
+                // scrolls sideways shows it whole.
+                const bool scrolledName =
+                    fileName && view->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
                 // A text wider than the view can never be seen whole, however the view is scrolled.
-                if (oneLine.width() > view->viewport()->width() && rect.width() > view->viewport()->width()) {
+                if (!scrolledName && oneLine.width() > view->viewport()->width() &&
+                    rect.width() > view->viewport()->width()) {
                     fault(view, QStringLiteral("%1 needs %2 px, the view is %3 px wide")
                                     .arg(quoted(text))
                                     .arg(oneLine.width())
@@ -319,9 +324,9 @@ struct Walker
                 // A text begun in the view and running past its right edge is cut where it is read; in a
                 // view of one column (a table of several is read column by column, scrolled sideways).
                 const int textRight = rect.left() + oneLine.width();
-                if (model->columnCount(parent) == 1 && rect.intersects(view->viewport()->rect()) &&
-                    rect.left() >= 0 && textRight > view->viewport()->width() &&
-                    oneLine.width() <= rect.width()) {
+                if (!scrolledName && model->columnCount(parent) == 1 &&
+                    rect.intersects(view->viewport()->rect()) && rect.left() >= 0 &&
+                    textRight > view->viewport()->width() && oneLine.width() <= rect.width()) {
                     fault(view,
                           QStringLiteral(
                               "%1 runs past the view's edge: needs %2 px from %3, the view is %4 px wide")
