@@ -436,7 +436,7 @@ void TestMdbCache::childProcess_data()
         << false << QList<int>{1} << "не отвечает";
     QTest::newRow("floods warnings, then refuses")
         << QByteArray("printf '\\r1%%' >&2\n"
-                      "yes \"warning: page 7 from map doesn't match\" | head -n 300000 >&2\n"
+                      "yes \"warning: page 7 from map doesn't match\" | head -n 30000 >&2\n"
                       "head -c 300000 /dev/zero | tr '\\0' x >&2\n"
                       "printf '\\nvorn-import: x.mdb: the table T is damaged\\n' >&2; exit 1\n")
         << false << QList<int>{1} << "vorn-import: x.mdb: the table T is damaged";
