@@ -664,6 +664,8 @@ void TVornForm::restoreWorkingList()
         saved = RowSet::loadSaved(config.exitFile());
     } catch (const DatabaseError &e) {
         ErrorLog::append(e.message());
+        m_ws.ui.error(e.message() +
+                      QStringLiteral("\nСписок не восстановлен, показан верхний уровень классификатора."));
         m_navigator.showTopLevel();
         return;
     }

@@ -290,65 +290,65 @@ SavedRowSet RowSet::loadSaved(const QString &path)
 
 SavedRowSet RowSet::fromBytes(const QByteArray &bytes, const QString &path)
 {
-    const auto damaged = [&path](const char *why) {
-        return DatabaseError(QStringLiteral("Файл %1 поврежден: %2").arg(path, QString::fromLatin1(why)));
+    const auto damaged = [&path](const QString &why) {
+        return DatabaseError(QStringLiteral("Файл %1 поврежден: %2").arg(path, why));
     };
     if (!bytes.startsWith(kMagic))
-        throw damaged("not a saved list");
+        throw damaged(QStringLiteral("это не сохраненный список"));
     QDataStream header(bytes.sliced(kMagic.size()));
     header.setVersion(QDataStream::Qt_6_4);
     quint32 version = 0, checksum = 0;
     quint64 size = 0;
     header >> version >> size >> checksum;
     if (header.status() != QDataStream::Ok || (version != kVersion && version != kUnlinkedVersion))
-        throw damaged("unknown version");
+        throw damaged(QStringLiteral("неизвестная версия формата"));
     const qsizetype offset = kMagic.size() + 4 + 8 + 4;
     if (quint64(bytes.size() - offset) != size)
-        throw damaged("truncated");
+        throw damaged(QStringLiteral("файл обрезан"));
     const QByteArray payload = bytes.sliced(offset);
     if (quint32(qChecksum(payload)) != checksum)
-        throw damaged("checksum mismatch");
+        throw damaged(QStringLiteral("не сходится контрольная сумма"));
 
     PayloadReader in(payload);
     std::optional<QByteArray> link;
     if (version == kVersion) {
         link = in.bytes();
         if (!link)
-            throw damaged("bad link");
+            throw damaged(QStringLiteral("неверная ссылка на файл состояния"));
     }
     auto data = std::make_shared<RowData>();
     const std::optional<quint32> columnCount = in.u32();
     // A column name takes at least its length.
     if (!columnCount || *columnCount > quint64(in.left()) / 4)
-        throw damaged("bad header");
+        throw damaged(QStringLiteral("неверный заголовок"));
     for (quint32 c = 0; c < *columnCount; ++c) {
         std::optional<QString> name = in.string();
         if (!name)
-            throw damaged("bad header");
+            throw damaged(QStringLiteral("неверный заголовок"));
         data->columns << std::move(*name);
     }
     // A row takes at least its cell count and each cell its type and null flag.
     const std::optional<quint64> count = in.u64();
     if (!count || *count > quint64(in.left()) / (4 + 5 * quint64(*columnCount)))
-        throw damaged("bad header");
+        throw damaged(QStringLiteral("неверный заголовок"));
     data->rows.reserve(size_t(*count));
     for (quint64 r = 0; r < *count; ++r) {
         const std::optional<quint32> cells = in.u32();
         if (!cells || *cells != *columnCount)
-            throw damaged("bad row");
+            throw damaged(QStringLiteral("неверная строка"));
         QVector<QVariant> row;
         row.reserve(qsizetype(*cells));
         for (quint32 c = 0; c < *cells; ++c) {
             std::optional<QVariant> value = in.value();
             if (!value)
-                throw damaged("bad row");
+                throw damaged(QStringLiteral("неверная строка"));
             row << std::move(*value);
         }
         data->rows.push_back(std::move(row));
     }
     const std::optional<quint32> current = in.u32();
     if (!current || !in.atEnd())
-        throw damaged("bad end");
+        throw damaged(QStringLiteral("неверный конец файла"));
     RowSet result(std::move(data));
     if (const qint32 at = qint32(*current); at >= 0)
         result.setRecNo(qMin(at, result.recordCount() - 1) + 1);

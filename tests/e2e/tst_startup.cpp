@@ -519,18 +519,26 @@ private slots:
     void damagedExitFileShowsTheTopLevel_data()
     {
         QTest::addColumn<QByteArray>("exitFile");
-        QTest::newRow("cut short") << QByteArray("VORN-ROWSET\ncut short");
-        QTest::newRow("list nested 50,000 deep, checksum valid") << nestedListRowSetFile(50000);
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("cut short") << QByteArray("VORN-ROWSET\ncut short") << "неизвестная версия формата";
+        QTest::newRow("list nested 50,000 deep, checksum valid")
+            << nestedListRowSetFile(50000) << "неверная строка";
     }
     void damagedExitFileShowsTheTopLevel()
     {
         QFETCH(QByteArray, exitFile);
+        QFETCH(QString, reason);
         Environment env;
         writeFile(env.stateFile(), "[Work]\r\nBase=OKVED\r\nList=('A')\r\nSelect=('B.05')\r\n");
         writeFile(env.workDir() + "/Exit.db", exitFile);
         MainWindowHarness h(env);
-        h.expectLog("Файл " + env.workDir() + "/Exit.db поврежден");
+        const QString damaged = "Файл " + env.workDir() + "/Exit.db поврежден: " + reason;
+        h.expectLog(damaged);
         QVERIFY(h.start());
+        // The user is told, not only the log.
+        QCOMPARE(h.ui.shown,
+                 QStringList{"error: " + damaged +
+                             "\nСписок не восстановлен, показан верхний уровень классификатора."});
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
         QCOMPARE(lineCount(env.errorLog()), 2);
         // The sets describe the rows shown: the marked code of the file, which could not be shown, does
