@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -19,7 +20,24 @@ namespace vorn::import {
 namespace {
 
 // Large enough for any memo Access lets a user type (65,535 characters, up to 3 UTF-8 bytes each).
+#ifdef VORN_MDB_BIND_SIZE
+constexpr size_t kBindSize = VORN_MDB_BIND_SIZE;
+#else
 constexpr size_t kBindSize = 1 << 20;
+#endif
+
+// A column's bound buffer: the library writes each value into it with its end, so the megabyte is left
+// unfilled; only the pages a long value touches are ever mapped (filling them cost a table's read its time).
+class BindBuffer
+{
+public:
+    BindBuffer() : m_bytes(std::make_unique_for_overwrite<char[]>(kBindSize)) { m_bytes[0] = '\0'; }
+    char *data() { return m_bytes.get(); }
+    char &operator[](size_t i) { return m_bytes[i]; }
+
+private:
+    std::unique_ptr<char[]> m_bytes;
+};
 constexpr const char *kDateFormat = "%Y-%m-%d %H:%M:%S";
 
 bool isSystemName(const QString &name)
@@ -116,7 +134,7 @@ struct MdbReader::Private
     PageStream stream;
     FILE *file = nullptr;
     MdbTableDef *table = nullptr;
-    std::vector<std::vector<char>> buffers;
+    std::vector<BindBuffer> buffers;
     std::vector<int> lengths;
 
     void closeTable()
@@ -258,7 +276,7 @@ ImportStatus MdbReader::readCatalog()
     const std::unique_ptr<MdbTableDef, void (*)(MdbTableDef *)> owner(table, mdb_free_tabledef);
     if (!mdb_read_columns(table))
         return unreadable;
-    std::vector<char> id(kBindSize), name(kBindSize), type(kBindSize), flags(kBindSize);
+    BindBuffer id, name, type, flags;
     char idColumn[] = "Id", nameColumn[] = "Name", typeColumn[] = "Type", flagsColumn[] = "Flags";
     if (mdb_bind_column_by_name(table, idColumn, id.data(), nullptr) < 1 ||
         mdb_bind_column_by_name(table, nameColumn, name.data(), nullptr) < 1 ||
@@ -435,7 +453,8 @@ ImportStatus MdbReader::openTable(const QString &name)
         return ImportStatus::failure(damaged(name, Damage::ImpossibleCount, m_rowCount, 0));
     }
     const unsigned n = d->table->num_cols;
-    d->buffers.assign(n, std::vector<char>(kBindSize));
+    d->buffers.clear();
+    d->buffers.resize(n);
     d->lengths.assign(n, 0);
     for (unsigned i = 0; i < n; ++i) {
         auto *col = static_cast<MdbColumn *>(g_ptr_array_index(d->table->columns, i));
