@@ -19,7 +19,8 @@ gap_runs=${CRASH_GAP_RUNS:-5}
 if [ "${VORN_CRASH_INNER:-}" != 1 ]; then
   cmake -S . -B build -DVORN_WERROR=ON >/dev/null
   cmake --build build -j2 --target vorn vorn-import vorn-crash-check >/dev/null
-  exec env VORN_CRASH_INNER=1 xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+  # A display number of its own: other xvfb-run sessions on the machine start at 99.
+  exec env VORN_CRASH_INNER=1 xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1280x800x24" "$0" "$@"
 fi
 
 tmp=$(mktemp -d)
