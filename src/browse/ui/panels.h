@@ -3,9 +3,11 @@
 #include "browse/groupnames.h"
 #include "browse/hierarchy.h"
 #include "browse/paneloptions.h"
+#include "data/configuration.h"
 
 #include <QFont>
 #include <QObject>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -68,6 +70,7 @@ public:
     // ------------------------------------------------------------------ hierarchy panel
     // The path of the current row, then the level commands, the note, the open text windows, the unit.
     void showHierarchy();
+    // The current classifier's level names; the panel shows a row for each of its levels.
     void showLevelNames();
     void updateLevelCommands(int level);
     void showUnits(int level);
@@ -135,6 +138,8 @@ private:
     std::unique_ptr<UnitLookup> m_units;
     QString m_unitsTable;
     QFont m_font;
+    QStringList m_levelNames = defaultLevelNames(); // as shown in the hierarchy panel
+    int m_shownLevels = 6;                          // rows of the hierarchy panel not hidden
     int m_viewedRow = 0;
     int m_lastFit = -1;
     bool m_namesReady = false; // set at the first activation: the names panel is filled from then on
