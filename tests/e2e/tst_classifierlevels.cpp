@@ -336,7 +336,8 @@ private slots:
         QTRY_VERIFY(grid->verticalScrollBar()->isVisible());
         QVERIFY(grid->height() < 9 * grid->rowHeight(0));
         QVERIFY(grid->height() >= 6 * grid->rowHeight(0));
-        QVERIFY(h.key(Qt::Key_Down)); // 01.11.12.119, level 9
+        QTRY_VERIFY(rowInSight(grid, 8)); // 01.11.12.111 is still the current code
+        QVERIFY(h.key(Qt::Key_Down));     // 01.11.12.119, level 9
         QVERIFY(rowInSight(grid, 8));
         QVERIFY(h.key(Qt::Key_Backspace)); // level 8
         QCOMPARE(h.list().currentCode(), QString("01.11.12.110"));

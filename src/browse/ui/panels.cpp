@@ -290,6 +290,8 @@ TPanels::TPanels(TVornForm &form)
     connect(m_hierarchy, &QTableWidget::cellClicked, this, &TPanels::hierarchyCellClicked);
     connect(m_description, &QTableWidget::cellClicked, this, &TPanels::noteCellClicked);
     m_names->viewport()->installEventFilter(this);
+    m_hierarchyViewport = m_hierarchy->viewport();
+    m_hierarchyViewport->installEventFilter(this);
 
     ListHooks &hooks = m_ws.hooks;
     hooks.listReplaced = [this]() { listReplaced(); };
@@ -581,12 +583,18 @@ void TPanels::showHierarchy()
             }
         }
     }
-    // On a short window the rows scroll: the current code's own row stays in sight.
-    if (level >= 1 && level <= m_shownLevels)
-        m_hierarchy->scrollTo(m_hierarchy->model()->index(level - 1, 1));
+    m_currentLevel = level;
+    showCurrentLevelRow();
     updateLevelCommands(level);
     showDescription();
     showUnits(level);
+}
+
+void TPanels::showCurrentLevelRow()
+{
+    // On a short window the rows scroll.
+    if (m_currentLevel >= 1 && m_currentLevel <= m_shownLevels)
+        m_hierarchy->scrollTo(m_hierarchy->model()->index(m_currentLevel - 1, 1));
 }
 
 void TPanels::updateLevelCommands(int level)
@@ -846,6 +854,10 @@ void TPanels::listReplaced()
 
 bool TPanels::eventFilter(QObject *watched, QEvent *event)
 {
+    // A shorter panel scrolls: the current code's row stays in sight, once the panel has taken its new
+    // size. Compared with the pointer kept: the viewport's last events come while the grid is destroyed.
+    if (event->type() == QEvent::Resize && watched == m_hierarchyViewport)
+        QTimer::singleShot(0, this, [this]() { showCurrentLevelRow(); });
     // A new height changes how many codes the quick mode shows. The refill waits until the resize is
     // over; a failure there only goes to the log.
     if (event->type() == QEvent::Resize && watched == m_names->viewport() && m_namesReady &&

@@ -115,6 +115,8 @@ private:
     void setTreeShown(bool on);
     void refillNamesKeepingRow();
     void setCodesStatus();
+    // Scrolls the hierarchy panel to the current code's row when the panel is too short for all rows.
+    void showCurrentLevelRow();
     void hierarchyCellClicked(int row, int column);
     void noteCellClicked(int row, int column);
     void fitGridRows();
@@ -124,6 +126,7 @@ private:
     Workspace &m_ws;
     const MainActions &m_actions;
     QTableWidget *m_hierarchy;
+    QWidget *m_hierarchyViewport = nullptr;
     QTableWidget *m_description;
     GridLineSizer *m_hierarchySizer = nullptr;
     GridLineSizer *m_descriptionSizer = nullptr;
@@ -140,6 +143,7 @@ private:
     QFont m_font;
     QStringList m_levelNames = defaultLevelNames(); // as shown in the hierarchy panel
     int m_shownLevels = 6;                          // rows of the hierarchy panel not hidden
+    int m_currentLevel = 0;                         // of the code the hierarchy panel shows
     int m_viewedRow = 0;
     int m_lastFit = -1;
     bool m_namesReady = false; // set at the first activation: the names panel is filled from then on
