@@ -117,6 +117,11 @@ QSize CodeGrid::sizeHint() const
             QTableView::sizeHint().height()};
 }
 
+QSize CodeGrid::minimumSizeHint() const
+{
+    return {sizeHint().width(), QTableView::minimumSizeHint().height()};
+}
+
 void CodeGrid::setCurrentRow(int row)
 {
     if (!model() || row < 0 || row >= model()->rowCount()) {

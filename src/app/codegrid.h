@@ -25,6 +25,9 @@ public:
     void setCurrentRow(int row);
     // As wide as the longest codes of the classifiers need in the grid's font.
     QSize sizeHint() const override;
+    // Never narrower: a window too narrow for the panels beside the list (the code tree of a deep
+    // classifier) grows rather than cut the codes.
+    QSize minimumSizeHint() const override;
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;

@@ -75,6 +75,19 @@ private:
     int m_designWidth;
 };
 
+// A panel grid asks for the height its panel fits it to (its maximum: all its shown rows); a short window
+// gives it less, down to its minimum, and it scrolls.
+class PanelGrid : public QTableWidget
+{
+public:
+    using QTableWidget::QTableWidget;
+    QSize sizeHint() const override
+    {
+        const QSize base = QTableWidget::sizeHint();
+        return maximumHeight() < QWIDGETSIZE_MAX ? QSize(base.width(), maximumHeight()) : base;
+    }
+};
+
 QWidget *named(QWidget *w, const QString &name, const QString &accessible = {})
 {
     w->setObjectName(name);
@@ -120,7 +133,7 @@ void TVornForm::buildLayout()
     panel2Layout->addWidget(listBox);
 
     auto *panel1 = w.Panel1 = named(new QWidget, QStringLiteral("Panel1"));
-    auto *hierarchy = w.StringGrid1 = new QTableWidget(6, 3, panel1);
+    auto *hierarchy = w.StringGrid1 = new PanelGrid(6, 3, panel1);
     named(hierarchy, QStringLiteral("StringGrid1"), QStringLiteral("Иерархия текущего кода"));
     auto *description = w.StringGrid2 = new QTableWidget(1, 2, panel1);
     named(description, QStringLiteral("StringGrid2"), QStringLiteral("Примечания текущего кода"));
@@ -549,7 +562,7 @@ bool TVornForm::formCreate(const StartOptions &options)
         if (!openClassifierDatabase())
             return false;
         // No application display name is set: Qt would append it to every window's caption.
-        setWindowTitle(knownClassifiers()[size_t(config.classifierIndex)].fullTitle);
+        setWindowTitle(config.classifierInfo(config.classifierIndex).fullTitle);
         m_ws.maxLevel = m_ws.classifier->readMaxLevel();
         restoreWorkingList();
         m_ws.listReplaced();

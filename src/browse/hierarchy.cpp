@@ -64,7 +64,9 @@ UnitLookup::UnitLookup(const Database &db, const QString &table) : m_db(db), m_t
 
 bool UnitLookup::applies(int level) const
 {
-    return (m_table == QLatin1String("TNVD") && level == 4) ||
+    // In ТН ВЭД the ten-digit codes that carry a unit stand at level 4 and at every level below it: a
+    // subheading's subdivisions are indented further.
+    return (m_table == QLatin1String("TNVD") && level >= 4) ||
            (m_table == QLatin1String("TNVDR") && level == 6);
 }
 

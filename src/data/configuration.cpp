@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace vorn {
 
 const QString Configuration::kProductKey = QStringLiteral("SOFTWARE\\VORN\\REVO_VI");
@@ -74,6 +76,14 @@ int findClassifier(const QString &key)
     return 0;
 }
 
+const QStringList &defaultLevelNames()
+{
+    static const QStringList names{QStringLiteral("Группа НТРУ"), QStringLiteral("Подраздел"),
+                                   QStringLiteral("Группа"),      QStringLiteral("Класс"),
+                                   QStringLiteral("Подкласс"),    QStringLiteral("Вид")};
+    return names;
+}
+
 Configuration::Configuration(SettingsStore &store, const QString &workStateFolder)
     : m_store(store), m_workStateFolder(workStateFolder)
 {
@@ -122,6 +132,40 @@ QString Configuration::readClassifierValue(const QString &classifierKey, const Q
     if (!m_store.keyExists(key))
         return {};
     return m_store.value(key, name);
+}
+
+KnownClassifier Configuration::classifierInfo(int index) const
+{
+    if (index < 0 || index >= kKnownClassifierCount)
+        return {};
+    KnownClassifier info = knownClassifiers()[size_t(index)];
+    const QString caption = readClassifierValue(info.key, QStringLiteral("Caption")).trimmed();
+    const QString title = readClassifierValue(info.key, QStringLiteral("Title")).trimmed();
+    if (!caption.isEmpty())
+        info.caption = caption;
+    if (!title.isEmpty())
+        info.fullTitle = title;
+    return info;
+}
+
+QStringList Configuration::levelNames(const QString &classifierKey, int depth) const
+{
+    const QString own = readClassifierValue(classifierKey, QStringLiteral("LevelNames"));
+    QStringList given = own.split(QLatin1Char(';'));
+    for (QString &name : given)
+        name = name.trimmed();
+    // A classifier that names its own levels gets none of the default names: they would name another
+    // classifier's levels.
+    const bool named =
+        std::any_of(given.cbegin(), given.cend(), [](const QString &n) { return !n.isEmpty(); });
+    if (!named)
+        given = defaultLevelNames();
+    QStringList names;
+    for (int level = 1; level <= depth; ++level) {
+        const QString name = given.value(level - 1);
+        names << (name.isEmpty() ? QStringLiteral("Уровень %1").arg(level) : name);
+    }
+    return names;
 }
 
 void Configuration::chooseFirstInstalled()

@@ -4,6 +4,7 @@
 #include "platform/result.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -21,6 +22,9 @@ constexpr int kKnownClassifierCount = 14;
 const std::array<KnownClassifier, kKnownClassifierCount> &knownClassifiers();
 // The row whose key equals `key` exactly (case-sensitive); 0 when none does.
 int findClassifier(const QString &key);
+
+// The level names every classifier showed before it could name its own, levels 1 to 6.
+const QStringList &defaultLevelNames();
 
 // What the program learns at start-up from the settings store and the work-state file, and the work-state
 // file itself. Window-free: the main window asks, then shows the messages.
@@ -41,6 +45,12 @@ public:
     void readWorkState();
 
     QString readClassifierValue(const QString &classifierKey, const QString &name) const;
+    // Row `index` of the known classifiers with the caption and full title its own settings give
+    // (`Caption`, `Title`) in place of the table's.
+    KnownClassifier classifierInfo(int index) const;
+    // The names of levels 1 to `depth` of a classifier: its setting `LevelNames` (names separated by
+    // ";"), else the default names; a level neither names is "Уровень N".
+    QStringList levelNames(const QString &classifierKey, int depth) const;
     // The text after the first "=" of the first line of `path` that contains `keyName`; empty if none.
     // Throws DatabaseError when the file cannot be read.
     static QString readLongValue(const QString &path, const QString &keyName);

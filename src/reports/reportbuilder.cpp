@@ -22,9 +22,11 @@ bool ReportBuilder::buildReportQuery()
     m_shared = false;
     const WorkingList &list = m_ws.list;
 
+    // Every level of the classifier, not only the first six: a deeper list shared whole would bring
+    // rows of levels the user left out, and a report filtered to six levels would lose the deeper ones.
     bool allLevels = true;
-    for (bool checked : m_settings.levels)
-        allLevels = allLevels && checked;
+    for (int level = 1; level <= m_ws.maxLevel; ++level)
+        allLevels = allLevels && m_settings.levels.value(level - 1, false);
     if ((m_ws.reportAllCodes || allLevels) && m_settings.codes == ReportCodes::All) {
         m_rows = list.rows().clone();
         m_rows.first();
@@ -53,8 +55,8 @@ bool ReportBuilder::buildReportQuery()
         lines << QStringLiteral("(");
         bool anyLevel = false;
         if (!codes.isEmpty()) {
-            for (size_t i = 0; i < m_settings.levels.size(); ++i) {
-                if (!m_settings.levels[i])
+            for (qsizetype i = 0; i < m_settings.levels.size(); ++i) {
+                if (!m_settings.levels.at(i))
                     continue;
                 lines << (anyLevel ? QStringLiteral(" or ") : QString()) + QStringLiteral("NUM_UR = ") +
                              QString::number(i + 1);

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <functional>
 
 namespace vorn {
@@ -23,8 +22,9 @@ enum class ReportCodes { All, Marked, Unmarked };
 // What the report dialog hands to the builder.
 struct ReportSettings
 {
-    std::array<bool, 6> levels{true, true, true, true, true, true}; // NUM_UR 1 to 6
-    bool noteChecked = true;                                        // the level item "Примечание"
+    // One flag per level item, NUM_UR 1 and on; a level past the last item is not wanted.
+    QList<bool> levels = QList<bool>(9, true);
+    bool noteChecked = true; // the level item "Примечание"
     ReportCodes codes = ReportCodes::All;
     QStringList parameters; // one per column, in column order
     QStringList titles;     // the column titles, as edited

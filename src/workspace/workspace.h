@@ -6,6 +6,7 @@
 #include "data/interaction.h"
 #include "worklist/workinglist.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -60,6 +61,11 @@ public:
     ListHooks hooks;
 
     int maxLevel = 0;
+    // The levels the hierarchy panel and the report offer: the six every classifier had, or more down to
+    // the deepest level of this one.
+    int levelCount() const { return std::max(kDefaultLevelCount, maxLevel); }
+    QStringList levelNames() const { return config.levelNames(config.classifierTable, levelCount()); }
+    static constexpr int kDefaultLevelCount = 6;
     bool catalogueAvailable = false;
     // Option flags
     bool namesQuickMode = true;

@@ -40,6 +40,85 @@ private slots:
         QCOMPARE(findClassifier("NOPE"), 0);
     }
 
+    // A classifier's own level names, caption and title win over the defaults; what it does not give
+    // stays as it was, and a level neither names gets a number.
+    void ownNamesOfAClassifier_data()
+    {
+        QTest::addColumn<QString>("values"); // under the OKPD key
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("title");
+        const QString okpdTitle = vorn::knownClassifiers()[13].fullTitle;
+        // clang-format off
+        QTest::newRow("nothing of its own")
+            << "Path=/db/okpd.sqlite\n" << 6
+            << QStringList{"Группа НТРУ", "Подраздел", "Группа", "Класс", "Подкласс", "Вид"} << "ОКПД" << okpdTitle;
+        QTest::newRow("nothing of its own, nine levels")
+            << "Path=/db/okpd.sqlite\n" << 9
+            << QStringList{"Группа НТРУ", "Подраздел", "Группа", "Класс", "Подкласс", "Вид", "Уровень 7",
+                           "Уровень 8", "Уровень 9"} << "ОКПД" << okpdTitle;
+        QTest::newRow("its own names, fewer than its levels")
+            << "LevelNames= Раздел ;Класс;;Группа\nCaption=ОКПД2\nTitle=ОК 034-2014\n" << 6
+            << QStringList{"Раздел", "Класс", "Уровень 3", "Группа", "Уровень 5", "Уровень 6"} << "ОКПД2"
+            << "ОК 034-2014";
+        QTest::newRow("more names than asked for")
+            << "LevelNames=А;Б;В;Г\n" << 2 << QStringList{"А", "Б"} << "ОКПД" << okpdTitle;
+        QTest::newRow("empty values: the defaults")
+            << "LevelNames=;\nCaption=\nTitle= \n" << 2 << QStringList{"Группа НТРУ", "Подраздел"} << "ОКПД"
+            << okpdTitle;
+        // clang-format on
+    }
+    void ownNamesOfAClassifier()
+    {
+        QFETCH(QString, values);
+        QFETCH(int, depth);
+        QFETCH(QStringList, names);
+        QFETCH(QString, caption);
+        QFETCH(QString, title);
+        QTemporaryDir dir;
+        writeFile(dir.filePath("registry.ini"),
+                  (QString(kRoot) + "[SOFTWARE\\VORN\\REVO_VI\\OKPD]\n" + values +
+                   "[SOFTWARE\\VORN\\REVO_VI\\OKVED]\nLevelNames=Раздел\nCaption=Другой\n")
+                      .toUtf8());
+        SettingsStore store(QString(), dir.filePath("registry.ini"));
+        const Configuration config(store, dir.path());
+        QCOMPARE(config.levelNames("OKPD", depth), names);
+        QCOMPARE(config.classifierInfo(13).key, QString("OKPD"));
+        QCOMPARE(config.classifierInfo(13).caption, caption);
+        QCOMPARE(config.classifierInfo(13).fullTitle, title);
+        // Another classifier's values are its own.
+        QCOMPARE(config.classifierInfo(4).caption, QString("Другой"));
+        QCOMPARE(config.classifierInfo(4).fullTitle, vorn::knownClassifiers()[4].fullTitle);
+        // A classifier without a key of its own has the defaults.
+        QCOMPARE(config.levelNames("REVO_VI", 1), QStringList{"Группа НТРУ"});
+        QCOMPARE(config.classifierInfo(1).caption, vorn::knownClassifiers()[1].caption);
+    }
+
+    // The values shipped for the real classifiers, read as the store reads them.
+    void shippedClassifierValues()
+    {
+        const QString file = qEnvironmentVariable("VORN_SOURCE_DIR") + "/data/classifiers.ini";
+        QVERIFY2(QFile::exists(file), qPrintable(file));
+        SettingsStore store(file, QString());
+        const Configuration config(store, QString());
+        QCOMPARE(config.levelNames("OKVED", 6),
+                 (QStringList{"Раздел", "Класс", "Подкласс", "Группа", "Подгруппа", "Вид"}));
+        QCOMPARE(config.levelNames("OKPD", 9),
+                 (QStringList{"Раздел", "Класс", "Подкласс", "Группа", "Подгруппа", "Вид", "Категория",
+                              "Подкатегория", "Подкатегория (детально)"}));
+        QCOMPARE(config.levelNames("TNVD", 7),
+                 (QStringList{"Раздел", "Группа", "Товарная позиция", "Субпозиция", "Подсубпозиция",
+                              "Подсубпозиция", "Подсубпозиция"}));
+        const KnownClassifier tnvd = config.classifierInfo(findClassifier("TNVD"));
+        QCOMPARE(tnvd.caption, QString("ТН ВЭД ЕАЭС"));
+        QCOMPARE(
+            tnvd.fullTitle,
+            QString(
+                "ТОВАРНАЯ НОМЕНКЛАТУРА ВНЕШНЕЭКОНОМИЧЕСКОЙ ДЕЯТЕЛЬНОСТИ ЕВРАЗИЙСКОГО ЭКОНОМИЧЕСКОГО СОЮЗА"));
+        QCOMPARE(config.classifierInfo(findClassifier("OKPD")).caption, QString("ОКПД"));
+    }
+
     void chooseClassifier_data()
     {
         QTest::addColumn<QString>("settings");

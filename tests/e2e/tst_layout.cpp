@@ -41,6 +41,11 @@ QStringList longCodeRows()
     for (int i = 0; i < 20; ++i)
         rows << QStringLiteral("01.11.11.1%1|Пшеница твердая для тракторных хозяйств, сорт %1|01.11.11|6|")
                     .arg(i, 2, 10, QLatin1Char('0'));
+    // Three levels more, as deep as the product classifier goes: the hierarchy panel has nine rows and the
+    // report nine level items.
+    rows << QStringLiteral("01.11.12.100|Пшеница мягкая озимая|01.11.11.100|7|")
+         << QStringLiteral("01.11.12.110|Зерно мягкой озимой пшеницы|01.11.12.100|8|")
+         << QStringLiteral("01.11.12.111|Зерно продовольственное|01.11.12.110|9|");
     return rows;
 }
 
@@ -270,6 +275,10 @@ private slots:
         QFETCH(int, larger);
         const LargerFont font(larger);
         Environment env(longCodeRows());
+        // The longest level names of a shipped classifier.
+        env.writeSettings(env.defaultSettings() +
+                          QStringLiteral("LevelNames=Раздел;Класс;Подкласс;Группа;Подгруппа;Вид;Категория;"
+                                         "Подкатегория;Подкатегория (детально)\n"));
         writeFile(env.path(QStringLiteral("old.lst")), "an older list");
         addCatalogueRow(env, QStringLiteral("трактора_и_пшеница_2024"), QStringLiteral("List"));
         addCatalogueRow(env, QStringLiteral("отчет_по_тракторам"), QStringLiteral("Report"));

@@ -541,6 +541,56 @@ private slots:
         QCOMPARE(readFile(env.errorLog()).count("TNVD_UNIT"), unitTable ? 0 : 1);
     }
 
+    // The supplementary unit is told at every level where a ten-digit code stands (4 to 7), not at level
+    // 4 only.
+    void unitOfACustomsCode_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("unit"); // the status text; empty: none
+        // clang-format off
+        QTest::newRow("level 4, a unit") << "0101210000" << "Доп. ед. изм.: шт";
+        QTest::newRow("level 4, none") << "010129" << "";
+        QTest::newRow("level 5, a unit") << "0101291000" << "Доп. ед. изм.: кг";
+        QTest::newRow("level 7, a unit") << "4301807071" << "Доп. ед. изм.: пар";
+        QTest::newRow("level 6, none") << "430180707" << "";
+        QTest::newRow("level 3") << "0101" << "";
+        // clang-format on
+    }
+    void unitOfACustomsCode()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, unit);
+        const QStringList rows{
+            "I|ЖИВЫЕ ЖИВОТНЫЕ; ПРОДУКТЫ ЖИВОТНОГО ПРОИСХОЖДЕНИЯ||1|",
+            "01|ЖИВЫЕ ЖИВОТНЫЕ|I|2|",
+            "0101|Лошади, ослы, мулы и лошаки живые:|01|3|",
+            "0101210000|– – чистопородные племенные животные|0101|4|",
+            "010129|– – прочие:|0101|4|",
+            "0101291000|– – – убойные|010129|5|",
+            "VIII|НЕОБРАБОТАННЫЕ ШКУРЫ, ВЫДЕЛАННАЯ КОЖА||1|",
+            "43|НАТУРАЛЬНЫЙ И ИСКУССТВЕННЫЙ МЕХ|VIII|2|",
+            "4301|Сырье пушно-меховое|43|3|",
+            "430180|– шкурки прочие, целые|4301|4|",
+            "43018070|– – прочие:|430180|5|",
+            "430180707|– – – – прочие:|43018070|6|",
+            "4301807071|– – – – – каланов|430180707|7|",
+        };
+        Environment env(rows, "TNVD");
+        createClassifier(env.classifierFile(), "TNVD", rows,
+                         {"0101210000|шт", "0101291000|кг", "4301807071|пар"});
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        h.ui.texts.enqueue(code);
+        QVERIFY(h.trigger("MFind"));
+        QCOMPARE(h.ui.take(), QStringList{"input: Код:"});
+        QCOMPARE(h.list().currentCode(), code);
+        QCOMPARE(h.status(2), unit);
+        // Moving on to a section clears it.
+        QVERIFY(h.key(Qt::Key_End, Qt::ControlModifier));
+        QCOMPARE(h.list().currentCode(), QString("VIII"));
+        QCOMPARE(h.status(2), QString());
+    }
+
     // ------------------------------------------------------------------ names panel
 
     void quickNamesPanel()

@@ -20,6 +20,7 @@ struct CoreWorkspace
         ws.config.upgradeFolder = env.workDir() + QLatin1Char('/');
         ws.classifierDb.open(env.classifierFile(), Database::Mode::ReadOnly);
         ws.classifier = std::make_unique<Classifier>(ws.classifierDb, env.classifierKey);
+        ws.maxLevel = ws.classifier->readMaxLevel();
         ws.list.replaceRows(ws.classifier->topLevel());
         ws.feedback = &feedback;
     }

@@ -77,8 +77,8 @@ private slots:
         core.ws.reportAllCodes = allCodesOption;
         ReportSettings s = columns({kParameterCode});
         s.codes = ReportCodes(codes);
-        for (int i = 0; i < 6; ++i)
-            s.levels[size_t(i)] = levels.contains(QString::number(i + 1));
+        for (int i = 0; i < s.levels.size(); ++i)
+            s.levels[i] = levels.contains(QString::number(i + 1));
         ReportBuilder builder(core.ws, s);
         const int before = core.ws.classifierDb.statementCount();
         QCOMPARE(builder.buildReportQuery(), !expected.isEmpty());
@@ -88,6 +88,55 @@ private slots:
         QCOMPARE(core.ws.classifierDb.statementCount() - before, shared ? 0 : 1);
         if (shared)
             QCOMPARE(builder.rows().data(), core.ws.list.rows().data());
+    }
+
+    // On a classifier of nine levels every level can be reported, and leaving some out leaves out exactly
+    // those: neither the deep levels lost to a filter of six nor rows of unwanted levels shared with the
+    // working list.
+    void deepLevelsReported_data()
+    {
+        QTest::addColumn<int>("codes");
+        QTest::addColumn<QString>("levels"); // the checked levels among 1 to 9
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("shared");
+        const QStringList everything{"01.11.11",     "01.11.11.110", "01.11.11.111",
+                                     "01.11.12.110", "01.11.12.111", "A"};
+        // clang-format off
+        QTest::newRow("all levels: the list itself")
+            << int(ReportCodes::All) << "123456789" << everything << true;
+        QTest::newRow("the first six: none deeper")
+            << int(ReportCodes::All) << "123456" << QStringList{"01.11.11", "A"} << false;
+        QTest::newRow("levels 7 to 9")
+            << int(ReportCodes::All) << "789"
+            << QStringList{"01.11.11.110", "01.11.11.111", "01.11.12.110", "01.11.12.111"} << false;
+        QTest::newRow("marked, levels 1 and 9")
+            << int(ReportCodes::Marked) << "19" << QStringList{"01.11.12.111", "A"} << false;
+        QTest::newRow("unmarked, level 8")
+            << int(ReportCodes::Unmarked) << "8" << QStringList{"01.11.12.110"} << false;
+        // clang-format on
+    }
+    void deepLevelsReported()
+    {
+        QFETCH(int, codes);
+        QFETCH(QString, levels);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, shared);
+        Environment env(deepClassifierRows());
+        CoreWorkspace core(env);
+        QCOMPARE(core.ws.maxLevel, 9);
+        core.setList({"A", "01.11.11", "01.11.11.110", "01.11.11.111", "01.11.12.110", "01.11.12.111"},
+                     {"A", "01.11.11.111", "01.11.12.111"});
+        ReportSettings s = columns({kParameterCode});
+        s.codes = ReportCodes(codes);
+        for (int i = 0; i < s.levels.size(); ++i)
+            s.levels[i] = levels.contains(QString::number(i + 1));
+        ReportBuilder builder(core.ws, s);
+        QCOMPARE(builder.buildReportQuery(), !expected.isEmpty());
+        QStringList got = codesOf(builder.rows());
+        if (shared)
+            got.sort(); // the list's own order
+        QCOMPARE(got, expected);
+        QCOMPARE(builder.sharedWorkingList(), shared);
     }
 
     void noLevelEndsInLevelZero()

@@ -1,3 +1,4 @@
+#include "data/configuration.h"
 #include "guitestmain.h"
 #include "reports/ui/reportclass.h"
 
@@ -81,7 +82,7 @@ private slots:
             generated << s;
             return true;
         };
-        dlg->formActivate(false);
+        dlg->formActivate(false, defaultLevelNames());
         dlg->show();
         QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
     }
@@ -250,18 +251,49 @@ private slots:
         QCOMPARE(generated.size(), 1);
         const ReportSettings s = generated.at(0);
         QCOMPARE(s.codes, ReportCodes::Unmarked);
-        QCOMPARE(s.levels, (std::array<bool, 6>{true, false, true, true, true, true}));
+        QCOMPARE(s.levels, (QList<bool>{true, false, true, true, true, true}));
         QVERIFY(s.noteChecked);
         QCOMPARE(s.parameters, QStringList{"Наименование группировки"});
         QVERIFY(dlg->isVisible());
     }
 
+    // One level item per level of the classifier, with its own names, then the note: the note keeps its
+    // meaning whatever the depth, and every level reaches the settings.
+    void levelItemsFollowTheClassifier()
+    {
+        const QStringList deep{"Раздел",    "Класс",        "Подкласс",
+                               "Группа",    "Подгруппа",    "Вид",
+                               "Категория", "Подкатегория", "Подкатегория (детально)"};
+        dlg->formActivate(false, deep);
+        QListWidget *levels = list("Levels");
+        QCOMPARE(items(levels), deep + QStringList{"Примечание"});
+        // Every item is shown whole, none scrolled out of sight.
+        for (int i = 0; i < levels->count(); ++i) {
+            const QRect r = levels->visualItemRect(levels->item(i));
+            QVERIFY2(levels->viewport()->rect().contains(r), qPrintable(levels->item(i)->text()));
+            QVERIFY(r.width() >= levels->sizeHintForColumn(0));
+        }
+        levels->item(9)->setCheckState(Qt::Unchecked);
+        QCOMPARE(items(list("Parameters")), (QStringList{"Код", "Наименование группировки"}));
+        levels->item(7)->setCheckState(Qt::Unchecked);
+        clickItem("Parameters", "Код");
+        click("BRight");
+        click("FormButton");
+        QCOMPARE(generated.size(), 1);
+        QCOMPARE(generated.at(0).levels,
+                 (QList<bool>{true, true, true, true, true, true, true, false, true}));
+        QVERIFY(!generated.at(0).noteChecked);
+        // Back on a classifier of six levels.
+        dlg->formActivate(false, defaultLevelNames());
+        QCOMPARE(list("Levels")->count(), 7);
+    }
+
     void reportOfAllCodesLocksLevelsAndCodes()
     {
-        dlg->formActivate(true);
+        dlg->formActivate(true, defaultLevelNames());
         QVERIFY(!list("Levels")->isEnabled());
         QVERIFY(!child<QGroupBox>("RGCodes")->isEnabled());
-        dlg->formActivate(false);
+        dlg->formActivate(false, defaultLevelNames());
         QVERIFY(list("Levels")->isEnabled());
         QVERIFY(child<QGroupBox>("RGCodes")->isEnabled());
     }
@@ -273,7 +305,7 @@ private slots:
         child<QRadioButton>("RGFormat0")->click();
         child<QSpinBox>("RxSpinEdit2")->setValue(33);
         click("BRightAll");
-        dlg->formActivate(false);
+        dlg->formActivate(false, defaultLevelNames());
         QCOMPARE(list("Levels")->item(0)->checkState(), Qt::Checked);
         QVERIFY(child<QRadioButton>("RGCodes0")->isChecked());
         QVERIFY(child<QRadioButton>("RGFormat1")->isChecked());

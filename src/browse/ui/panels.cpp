@@ -44,10 +44,6 @@ constexpr int kDesignRowHeight = 24;
 constexpr int kTreeWidth = 204;
 constexpr int kMaxScrollPasses = 8;
 
-const QString kLevelNames[kVisibleHierarchyRows] = {
-    QStringLiteral("Группа НТРУ"), QStringLiteral("Подраздел"), QStringLiteral("Группа"),
-    QStringLiteral("Класс"),       QStringLiteral("Подкласс"),  QStringLiteral("Вид"),
-};
 const QString kNoteLabel = QStringLiteral("Примечание");
 
 // The panels' grids draw their text as one line, 2 px in from the cell's corner. The free column (the
@@ -101,6 +97,26 @@ void setUpPanelGrid(QTableWidget *grid, int rows, int columns, int freeColumn)
             grid->setItem(r, c, item);
         }
     }
+}
+
+// A grid asks for the height of all its shown rows (its maximum) and gives way down to its first six when
+// the window is short; it then scrolls.
+void fitGridHeight(QTableWidget *grid)
+{
+    int all = 0;
+    int least = 0;
+    int counted = 0;
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        if (grid->isRowHidden(r))
+            continue;
+        all += grid->rowHeight(r);
+        if (counted++ < kVisibleHierarchyRows)
+            least += grid->rowHeight(r);
+    }
+    const int frames = 2 * grid->frameWidth();
+    grid->setMinimumHeight(least + frames);
+    grid->setMaximumHeight(all + frames);
+    grid->updateGeometry();
 }
 
 void setCell(QTableWidget *grid, int row, int column, const QString &text)
@@ -222,13 +238,7 @@ private:
         }
     }
 
-    void fitHeight()
-    {
-        int height = 0;
-        for (int r = 0; r < m_grid->rowCount(); ++r)
-            height += m_grid->isRowHidden(r) ? 0 : m_grid->rowHeight(r);
-        m_grid->setFixedHeight(height + 2 * m_grid->frameWidth());
-    }
+    void fitHeight() { fitGridHeight(m_grid); }
 
     struct Sizes
     {
@@ -280,6 +290,8 @@ TPanels::TPanels(TVornForm &form)
     connect(m_hierarchy, &QTableWidget::cellClicked, this, &TPanels::hierarchyCellClicked);
     connect(m_description, &QTableWidget::cellClicked, this, &TPanels::noteCellClicked);
     m_names->viewport()->installEventFilter(this);
+    m_hierarchyViewport = m_hierarchy->viewport();
+    m_hierarchyViewport->installEventFilter(this);
 
     ListHooks &hooks = m_ws.hooks;
     hooks.listReplaced = [this]() { listReplaced(); };
@@ -305,9 +317,11 @@ TPanels *TPanels::of(const TVornForm &form)
 void TPanels::setDefaultLayout()
 {
     setUpPanelGrid(m_hierarchy, HierarchyPath::kLevels, 3, kNameColumn);
-    // Levels 7 to 9 are kept in rows the panel never shows; the text window can show them.
-    for (int r = kVisibleHierarchyRows; r < HierarchyPath::kLevels; ++r)
+    // Rows of levels the classifier does not have are hidden (showLevelNames); a deep classifier's rows
+    // scroll when the window is too short for all of them.
+    for (int r = m_shownLevels; r < HierarchyPath::kLevels; ++r)
         m_hierarchy->setRowHidden(r, true);
+    m_hierarchy->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setUpPanelGrid(m_description, 1, 2, kNoteColumn);
     fitGridRows();
     // The hierarchy's rows and columns and the note's columns take the sizes the user gives them.
@@ -327,26 +341,26 @@ void TPanels::setDefaultLayout()
 }
 
 // Rows keep their design height of 24 px and the fixed columns their design widths unless the font needs
-// more: the level names and a code of twelve characters stay whole. The grids are exactly as high as their
-// visible rows, so nothing is cut.
+// more: the level names and a code of twelve characters stay whole. The grids are as high as their visible
+// rows when the window has room, so nothing is cut.
 void TPanels::fitGridRows()
 {
     const QFontMetrics metrics(m_hierarchy->font());
     int levelNameWidth = 0;
-    for (const QString &name : kLevelNames)
+    for (const QString &name : m_levelNames.mid(0, m_shownLevels))
         levelNameWidth = std::max(levelNameWidth, metrics.horizontalAdvance(name));
     m_hierarchy->setColumnWidth(0, std::max(74, levelNameWidth + 8));
     m_hierarchy->setColumnWidth(1,
                                 std::max(74, metrics.horizontalAdvance(QStringLiteral("00.00.00.000")) + 8));
     m_description->setColumnWidth(
         0, std::max(148, QFontMetrics(m_description->font()).horizontalAdvance(kNoteLabel) + 8));
-    for (auto [grid, rows] : {std::pair{m_hierarchy, kVisibleHierarchyRows}, std::pair{m_description, 1}}) {
+    for (QTableWidget *grid : {m_hierarchy, m_description}) {
         const int height = std::max(kDesignRowHeight, QFontMetrics(grid->font()).height() + 8);
         grid->verticalHeader()->setMinimumSectionSize(1);
         grid->verticalHeader()->setDefaultSectionSize(height);
         for (int r = 0; r < grid->rowCount(); ++r)
             grid->setRowHeight(r, height);
-        grid->setFixedHeight(rows * height + 2 * grid->frameWidth());
+        fitGridHeight(grid);
     }
 }
 
@@ -528,8 +542,19 @@ void TPanels::applyFont(const QFont &font)
 
 void TPanels::showLevelNames()
 {
-    for (int r = 0; r < kVisibleHierarchyRows; ++r)
-        setCell(m_hierarchy, r, 0, kLevelNames[r]);
+    // Read each time: the names and the depth are the current classifier's.
+    const QStringList names = m_ws.config.levelNames(m_ws.config.classifierTable, HierarchyPath::kLevels);
+    const int shown = std::min(HierarchyPath::kLevels, m_ws.levelCount());
+    if (names != m_levelNames || shown != m_shownLevels) {
+        m_levelNames = names;
+        m_shownLevels = shown;
+        for (int r = 0; r < HierarchyPath::kLevels; ++r)
+            m_hierarchy->setRowHidden(r, r >= shown);
+        fitGridRows();
+        m_hierarchySizer->keepUserSizes();
+    }
+    for (int r = 0; r < HierarchyPath::kLevels; ++r)
+        setCell(m_hierarchy, r, 0, names.value(r));
     setCell(m_description, 0, 0, kNoteLabel);
 }
 
@@ -558,9 +583,18 @@ void TPanels::showHierarchy()
             }
         }
     }
+    m_currentLevel = level;
+    showCurrentLevelRow();
     updateLevelCommands(level);
     showDescription();
     showUnits(level);
+}
+
+void TPanels::showCurrentLevelRow()
+{
+    // On a short window the rows scroll.
+    if (m_currentLevel >= 1 && m_currentLevel <= m_shownLevels)
+        m_hierarchy->scrollTo(m_hierarchy->model()->index(m_currentLevel - 1, 1));
 }
 
 void TPanels::updateLevelCommands(int level)
@@ -820,6 +854,10 @@ void TPanels::listReplaced()
 
 bool TPanels::eventFilter(QObject *watched, QEvent *event)
 {
+    // A shorter panel scrolls: the current code's row stays in sight, once the panel has taken its new
+    // size. Compared with the pointer kept: the viewport's last events come while the grid is destroyed.
+    if (event->type() == QEvent::Resize && watched == m_hierarchyViewport)
+        QTimer::singleShot(0, this, [this]() { showCurrentLevelRow(); });
     // A new height changes how many codes the quick mode shows. The refill waits until the resize is
     // over; a failure there only goes to the log.
     if (event->type() == QEvent::Resize && watched == m_names->viewport() && m_namesReady &&

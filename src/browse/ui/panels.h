@@ -3,9 +3,11 @@
 #include "browse/groupnames.h"
 #include "browse/hierarchy.h"
 #include "browse/paneloptions.h"
+#include "data/configuration.h"
 
 #include <QFont>
 #include <QObject>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -68,6 +70,7 @@ public:
     // ------------------------------------------------------------------ hierarchy panel
     // The path of the current row, then the level commands, the note, the open text windows, the unit.
     void showHierarchy();
+    // The current classifier's level names; the panel shows a row for each of its levels.
     void showLevelNames();
     void updateLevelCommands(int level);
     void showUnits(int level);
@@ -112,6 +115,8 @@ private:
     void setTreeShown(bool on);
     void refillNamesKeepingRow();
     void setCodesStatus();
+    // Scrolls the hierarchy panel to the current code's row when the panel is too short for all rows.
+    void showCurrentLevelRow();
     void hierarchyCellClicked(int row, int column);
     void noteCellClicked(int row, int column);
     void fitGridRows();
@@ -121,6 +126,7 @@ private:
     Workspace &m_ws;
     const MainActions &m_actions;
     QTableWidget *m_hierarchy;
+    QWidget *m_hierarchyViewport = nullptr;
     QTableWidget *m_description;
     GridLineSizer *m_hierarchySizer = nullptr;
     GridLineSizer *m_descriptionSizer = nullptr;
@@ -135,6 +141,9 @@ private:
     std::unique_ptr<UnitLookup> m_units;
     QString m_unitsTable;
     QFont m_font;
+    QStringList m_levelNames = defaultLevelNames(); // as shown in the hierarchy panel
+    int m_shownLevels = 6;                          // rows of the hierarchy panel not hidden
+    int m_currentLevel = 0;                         // of the code the hierarchy panel shows
     int m_viewedRow = 0;
     int m_lastFit = -1;
     bool m_namesReady = false; // set at the first activation: the names panel is filled from then on

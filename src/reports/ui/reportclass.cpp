@@ -1,5 +1,7 @@
 #include "reports/ui/reportclass.h"
 
+#include "data/configuration.h"
+
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -23,7 +25,6 @@
 namespace vorn {
 
 namespace {
-constexpr int kNoteItem = 6;
 constexpr int kDefaultWidth = 5;
 
 QListWidget *listBox(const QString &name, const QString &accessible, QWidget *parent)
@@ -66,14 +67,6 @@ QLabel *caption(const QString &text, QWidget *parent)
     return label;
 }
 } // namespace
-
-const std::array<QString, 6> &TReportClass::levelNames()
-{
-    static const std::array<QString, 6> names{QStringLiteral("Группа НТРУ"), QStringLiteral("Подраздел"),
-                                              QStringLiteral("Группа"),      QStringLiteral("Класс"),
-                                              QStringLiteral("Подкласс"),    QStringLiteral("Вид")};
-    return names;
-}
 
 TReportClass::TReportClass(QWidget *parent) : QDialog(parent)
 {
@@ -263,8 +256,7 @@ TReportClass::TReportClass(QWidget *parent) : QDialog(parent)
     connect(m_columnsWidth, &QListWidget::itemDoubleClicked, this,
             [this]() { loadEditors(m_columnsWidth->currentRow()); });
 
-    formActivate(false);
-    fitLists();
+    formActivate(false, defaultLevelNames());
 }
 
 void TReportClass::changeEvent(QEvent *event)
@@ -305,9 +297,9 @@ void TReportClass::fitLists()
 
 // ---------------------------------------------------------------------------------------------- opening
 
-void TReportClass::formActivate(bool reportAllCodes)
+void TReportClass::formActivate(bool reportAllCodes, const QStringList &levelNames)
 {
-    fillReportLevels();
+    fillReportLevels(levelNames);
     m_codes->button(0)->setChecked(true);
     m_orientation->button(0)->setChecked(true);
     m_typeBox->hide();
@@ -321,14 +313,22 @@ void TReportClass::formActivate(bool reportAllCodes)
     refillParameters(buildParameterTable());
     m_codesBox->setEnabled(!reportAllCodes);
     m_levels->setEnabled(!reportAllCodes);
+    // Another classifier may have more levels or longer names.
+    fitLists();
+}
+
+int TReportClass::noteItem() const
+{
+    return m_levels->count() - 1;
 }
 
 ReportSettings TReportClass::settings() const
 {
     ReportSettings s;
-    for (int i = 0; i < 6; ++i)
-        s.levels[size_t(i)] = m_levels->item(i)->checkState() == Qt::Checked;
-    s.noteChecked = m_levels->item(kNoteItem)->checkState() == Qt::Checked;
+    s.levels.clear();
+    for (int i = 0; i < noteItem(); ++i)
+        s.levels << (m_levels->item(i)->checkState() == Qt::Checked);
+    s.noteChecked = m_levels->item(noteItem())->checkState() == Qt::Checked;
     s.codes = ReportCodes(std::max(0, m_codes->checkedId()));
     for (int i = 0; i < m_reportParameters->count(); ++i) {
         s.parameters << m_reportParameters->item(i)->text();
@@ -337,14 +337,11 @@ ReportSettings TReportClass::settings() const
     return s;
 }
 
-void TReportClass::fillReportLevels()
+void TReportClass::fillReportLevels(const QStringList &levelNames)
 {
     QScopedValueRollback<bool> filling(m_filling, true);
     m_levels->clear();
-    QStringList captions;
-    for (const QString &name : levelNames())
-        captions << name;
-    captions << kParameterNote;
+    const QStringList captions = levelNames + QStringList{kParameterNote};
     for (const QString &text : captions) {
         auto *item = new QListWidgetItem(text, m_levels);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
@@ -354,7 +351,7 @@ void TReportClass::fillReportLevels()
 
 int TReportClass::buildParameterTable()
 {
-    const QListWidgetItem *note = m_levels->item(kNoteItem);
+    const QListWidgetItem *note = m_levels->item(noteItem());
     if (note && note->checkState() == Qt::Checked) {
         m_parameterTable[2] = kParameterNote;
         m_lastParameter = 2;
@@ -404,7 +401,7 @@ void TReportClass::refillParameters(int last)
 void TReportClass::levelsClickCheck(int item)
 {
     // The levels themselves are read when the report is made; only the note changes the columns.
-    if (item != kNoteItem)
+    if (item != noteItem())
         return;
     resetReportColumns();
     refillParameters(buildParameterTable());

@@ -25,9 +25,6 @@ class TReportClass : public QDialog
 {
     Q_OBJECT
 public:
-    // The six level names of the classifier, as the hierarchy panel shows them.
-    static const std::array<QString, 6> &levelNames();
-
     explicit TReportClass(QWidget *parent = nullptr);
 
     // Runs "Сформировать отчет"; true closes the dialog.
@@ -35,13 +32,14 @@ public:
     // Runs "Помощь".
     std::function<void()> help;
 
-    // Prepares the dialog for an opening: levels, codes choice, parameters and columns afresh; the level
-    // list and the codes choice are locked when the report always takes every code of the list.
-    void formActivate(bool reportAllCodes);
+    // Prepares the dialog for an opening: one level item per name (the classifier's levels, as the
+    // hierarchy panel names them), codes choice, parameters and columns afresh; the level list and the
+    // codes choice are locked when the report always takes every code of the list.
+    void formActivate(bool reportAllCodes, const QStringList &levelNames);
     ReportSettings settings() const;
 
     // Operations and handlers, named after the controls they serve.
-    void fillReportLevels();
+    void fillReportLevels(const QStringList &levelNames);
     int buildParameterTable();
     void resetReportColumns();
     QString addDefaultColumnWidth(int parameterPosition) const;
@@ -63,6 +61,8 @@ protected:
 
 private:
     void fitLists();
+    // The last level item, "Примечание".
+    int noteItem() const;
     void refillParameters(int last);
     void appendColumn(const QString &parameter);
     void selectColumn(int row);

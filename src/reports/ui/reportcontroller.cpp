@@ -117,7 +117,7 @@ void ReportController::mReportFormClick()
             ws.list.captureCodeSets();
         if (m_viewShown)
             mReturnClick();
-        m_dialog->formActivate(ws.reportAllCodes);
+        m_dialog->formActivate(ws.reportAllCodes, ws.levelNames());
         m_dialog->exec();
     } catch (const std::exception &e) {
         ErrorLog::append(QString::fromLocal8Bit(e.what()));
@@ -334,9 +334,7 @@ void ReportController::tbPrintClick()
         ws.ui.error(kPrinterError);
         return;
     }
-    const int index = ws.config.classifierIndex;
-    if (index >= 0 && index < kKnownClassifierCount)
-        printer->setDocName(knownClassifiers()[size_t(index)].caption);
+    printer->setDocName(ws.config.classifierInfo(ws.config.classifierIndex).caption);
     // The panel's own document is printed page by page; a copy keeps the panel untouched.
     std::unique_ptr<QTextDocument> document(names->document()->clone());
     document->print(printer.get());
