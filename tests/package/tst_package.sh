@@ -118,6 +118,17 @@ echo "$out"
 [ $status -eq 1 ] || fail "an unregistered classifier gave status $status"
 grep -q 'не подключён' <<<"$out" || fail "an unregistered classifier was not told"
 
+# A registered database without the classifier's table, and an unknown key.
+printf '[SOFTWARE\\VORN\\REVO_VI\\TNVD]\nPath=%s\n' "$root/usr/share/vorn/okved.sqlite" >"$tmp/wrong.ini"
+out=$(VORN_SETTINGS="$tmp/wrong.ini" QT_QPA_PLATFORM=offscreen "$vorn" --check-classifier TNVD 2>&1)
+status=$?
+echo "$out"
+[ $status -eq 1 ] || fail "a database without the table gave status $status"
+grep -q 'не открывается: Нет таблицы TNVD' <<<"$out" || fail "a database without the table was not told"
+QT_QPA_PLATFORM=offscreen "$vorn" --check-classifier NOSUCH >/dev/null 2>&1
+status=$?
+[ $status -eq 2 ] || fail "an unknown key gave status $status"
+
 if [ $failures -ne 0 ]; then
   echo "$failures check(s) failed"
   exit 1
