@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets everything up, registers the demo classifier in the settings store as an installer would, and starts
-# the program on it.
+# Sets everything up, registers the shipped classifiers (ОКВЭД2, ОКПД2, ТН ВЭД ЕАЭС) in the settings store as
+# an installer would, and starts the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -15,13 +15,15 @@ mkdir -p "$data_home" "$work" "$(dirname "$store")"
 # The program never creates the catalogue database; the installer does.
 [ -f "$catalogue" ] || build/vorn-import --new-catalogue "$catalogue"
 
-# Register the product and the demo classifier, keeping every other value of the store (Options above all).
-python3 - "$store" "$top/data/help/index.html" "$catalogue" "$work" "$top/build/data/okved.sqlite" <<'PY'
+# Register the product and the shipped classifiers, keeping every other value of the store (Options above all).
+python3 - "$store" "$top/data/help/index.html" "$catalogue" "$work" "$top/build/data" <<'PY'
 import os, sys, tempfile
-store, help_file, catalogue, work, classifier = sys.argv[1:]
+store, help_file, catalogue, work, databases = sys.argv[1:]
 wanted = {
     "SOFTWARE\\VORN\\REVO_VI": {"Help": help_file, "Path": catalogue, "Upgrade": work},
-    "SOFTWARE\\VORN\\REVO_VI\\OKVED": {"Path": classifier},
+    "SOFTWARE\\VORN\\REVO_VI\\OKVED": {"Path": os.path.join(databases, "okved.sqlite")},
+    "SOFTWARE\\VORN\\REVO_VI\\OKPD": {"Path": os.path.join(databases, "okpd.sqlite")},
+    "SOFTWARE\\VORN\\REVO_VI\\TNVD": {"Path": os.path.join(databases, "tnved.sqlite")},
 }
 lines = open(store, encoding="utf-8").read().splitlines() if os.path.exists(store) else []
 out, section, seen = [], None, set()

@@ -1,11 +1,17 @@
 #include "app/application.h"
+#include "app/commandline.h"
 #include "app/mainwindow.h"
 #include "app/qtinteraction.h"
 
 #include <QTimer>
 
+#include <optional>
+
 int main(int argc, char *argv[])
 {
+    // Answered before the application object, which needs a display.
+    if (const std::optional<int> status = vorn::runCommandLine(argc, argv))
+        return *status;
     vorn::VornApplication app(argc, argv);
     vorn::QtInteraction ui;
     vorn::SettingsStore store = vorn::SettingsStore::fromEnvironment();
