@@ -16,15 +16,24 @@ mkdir -p "$data_home" "$work" "$(dirname "$store")"
 [ -f "$catalogue" ] || build/vorn-import --new-catalogue "$catalogue"
 
 # Register the product and the shipped classifiers, keeping every other value of the store (Options above all).
-python3 - "$store" "$top/data/help/index.html" "$catalogue" "$work" "$top/build/data" <<'PY'
-import os, sys, tempfile
-store, help_file, catalogue, work, databases = sys.argv[1:]
+python3 - "$store" "$top/data/help/index.html" "$catalogue" "$work" "$top/build/data" "$top/packaging/registry.ini" <<'PY'
+import configparser, os, sys, tempfile
+store, help_file, catalogue, work, databases, system_file = sys.argv[1:]
 wanted = {
     "SOFTWARE\\VORN\\REVO_VI": {"Help": help_file, "Path": catalogue, "Upgrade": work},
     "SOFTWARE\\VORN\\REVO_VI\\OKVED": {"Path": os.path.join(databases, "okved.sqlite")},
     "SOFTWARE\\VORN\\REVO_VI\\OKPD": {"Path": os.path.join(databases, "okpd.sqlite")},
     "SOFTWARE\\VORN\\REVO_VI\\TNVD": {"Path": os.path.join(databases, "tnved.sqlite")},
 }
+# Each classifier's own values (level names, caption, title) as the package registers them.
+shipped = configparser.ConfigParser(interpolation=None, delimiters=("=",), comment_prefixes=(";",))
+shipped.optionxform = str
+shipped.read(system_file, encoding="utf-8")
+for sec in wanted:
+    if sec != "SOFTWARE\\VORN\\REVO_VI" and shipped.has_section(sec):
+        for key, value in shipped.items(sec):
+            if key != "Path":
+                wanted[sec][key] = value
 lines = open(store, encoding="utf-8").read().splitlines() if os.path.exists(store) else []
 out, section, seen = [], None, set()
 def flush(sec):

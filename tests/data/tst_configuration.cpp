@@ -98,7 +98,7 @@ private slots:
     // The values shipped for the real classifiers, read as the store reads them.
     void shippedClassifierValues()
     {
-        const QString file = qEnvironmentVariable("VORN_SOURCE_DIR") + "/data/classifiers.ini";
+        const QString file = qEnvironmentVariable("VORN_SOURCE_DIR") + "/packaging/registry.ini";
         QVERIFY2(QFile::exists(file), qPrintable(file));
         SettingsStore store(file, QString());
         const Configuration config(store, QString());

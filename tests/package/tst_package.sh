@@ -94,6 +94,9 @@ grep -q '^Использование: vorn' <<<"$out" || fail "vorn --help print
 sed "s|/usr/share/vorn/|$root/usr/share/vorn/|" "$root/etc/vorn/registry.ini" >"$tmp/registry.ini"
 grep -q "$root/usr/share/vorn/help/index.html" "$tmp/registry.ini" || fail "the settings do not name the help"
 grep -Eq '^(Path|Upgrade)=/(home|root)' "$root/etc/vorn/registry.ini" && fail "the system settings name a home folder"
+grep -qx 'LevelNames=Раздел;Класс;Подкласс;Группа;Подгруппа;Вид;Категория;Подкатегория;Подкатегория (детально)' \
+  "$root/etc/vorn/registry.ini" || fail "the system settings do not name the levels of OKPD"
+grep -qx 'Caption=ТН ВЭД ЕАЭС' "$root/etc/vorn/registry.ini" || fail "the system settings do not give the caption of TNVD"
 export VORN_SETTINGS="$tmp/registry.ini"
 check() { # KEY CODES LEVELS [UNITS]
   local out status
