@@ -9,12 +9,14 @@
 #include "app/textview.h"
 #include "data/errorlog.h"
 #include "data/mdbcache.h"
+#include "importer.h"
 #include "worklist/workinglistmodel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -567,6 +569,7 @@ void TVornForm::readRootSettings()
 {
     Configuration &config = m_ws.config;
     config.readRootSettings();
+    createUserFiles();
     try {
         m_ws.catalogueDb.open(databaseFile({MdbSource::Kind::Catalogue, config.cataloguePath, {}}),
                               Database::Mode::ReadWrite);
@@ -578,6 +581,28 @@ void TVornForm::readRootSettings()
         m_menus.MList->menuAction()->setVisible(false);
         m_menus.MReport->menuAction()->setVisible(false);
     }
+}
+
+void TVornForm::createUserFiles()
+{
+    const Configuration &config = m_ws.config;
+    QStringList folders;
+    // An installed program's first start: the user's lists go to a folder of their own.
+    if (config.workFolderDefault || config.cataloguePathDefault)
+        folders << config.listsFolder;
+    if (config.workFolderDefault)
+        folders << config.upgradeFolder;
+    if (config.cataloguePathDefault)
+        folders << QFileInfo(config.cataloguePath).absolutePath();
+    for (const QString &folder : folders)
+        if (!QDir().mkpath(folder))
+            m_ws.ui.error(QStringLiteral("Не удалось создать папку %1").arg(folder));
+    if (!config.cataloguePathDefault || QFileInfo::exists(config.cataloguePath))
+        return;
+    // The catalogue an installer would have made, made by the importer's own code.
+    if (const import::ImportStatus created = import::createCatalogue(config.cataloguePath); !created.ok())
+        m_ws.ui.error(QStringLiteral("Не удалось создать базу данных каталога %1:\n%2")
+                          .arg(config.cataloguePath, created.error().toString()));
 }
 
 bool TVornForm::openClassifierDatabase()

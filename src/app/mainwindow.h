@@ -178,6 +178,9 @@ private:
     static void run(const std::function<void()> &command);
 
     void readRootSettings();
+    // The catalogue, the work folder and the lists folder of the per-user data folder, where the settings
+    // name no other.
+    void createUserFiles();
     [[nodiscard]] bool openClassifierDatabase();
     // The SQLite file to open for a database path of the settings: the path itself, or for an Access
     // file its imported copy. Throws DatabaseError with the reason when the import fails.

@@ -20,14 +20,16 @@ std::optional<QString> ScriptedInteraction::askText(const QString &, const QStri
     return texts.isEmpty() ? std::nullopt : texts.dequeue();
 }
 
-QString ScriptedInteraction::saveFileName(const QString &title, const QString &, const QString &)
+QString ScriptedInteraction::saveFileName(const QString &title, const QString &folder, const QString &)
 {
+    folders << folder;
     record(QStringLiteral("save: ") + title);
     return fileNames.isEmpty() ? QString() : fileNames.dequeue();
 }
 
-QString ScriptedInteraction::openFileName(const QString &title, const QString &, const QString &)
+QString ScriptedInteraction::openFileName(const QString &title, const QString &folder, const QString &)
 {
+    folders << folder;
     record(QStringLiteral("open: ") + title);
     return fileNames.isEmpty() ? QString() : fileNames.dequeue();
 }

@@ -19,6 +19,7 @@ public:
     QQueue<bool> yesNo;                   // for askYesNo; false when empty
     QQueue<std::optional<QString>> texts; // for askText; cancelled when empty
     QQueue<QString> fileNames;            // for the file dialogs; cancelled when empty
+    QStringList folders;                  // the folder each file dialog started in
     // Called with each entry while it is on screen, before the program goes on: a test reads there what
     // the user sees behind the message.
     std::function<void(const QString &entry)> onShown;
