@@ -20,6 +20,14 @@ std::optional<QString> ScriptedInteraction::askText(const QString &, const QStri
     return texts.isEmpty() ? std::nullopt : texts.dequeue();
 }
 
+std::optional<int> ScriptedInteraction::askChoice(const QString &, const QString &prompt,
+                                                  const QStringList &items)
+{
+    record(QStringLiteral("choose: ") + prompt + QStringLiteral(" [") + items.join(QStringLiteral("|")) +
+           u']');
+    return choices.isEmpty() ? std::nullopt : choices.dequeue();
+}
+
 QString ScriptedInteraction::saveFileName(const QString &title, const QString &folder, const QString &)
 {
     folders << folder;
