@@ -110,7 +110,10 @@ QString firstChildInTree(QTreeWidget *tree)
 QStringList classifierItems(const MainWindowHarness &h)
 {
     QStringList items;
-    for (QAction *a : h.menu("MClassifier")->actions())
+    const QMenu *menu = h.menu("MClassifier");
+    if (!menu)
+        return {QStringLiteral("no menu")};
+    for (QAction *a : menu->actions())
         if (a->objectName().startsWith("MClassifier_"))
             items << a->text() + (a->isChecked() ? "*" : "");
     return items;
