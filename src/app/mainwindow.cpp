@@ -8,7 +8,6 @@
 #include "app/splash.h"
 #include "app/subsystems.h"
 #include "app/textview.h"
-#include "browse/ui/codetree.h"
 #include "data/errorlog.h"
 #include "data/mdbcache.h"
 #include "importer.h"
@@ -850,15 +849,13 @@ bool TVornForm::switchClassifier(int index)
     run(m_ws.hooks.endSearch);
     try {
         showClassifier();
+        emit classifierChanged();
         restoreClassifierList();
     } catch (const DatabaseError &e) {
         ErrorLog::append(e.message());
         m_ws.ui.error(e.message());
     }
     m_ws.listReplaced();
-    // A tree shown holds the other classifier's codes.
-    if (m_parts.codeTree && m_widgets.GBTree->isVisible())
-        m_parts.codeTree->buildCodeTree();
     return true;
 }
 

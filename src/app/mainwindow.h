@@ -168,6 +168,8 @@ public:
 signals:
     // After the first activation's set-up: options applied, names panel filled.
     void firstActivationDone();
+    // Another classifier was opened in the window; its working list is shown next.
+    void classifierChanged();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

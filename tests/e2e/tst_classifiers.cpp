@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 using namespace vorn;
@@ -462,14 +463,37 @@ private slots:
         QVERIFY(again.close(Interaction::Answer::No));
     }
 
-    // The tree of codes shown when the classifier changes is made again from the classifier opened.
+    // The panels follow the options of the classifier opened, which are kept per classifier.
+    void optionsFollow()
+    {
+        Environment env;
+        const QString deep = env.path("deep.sqlite");
+        createClassifier(deep, "OKOF", deepClassifierRows());
+        // ОКОФ: the hierarchy panel hidden (quick names, names panel, undo).
+        env.writeSettings(env.defaultSettings() +
+                          QString("[SOFTWARE\\VORN\\REVO_VI\\OKOF]\nPath=%1\nOptions=37\n").arg(deep));
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        QVERIFY(h.action("MVI")->isChecked());
+        h.ui.answers.enqueue(Interaction::Answer::No);
+        QVERIFY(h.trigger("MClassifier_OKOF"));
+        QVERIFY(!h.action("MVI")->isChecked());
+        QVERIFY(!h.form->widgets().StringGrid1->isVisible());
+        h.ui.answers.enqueue(Interaction::Answer::No);
+        QVERIFY(h.trigger("MClassifier_OKVED"));
+        QVERIFY(h.action("MVI")->isChecked());
+        QVERIFY(h.form->widgets().StringGrid1->isVisible());
+        QVERIFY(h.close(Interaction::Answer::No));
+    }
+
+    // A tree of codes shown after the change is the classifier's opened (ОКОФ's options show the tree).
     void treeOfCodesFollows()
     {
         Environment env;
         const QString deep = env.path("deep.sqlite");
         createClassifier(deep, "OKOF", deepClassifierRows());
         env.writeSettings(env.defaultSettings() +
-                          QString("[SOFTWARE\\VORN\\REVO_VI\\OKOF]\nPath=%1\n").arg(deep));
+                          QString("[SOFTWARE\\VORN\\REVO_VI\\OKOF]\nPath=%1\nOptions=167\n").arg(deep));
         MainWindowHarness h(env);
         QVERIFY(h.start());
         QVERIFY(h.trigger("MTreeView"));
