@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace vorn {
@@ -117,7 +119,12 @@ void TConnectClassifier::readTables()
     m_table->clear();
     if (file.isEmpty())
         return;
-    const Result<QStringList> found = m_listTables(file);
+    // Reading an Access file's tables runs the importer, which may take a while on a large file.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const Result<QStringList> found = [&]() {
+        const auto restore = qScopeGuard([]() { QGuiApplication::restoreOverrideCursor(); });
+        return m_listTables(file);
+    }();
     if (!found.ok()) {
         m_ui.error(QStringLiteral("Файл %1 не читается:\n%2").arg(file, found.error()));
         return;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -295,7 +296,8 @@ private slots:
         QCOMPARE(h.codes(), codes);
         QCOMPARE(h.form->windowTitle(), knownClassifiers()[size_t(findClassifier(key))].fullTitle);
         QCOMPARE(classifierItems(h), (QStringList{"ОКВЭД", caption + "*"}));
-        QCOMPARE(h.status(2), QString()); // the import's wait text is gone
+        QCOMPARE(h.status(2), QString()); // the import's wait text is gone, and the wait cursor
+        QVERIFY(!QGuiApplication::overrideCursor());
         // Registered in the user's settings, the file given no more: the copy is the program's own.
         QCOMPARE(
             SettingsStore(QString(), env.settingsFile()).value("SOFTWARE\\VORN\\REVO_VI\\" + key, "Path"),
@@ -360,6 +362,7 @@ private slots:
         QCOMPARE(h.form->workspace().config.classifierTable, QString("OKVED"));
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
         QCOMPARE(classifierItems(h), QStringList{"ОКВЭД*"});
+        QVERIFY(!QGuiApplication::overrideCursor());
         QVERIFY(!SettingsStore(QString(), env.settingsFile()).keyExists("SOFTWARE\\VORN\\REVO_VI\\OKOF"));
         QVERIFY(QDir(m_data->path() + "/vorn/classifiers").entryList(QDir::Files | QDir::Hidden).isEmpty());
         QVERIFY(h.close(Interaction::Answer::No));
