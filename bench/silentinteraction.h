@@ -19,6 +19,10 @@ public:
     {
         return text;
     }
+    std::optional<int> askChoice(const QString &, const QString &, const QStringList &) override
+    {
+        return std::nullopt;
+    }
     QString saveFileName(const QString &, const QString &, const QString &) override { return {}; }
     QString openFileName(const QString &, const QString &, const QString &) override { return {}; }
 };

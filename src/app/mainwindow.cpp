@@ -2,6 +2,7 @@
 
 #include "app/aboutbox.h"
 #include "app/codegrid.h"
+#include "app/connectdialog.h"
 #include "app/countlabel.h"
 #include "app/helpwindow.h"
 #include "app/splash.h"
@@ -9,12 +10,16 @@
 #include "app/textview.h"
 #include "data/errorlog.h"
 #include "data/mdbcache.h"
+#include "importer.h"
 #include "worklist/workinglistmodel.h"
+#include "workspace/classifierinstaller.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -302,6 +307,20 @@ void TVornForm::buildMenus()
     QMenu *list = m_menus.MList = topMenu(QStringLiteral("MList"), QStringLiteral("Список"));
     a.MLSave = addAction(list, QStringLiteral("MLSave"), QStringLiteral("Сохранить"));
     a.MLLoad = addAction(list, QStringLiteral("MLLoad"), QStringLiteral("Загрузить"));
+    QMenu *classifiers = m_menus.MClassifier =
+        topMenu(QStringLiteral("MClassifier"), QStringLiteral("Классификатор"));
+    a.MConnect =
+        addAction(classifiers, QStringLiteral("MConnect"), QStringLiteral("Подключить классификатор…"));
+    classifiers->addSeparator();
+    m_classifierItems = new QActionGroup(this);
+    m_classifierItems->setExclusive(true);
+    connect(a.MConnect, &QAction::triggered, this, [this]() {
+        const std::optional<QString> key = connectClassifier();
+        if (!key)
+            return;
+        const int index = findClassifier(*key);
+        chooseClassifier(index, index == m_ws.config.classifierIndex);
+    });
     QMenu *view = m_menus.MView = topMenu(QStringLiteral("MView"), QStringLiteral("Вид"));
     a.MVI = addAction(view, QStringLiteral("MVI"), QStringLiteral("Иерархия"));
     a.MVO = addAction(view, QStringLiteral("MVO"), QStringLiteral("Наименования группировок"));
@@ -558,13 +577,22 @@ bool TVornForm::formCreate(const StartOptions &options)
         readRootSettings();
         config.readInstalledClassifiers();
         config.readWorkState();
-        config.classifierIndex = findClassifier(config.classifierTable);
-        if (!openClassifierDatabase())
+        // A user without any classifier connects one rather than meet a program that ends.
+        if (config.classifierDatabasePath.isEmpty() && !offerConnect())
             return false;
-        // No application display name is set: Qt would append it to every window's caption.
-        setWindowTitle(config.classifierInfo(config.classifierIndex).fullTitle);
-        m_ws.maxLevel = m_ws.classifier->readMaxLevel();
-        restoreWorkingList();
+        config.classifierIndex = findClassifier(config.classifierTable);
+        bool ownList = false;
+        if (!openClassifierDatabase()) {
+            if (!openAnotherClassifier())
+                return false;
+            ownList = true;
+        }
+        rebuildClassifierMenu();
+        showClassifier();
+        if (ownList)
+            restoreClassifierList();
+        else
+            restoreWorkingList();
         m_ws.listReplaced();
     } catch (const std::exception &e) {
         // The window opens with the steps done so far.
@@ -580,6 +608,7 @@ void TVornForm::readRootSettings()
 {
     Configuration &config = m_ws.config;
     config.readRootSettings();
+    createUserFiles();
     try {
         m_ws.catalogueDb.open(databaseFile({MdbSource::Kind::Catalogue, config.cataloguePath, {}}),
                               Database::Mode::ReadWrite);
@@ -593,9 +622,32 @@ void TVornForm::readRootSettings()
     }
 }
 
+void TVornForm::createUserFiles()
+{
+    const Configuration &config = m_ws.config;
+    QStringList folders;
+    // An installed program's first start: the user's lists go to a folder of their own.
+    if (config.workFolderDefault || config.cataloguePathDefault)
+        folders << config.listsFolder;
+    if (config.workFolderDefault)
+        folders << config.upgradeFolder;
+    if (config.cataloguePathDefault)
+        folders << QFileInfo(config.cataloguePath).absolutePath();
+    for (const QString &folder : folders)
+        if (!QDir().mkpath(folder))
+            m_ws.ui.error(QStringLiteral("Не удалось создать папку %1").arg(folder));
+    if (!config.cataloguePathDefault || QFileInfo::exists(config.cataloguePath))
+        return;
+    // The catalogue an installer would have made, made by the importer's own code.
+    if (const import::ImportStatus created = import::createCatalogue(config.cataloguePath); !created.ok())
+        m_ws.ui.error(QStringLiteral("Не удалось создать базу данных каталога %1:\n%2")
+                          .arg(config.cataloguePath, created.error().toString()));
+}
+
 bool TVornForm::openClassifierDatabase()
 {
     Configuration &config = m_ws.config;
+    m_classifierProblem.clear();
     // A table without the columns the program reads would open an empty window: the user is told which.
     QString reason;
     try {
@@ -617,9 +669,217 @@ bool TVornForm::openClassifierDatabase()
         ErrorLog::append(e.message());
     }
     m_ws.classifierDb.close();
-    m_ws.ui.information(reason.isEmpty() ? kClassifierBroken
-                                         : kClassifierBroken + QLatin1Char('\n') + reason);
+    m_classifierProblem = reason;
     return false;
+}
+
+bool TVornForm::openAnotherClassifier()
+{
+    Configuration &config = m_ws.config;
+    const int failed = config.classifierIndex;
+    QString problem = m_classifierProblem;
+    QList<int> tried{failed};
+    for (;;) {
+        QList<int> others;
+        QStringList captions;
+        for (int i = 0; i < kKnownClassifierCount; ++i)
+            if (config.installedClassifiers[size_t(i)] && !tried.contains(i) &&
+                !config.readClassifierValue(knownClassifiers()[size_t(i)].key, QStringLiteral("Path"))
+                     .isEmpty()) {
+                others << i;
+                captions << m_ws.config.classifierInfo(i).caption;
+            }
+        if (others.isEmpty()) {
+            m_ws.ui.information(problem.isEmpty() ? kClassifierBroken
+                                                  : kClassifierBroken + QLatin1Char('\n') + problem);
+            return false;
+        }
+        QString prompt = QStringLiteral("Классификатор «%1» отсутствует или поврежден.")
+                             .arg(m_ws.config.classifierInfo(tried.last()).caption);
+        if (!problem.isEmpty())
+            prompt += QLatin1Char('\n') + problem;
+        prompt += QStringLiteral("\nОткрыть другой классификатор:");
+        if (m_splash)
+            m_splash->hide();
+        const std::optional<int> chosen =
+            m_ws.ui.askChoice(QStringLiteral("Классификатор"), prompt, captions);
+        if (!chosen || *chosen < 0 || *chosen >= others.size())
+            return false;
+        useClassifier(others.at(*chosen));
+        // The work-state sets are the failed classifier's codes.
+        config.selectedCodes.clear();
+        config.unselectedCodes.clear();
+        if (openClassifierDatabase())
+            return true;
+        tried << config.classifierIndex;
+        problem = m_classifierProblem;
+    }
+}
+
+bool TVornForm::offerConnect()
+{
+    // The splash window stays on top and would cover the question and the dialog.
+    if (m_splash)
+        m_splash->hide();
+    for (;;) {
+        if (!m_ws.ui.askYesNo(QStringLiteral("Не подключен ни один классификатор.\n"
+                                             "Подключить классификатор?\n"
+                                             "(«Нет» — завершение работы)")))
+            return false;
+        if (const std::optional<QString> key = connectClassifier()) {
+            useClassifier(findClassifier(*key));
+            return true;
+        }
+    }
+}
+
+void TVornForm::useClassifier(int index)
+{
+    Configuration &config = m_ws.config;
+    config.classifierIndex = index;
+    config.classifierTable = knownClassifiers()[size_t(index)].key;
+    config.classifierDatabasePath =
+        config.readClassifierValue(config.classifierTable, QStringLiteral("Path"));
+}
+
+void TVornForm::showClassifier()
+{
+    // No application display name is set: Qt would append it to every window's caption.
+    setWindowTitle(m_ws.config.classifierInfo(m_ws.config.classifierIndex).fullTitle);
+    m_ws.maxLevel = m_ws.classifier->readMaxLevel();
+}
+
+std::optional<QString> TVornForm::connectClassifier()
+{
+    Configuration &config = m_ws.config;
+    const QString executable = MdbCache::importExecutable();
+    ClassifierInstaller installer(config, MdbCache::processImporter(executable), executable);
+    TConnectClassifier dialog(
+        m_ws.ui, [&installer](const QString &file) { return installer.tablesIn(file); }, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const TConnectClassifier::Choice choice = dialog.choice();
+    const KnownClassifier &known = knownClassifiers()[size_t(choice.classifier)];
+    config.readInstalledClassifiers();
+    if (config.installedClassifiers[size_t(choice.classifier)] &&
+        !m_ws.ui.askYesNo(QStringLiteral("Классификатор «%1» уже подключен (%2).\n"
+                                         "Заменить его классификатором из файла %3?")
+                              .arg(known.caption,
+                                   config.readClassifierValue(known.key, QStringLiteral("Path")),
+                                   choice.file)))
+        return std::nullopt;
+    Status installed = Status::success();
+    {
+        BusyScope busy(this, QStringLiteral("Подключение классификатора %1").arg(known.caption));
+        installed = installer.install(choice.file, choice.table, known.key,
+                                      [&busy](int percent) { busy.setProgress(percent); });
+    }
+    if (!installed.ok()) {
+        m_ws.ui.error(
+            QStringLiteral("Классификатор «%1» не подключен.\n%2").arg(known.caption, installed.error()));
+        return std::nullopt;
+    }
+    config.readInstalledClassifiers();
+    rebuildClassifierMenu();
+    return known.key;
+}
+
+void TVornForm::rebuildClassifierMenu()
+{
+    const Configuration &config = m_ws.config;
+    for (QAction *item : m_classifierItems->actions())
+        delete item;
+    for (int i = 0; i < kKnownClassifierCount; ++i) {
+        const KnownClassifier &known = knownClassifiers()[size_t(i)];
+        if (!config.installedClassifiers[size_t(i)] ||
+            config.readClassifierValue(known.key, QStringLiteral("Path")).isEmpty())
+            continue;
+        QAction *item = addAction(m_menus.MClassifier, QStringLiteral("MClassifier_") + known.key,
+                                  config.classifierInfo(i).caption);
+        item->setCheckable(true);
+        item->setChecked(i == config.classifierIndex && m_ws.classifier);
+        m_classifierItems->addAction(item);
+        connect(item, &QAction::triggered, this, [this, i]() { chooseClassifier(i); });
+    }
+}
+
+void TVornForm::chooseClassifier(int index, bool again)
+{
+    const auto showCurrent = [this]() {
+        for (QAction *item : m_classifierItems->actions())
+            item->setChecked(item->objectName() ==
+                             QStringLiteral("MClassifier_") + m_ws.config.classifierTable);
+    };
+    if (index == m_ws.config.classifierIndex && !again) {
+        showCurrent();
+        return;
+    }
+    const Interaction::Answer answer = m_ws.ui.askYesNoCancel(kSaveList);
+    if (answer == Interaction::Answer::Cancel) {
+        showCurrent();
+        return;
+    }
+    if (answer == Interaction::Answer::Yes) {
+        if (const Status saved = m_ws.saveClassifierList(); !saved.ok()) {
+            m_ws.ui.error(saved.error() + QStringLiteral("\nКлассификатор не сменен."));
+            showCurrent();
+            return;
+        }
+    }
+    (void)switchClassifier(index); // a refusal has been told, and the classifier left stays
+    showCurrent();
+    m_grid->setFocus();
+}
+
+bool TVornForm::switchClassifier(int index)
+{
+    Configuration &config = m_ws.config;
+    const int left = config.classifierIndex;
+    useClassifier(index);
+    if (!openClassifierDatabase()) {
+        QString message = QStringLiteral("Классификатор «%1» отсутствует или поврежден.")
+                              .arg(m_ws.config.classifierInfo(index).caption);
+        if (!m_classifierProblem.isEmpty())
+            message += QLatin1Char('\n') + m_classifierProblem;
+        useClassifier(left);
+        if (openClassifierDatabase()) {
+            m_ws.ui.error(
+                message +
+                QStringLiteral("\nОткрыт классификатор «%1».").arg(m_ws.config.classifierInfo(left).caption));
+            return false;
+        }
+        // Neither opens: the window shows what it showed, and the user is told.
+        m_ws.ui.error(message + QStringLiteral("\nКлассификатор «%1» тоже не открывается.")
+                                    .arg(m_ws.config.classifierInfo(left).caption));
+        return false;
+    }
+    // The snapshot and the search's continuation belong to the classifier left.
+    if (m_ws.hooks.dropUndo)
+        m_ws.hooks.dropUndo();
+    run(m_ws.hooks.endSearch);
+    try {
+        showClassifier();
+        emit classifierChanged();
+        restoreClassifierList();
+    } catch (const DatabaseError &e) {
+        ErrorLog::append(e.message());
+        m_ws.ui.error(e.message());
+    }
+    m_ws.listReplaced();
+    return true;
+}
+
+void TVornForm::restoreClassifierList()
+{
+    try {
+        if (m_ws.restoreClassifierList())
+            return;
+    } catch (const DatabaseError &e) {
+        ErrorLog::append(e.message());
+        m_ws.ui.error(e.message() +
+                      QStringLiteral("\nСписок не восстановлен, показан верхний уровень классификатора."));
+    }
+    m_navigator.showTopLevel();
 }
 
 QString TVornForm::databaseFile(const MdbSource &source)
@@ -755,8 +1015,11 @@ bool TVornForm::formClose()
         return stay();
     if (answer == Interaction::Answer::Yes) {
         // Unsaved, the user may still end the run or stay and try again (Undo.db stays for that).
-        if (const Status saved = m_ws.saveWorkState();
-            !saved.ok() &&
+        // The classifier's own save as well, for when the user comes back to it from another one.
+        Status saved = m_ws.saveWorkState();
+        if (saved.ok())
+            saved = m_ws.saveClassifierList();
+        if (!saved.ok() &&
             !m_ws.ui.askYesNo(saved.error() + QStringLiteral("\nЗавершить работу без сохранения?")))
             return stay();
     }

@@ -9,8 +9,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
+class QActionGroup;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -53,6 +55,8 @@ struct MainActions
     // "Вид"
     QAction *MVI = nullptr, *MVO = nullptr, *MVE = nullptr, *MTreeView = nullptr;
     QAction *MOptions = nullptr, *MFont = nullptr;
+    // "Классификатор": connecting one; the items of the installed ones are made from the settings
+    QAction *MConnect = nullptr;
     // "Помощь"
     QAction *MContent = nullptr, *MKeyboard = nullptr, *MDoc = nullptr, *MAbout = nullptr;
     // Toolbar buttons; those with a menu item follow it (enabled with it, triggering it).
@@ -67,7 +71,8 @@ struct MainActions
 // The menus of the menu bar, by object name.
 struct MainMenus
 {
-    QMenu *MAction = nullptr, *MReport = nullptr, *MList = nullptr, *MView = nullptr, *MHelp = nullptr;
+    QMenu *MAction = nullptr, *MReport = nullptr, *MList = nullptr, *MClassifier = nullptr, *MView = nullptr,
+          *MHelp = nullptr;
 };
 
 // The window's parts that the subsystems fill and show, by object name.
@@ -163,6 +168,8 @@ public:
 signals:
     // After the first activation's set-up: options applied, names panel filled.
     void firstActivationDone();
+    // Another classifier was opened in the window; its working list is shown next.
+    void classifierChanged();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -178,7 +185,29 @@ private:
     static void run(const std::function<void()> &command);
 
     void readRootSettings();
+    // The catalogue, the work folder and the lists folder of the per-user data folder, where the settings
+    // name no other.
+    void createUserFiles();
+    // Opens the classifier the configuration names. On failure `m_classifierProblem` holds what the user
+    // is told beside the classifier's name (empty when the database itself cannot be read).
     [[nodiscard]] bool openClassifierDatabase();
+    // At start, with the classifier of the last run unusable: another installed one, or none.
+    [[nodiscard]] bool openAnotherClassifier();
+    // At start, with no classifier installed: connecting one; false when the user declines.
+    [[nodiscard]] bool offerConnect();
+    // "Подключить классификатор…": the dialog, the question before a replacement, the import. The key of
+    // the classifier connected; nothing when the user cancelled or it failed (the user has been told).
+    std::optional<QString> connectClassifier();
+    void rebuildClassifierMenu();
+    // A classifier chosen in the menu: the exit question for the list left, then the other one opens
+    // with its own list. `again`: the current one was connected anew and opens again.
+    void chooseClassifier(int index, bool again = false);
+    [[nodiscard]] bool switchClassifier(int index);
+    void useClassifier(int index);
+    // The list the current classifier had when it was last left, or its top level.
+    void restoreClassifierList();
+    // The window's caption and the depth of the classifier opened.
+    void showClassifier();
     // The SQLite file to open for a database path of the settings: the path itself, or for an Access
     // file its imported copy. Throws DatabaseError with the reason when the import fails.
     QString databaseFile(const MdbSource &source);
@@ -201,6 +230,8 @@ private:
     GridCommands m_gridCommands;
     InstalledParts m_parts;
     QLabel *m_clock = nullptr;
+    QActionGroup *m_classifierItems = nullptr;
+    QString m_classifierProblem;
     QPointer<QWidget> m_splash;
     int m_busyDepth = 0;
     bool m_firstActivation = false;

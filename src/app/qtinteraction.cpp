@@ -4,6 +4,7 @@
 #include "search/ui/tsearch.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QHeaderView>
@@ -85,6 +86,25 @@ std::optional<QString> QtInteraction::askText(const QString &title, const QStrin
     if (!ok)
         return std::nullopt;
     return text;
+}
+
+std::optional<int> QtInteraction::askChoice(const QString &title, const QString &prompt,
+                                            const QStringList &items)
+{
+    QInputDialog dialog(m_parent);
+    dialog.setObjectName(QStringLiteral("TChoice"));
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(false);
+    dialog.setOkButtonText(QStringLiteral("ОК"));
+    dialog.setCancelButtonText(QStringLiteral("Отмена"));
+    if (auto *combo = dialog.findChild<QComboBox *>())
+        combo->setAccessibleName(prompt.section(u'\n', -1));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const int index = int(items.indexOf(dialog.textValue()));
+    return index < 0 ? std::nullopt : std::optional<int>(index);
 }
 
 std::optional<QString> QtInteraction::askSearchText(const QString &caption, const QString &label)

@@ -20,6 +20,8 @@ public:
     void beep() override;
     std::optional<QString> askText(const QString &title, const QString &prompt,
                                    const QString &initial) override;
+    std::optional<int> askChoice(const QString &title, const QString &prompt,
+                                 const QStringList &items) override;
     std::optional<QString> askSearchText(const QString &caption, const QString &label) override;
     QString saveFileName(const QString &title, const QString &folder, const QString &filter) override;
     QString openFileName(const QString &title, const QString &folder, const QString &filter) override;

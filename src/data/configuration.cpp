@@ -102,20 +102,31 @@ QString Configuration::classifierKeyPath(const QString &classifierKey) const
     return kProductKey + QLatin1Char('\\') + classifierKey;
 }
 
+QString Configuration::userDataFolder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return base + QStringLiteral("/vorn");
+}
+
 void Configuration::readRootSettings()
 {
-    if (!m_store.keyExists(kProductKey))
-        return;
-    helpFile = m_store.value(kProductKey, QStringLiteral("Help"));
-    cataloguePath = m_store.value(kProductKey, QStringLiteral("Path"));
-    QString upgrade = m_store.value(kProductKey, QStringLiteral("Upgrade"));
-    if (upgrade.isEmpty()) {
-        // A bare separator would put the work files at the root of the file system here; the per-user
-        // data folder is where a user's files belong.
-        upgrade = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        if (upgrade.isEmpty())
-            upgrade = QDir::homePath() + QStringLiteral("/.local/share/vorn");
+    // An installed program's system settings name no catalogue and no work folder: they are a user's
+    // own, so they go to the per-user data folder, where a first start creates them.
+    listsFolder = userDataFolder() + QStringLiteral("/Списки");
+    if (m_store.keyExists(kProductKey)) {
+        helpFile = m_store.value(kProductKey, QStringLiteral("Help"));
+        cataloguePath = m_store.value(kProductKey, QStringLiteral("Path"));
     }
+    cataloguePathDefault = cataloguePath.isEmpty();
+    if (cataloguePathDefault)
+        cataloguePath = userDataFolder() + QStringLiteral("/Catalog.sqlite");
+    QString upgrade = m_store.value(kProductKey, QStringLiteral("Upgrade"));
+    // A bare separator would put the work files at the root of the file system here.
+    workFolderDefault = upgrade.isEmpty();
+    if (workFolderDefault)
+        upgrade = userDataFolder() + QStringLiteral("/work");
     upgradeFolder = upgrade.endsWith(QLatin1Char('/')) ? upgrade : upgrade + QLatin1Char('/');
 }
 

@@ -37,6 +37,9 @@ public:
     // `workStateFolder` stands in for the Windows directory (VORN_CONFIG_DIR or the per-user folder).
     Configuration(SettingsStore &store, const QString &workStateFolder);
     static QString defaultWorkStateFolder();
+    // The per-user data folder (XDG data home/vorn): the catalogue, the work folder, the lists folder and
+    // the classifiers connected from the program live there when the settings name no other place.
+    static QString userDataFolder();
 
     // Product key values: help file, catalogue path, work folder.
     void readRootSettings();
@@ -80,12 +83,20 @@ public:
     QString cataloguePath;
     QString upgradeFolder; // with a trailing "/", or empty (the current folder)
     QString workStateFile;
+    QString listsFolder;               // "Списки" in the per-user data folder
+    bool cataloguePathDefault = false; // the settings named no catalogue: the per-user one is used
+    bool workFolderDefault = false;    // the settings named no work folder: the per-user one is used
     std::array<bool, kKnownClassifierCount> installedClassifiers{};
     QString selectedCodes;   // text form, as read
     QString unselectedCodes; // text form, as read
 
     QString exitFile() const { return upgradeFolder + QStringLiteral("Exit.db"); }
     QString undoFile() const { return upgradeFolder + QStringLiteral("Undo.db"); }
+    // The working list a classifier had when the user last left it for another one.
+    QString classifierSaveFile(const QString &classifierKey) const
+    {
+        return upgradeFolder + QStringLiteral("Exit_") + classifierKey + QStringLiteral(".db");
+    }
     QString classifierKeyPath(const QString &classifierKey) const;
 
 private:

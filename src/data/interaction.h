@@ -30,6 +30,9 @@ public:
     {
         return askText(caption, label, {});
     }
+    // One of `items`, by its index; nothing when the user cancels.
+    [[nodiscard]] virtual std::optional<int> askChoice(const QString &title, const QString &prompt,
+                                                       const QStringList &items) = 0;
     // File dialogs; an empty text when the user cancels.
     [[nodiscard]] virtual QString saveFileName(const QString &title, const QString &folder,
                                                const QString &filter) = 0;

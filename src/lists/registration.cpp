@@ -4,6 +4,7 @@
 #include "lists/listfile.h"
 #include "workspace/workspace.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace vorn {
@@ -12,11 +13,20 @@ namespace {
 const QString kInsertFailed = QStringLiteral("Добавить запись в каталог не удалось :(");
 const QString kUpdateFailed = QStringLiteral("Изменить запись в каталоге не удалось :(");
 
+// The classifier's folder, where its lists have always been kept; the user's lists folder when that one
+// takes no files (an installed classifier's system folder).
 QString classifierFolder(const Configuration &config)
 {
-    if (config.classifierDatabasePath.isEmpty())
-        return {};
-    return QFileInfo(config.classifierDatabasePath).absolutePath();
+    if (!config.classifierDatabasePath.isEmpty()) {
+        const QFileInfo folder(QFileInfo(config.classifierDatabasePath).absolutePath());
+        if (folder.isDir() && folder.isWritable())
+            return folder.absoluteFilePath();
+    }
+    // Made when first needed; where it cannot be, the dialog starts in the classifier's folder.
+    if (!config.listsFolder.isEmpty() && QDir().mkpath(config.listsFolder))
+        return config.listsFolder;
+    return config.classifierDatabasePath.isEmpty() ? QString()
+                                                   : QFileInfo(config.classifierDatabasePath).absolutePath();
 }
 } // namespace
 

@@ -24,6 +24,18 @@ void UndoJournal::install()
     m_ws.hooks.saveUndo = [this]() { return saveUndo(); };
     m_ws.hooks.saveUndoPoint = [this]() { return saveUndoPoint(); };
     m_ws.hooks.rollback = [this]() { rollback(true); };
+    m_ws.hooks.dropUndo = [this]() { forget(); };
+}
+
+void UndoJournal::forget()
+{
+    QFile::remove(m_ws.config.undoFile());
+    m_snapshotRows.reset();
+    m_haveSnapshot = false;
+    // The copies of the sets would rebuild the other classifier's codes.
+    m_ws.list.undoSelectedCodes = CodeSet();
+    m_ws.list.undoUnselectedCodes = CodeSet();
+    setAvailable(false);
 }
 
 void UndoJournal::setAvailable(bool available)

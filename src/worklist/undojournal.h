@@ -33,6 +33,8 @@ public:
     // Puts back the list of the last snapshot. `afterRefusal`: run by a command whose statement the
     // database refused, after that command has said so.
     void rollback(bool afterRefusal = false);
+    // Forgets the snapshot (another classifier's list); the rollback is unavailable until the next one.
+    void forget();
 
     bool isAvailable() const { return m_available; }
     void setAvailable(bool available);

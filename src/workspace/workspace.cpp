@@ -3,6 +3,7 @@
 #include "data/errorlog.h"
 #include "platform/atomicfile.h"
 
+#include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
 
@@ -73,6 +74,52 @@ Status Workspace::saveWorkState()
         return Status::failure(failed + QLatin1Char('\n') + kept);
     }
     return Status::success();
+}
+
+namespace {
+// The code sets ride in the row-set file's link field, so that the rows and their sets are one file
+// written at once.
+const QString kClassifierListFormat = QStringLiteral("vorn-classifier-list-1");
+} // namespace
+
+Status Workspace::saveClassifierList()
+{
+    QByteArray sets;
+    {
+        QDataStream out(&sets, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << kClassifierListFormat << list.unselectedCodes().toText() << list.selectedCodes().toText();
+    }
+    try {
+        BusyScope busy(feedback);
+        list.rows().saveToFile(config.classifierSaveFile(config.classifierTable), sets);
+    } catch (const DatabaseError &e) {
+        return Status::failure(e.message());
+    }
+    return Status::success();
+}
+
+bool Workspace::restoreClassifierList()
+{
+    const QString file = config.classifierSaveFile(config.classifierTable);
+    if (!QFileInfo::exists(file))
+        return false;
+    SavedRowSet saved = RowSet::loadSaved(file);
+    QString format, unselected, selected;
+    if (saved.link) {
+        QDataStream in(*saved.link);
+        in.setVersion(QDataStream::Qt_6_4);
+        in >> format >> unselected >> selected;
+        if (in.status() != QDataStream::Ok)
+            format.clear();
+    }
+    const std::optional<CodeSet> marked = CodeSet::fromText(selected);
+    const std::optional<CodeSet> unmarked = CodeSet::fromText(unselected);
+    if (format != kClassifierListFormat || !marked || !unmarked ||
+        marked->size() + unmarked->size() != saved.rows.recordCount())
+        throw DatabaseError(QStringLiteral("Файл %1 поврежден: коды не сходятся со списком").arg(file));
+    list.replaceRows(saved.rows, *marked);
+    return true;
 }
 
 void Workspace::refuse(const QString &message)

@@ -39,6 +39,8 @@ struct ListHooks
     std::function<bool(const QString &file)> showReportFile;
     // Ends the continuation of the last search, so that F3 then finds nothing.
     std::function<void()> endSearch;
+    // Forgets the undo snapshot: it holds another classifier's list.
+    std::function<void()> dropUndo;
 };
 
 // What the main window owns and the commands of every subsystem share: the configuration, the two
@@ -95,6 +97,12 @@ public:
     // Keeps the working list for the next run: the work-state file and Exit.db, which are read as a pair.
     // Fails with what could not be written and what became of the pair saved before.
     [[nodiscard]] Status saveWorkState();
+    // Keeps the working list of the current classifier for when the user comes back to it from another
+    // one: its rows and both code sets in one file of the work folder. Fails with the reason.
+    [[nodiscard]] Status saveClassifierList();
+    // Shows the list kept for the current classifier; false when it has none. Throws DatabaseError when
+    // its file is damaged.
+    [[nodiscard]] bool restoreClassifierList();
     // Replaces the list's rows after a refused statement: the error box with `message`, then the rollback.
     void refuse(const QString &message);
 };

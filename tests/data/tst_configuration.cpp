@@ -200,7 +200,7 @@ private slots:
         QTest::addColumn<QString>("settings");
         QTest::addColumn<QString>("folder");
         // clang-format off
-        QTest::newRow("product key missing") << "[SOFTWARE\\OTHER]\nX=1\n" << QString();
+        QTest::newRow("product key missing") << "[SOFTWARE\\OTHER]\nX=1\n" << "per-user";
         QTest::newRow("given") << "[SOFTWARE\\VORN\\REVO_VI]\nUpgrade=/w/\n" << "/w/";
         QTest::newRow("upgrade missing") << "[SOFTWARE\\VORN\\REVO_VI]\nPath=/c\n" << "per-user";
         // clang-format on
@@ -219,6 +219,8 @@ private slots:
             QVERIFY(config.upgradeFolder.size() > 1);
             QVERIFY(config.upgradeFolder.endsWith('/'));
             QVERIFY(config.exitFile() != "/Exit.db");
+            // The work folder an installed program's first start creates for the user.
+            QCOMPARE(config.upgradeFolder, Configuration::userDataFolder() + "/work/");
         } else {
             QCOMPARE(config.upgradeFolder, folder);
         }

@@ -270,6 +270,7 @@ private:
         QTest::newRow("search dialog")  << "MFind"        << QStringList{};
         QTest::newRow("comment dialog") << "MLSave"       << QStringList{"new.lst"};
         QTest::newRow("about box")      << "MAbout"       << QStringList{};
+        QTest::newRow("connect dialog") << "MConnect"     << QStringList{};
         // clang-format on
     }
 

@@ -185,6 +185,8 @@ Route routeTo(const QString &window)
         r.steps = {Step{QStringLiteral("new.lst"), QString()}};
     } else if (window == QLatin1String("about box")) {
         r.action = QStringLiteral("MAbout");
+    } else if (window == QLatin1String("connect dialog")) {
+        r.action = QStringLiteral("MConnect");
     } else if (window == QLatin1String("message")) {
         r.action = QStringLiteral("MSDel");
     }
@@ -209,6 +211,7 @@ const QStringList kWindows{
     QStringLiteral("overwrite prompt"),
     QStringLiteral("comment dialog"),
     QStringLiteral("about box"),
+    QStringLiteral("connect dialog"),
     QStringLiteral("message"),
 };
 // clang-format on

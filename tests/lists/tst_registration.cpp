@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <memory>
@@ -65,6 +66,48 @@ class TestRegistration : public QObject
     Q_OBJECT
 
 private slots:
+    // The save dialogs start in the classifier's folder, where lists have always been kept, and in the
+    // user's lists folder when the classifier's folder takes no files (an installed classifier's).
+    void dialogsStartWhereFilesMayBeWritten_data()
+    {
+        QTest::addColumn<QString>("classifierFolder"); // "fixture", "missing" or "read-only"
+        QTest::addColumn<QString>("lists");            // "made", or "blocked" by a file of its name
+        QTest::addColumn<QString>("expected");         // "classifier" or "lists"
+        // clang-format off
+        QTest::newRow("writable folder")      << "fixture"   << "made"    << "classifier";
+        QTest::newRow("folder missing")       << "missing"   << "made"    << "lists";
+        QTest::newRow("read-only folder")     << "read-only" << "made"    << "lists";
+        QTest::newRow("lists folder blocked") << "missing"   << "blocked" << "classifier";
+        // clang-format on
+    }
+    void dialogsStartWhereFilesMayBeWritten()
+    {
+        QFETCH(QString, classifierFolder);
+        QFETCH(QString, lists);
+        QFETCH(QString, expected);
+        Bench b;
+        Configuration &config = b.ws->config;
+        QString folder = QFileInfo(b.env.classifierFile()).absolutePath();
+        if (classifierFolder == "missing") {
+            folder = b.env.path("gone");
+        } else if (classifierFolder == "read-only") {
+            folder = b.env.path("system");
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            if (QFileInfo(folder).isWritable())
+                QSKIP("the tests run with the rights to write anywhere");
+        }
+        config.classifierDatabasePath = folder + "/okved.sqlite";
+        config.listsFolder = b.env.path("data/Списки");
+        if (lists == "blocked")
+            writeFile(b.env.path("data"), "a file where the data folder would be");
+        const QString start = expected == "classifier" ? folder : config.listsFolder;
+        QCOMPARE(LSave::listSettings(config).folder, start);
+        QCOMPARE(LSave::reportSettings(config, "report.rtf").folder, start);
+        QCOMPARE(QFileInfo(config.listsFolder).isDir(), expected == "lists");
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
     void newListGetsARow()
     {
         Bench b;

@@ -20,14 +20,24 @@ std::optional<QString> ScriptedInteraction::askText(const QString &, const QStri
     return texts.isEmpty() ? std::nullopt : texts.dequeue();
 }
 
-QString ScriptedInteraction::saveFileName(const QString &title, const QString &, const QString &)
+std::optional<int> ScriptedInteraction::askChoice(const QString &, const QString &prompt,
+                                                  const QStringList &items)
 {
+    record(QStringLiteral("choose: ") + prompt + QStringLiteral(" [") + items.join(QStringLiteral("|")) +
+           u']');
+    return choices.isEmpty() ? std::nullopt : choices.dequeue();
+}
+
+QString ScriptedInteraction::saveFileName(const QString &title, const QString &folder, const QString &)
+{
+    folders << folder;
     record(QStringLiteral("save: ") + title);
     return fileNames.isEmpty() ? QString() : fileNames.dequeue();
 }
 
-QString ScriptedInteraction::openFileName(const QString &title, const QString &, const QString &)
+QString ScriptedInteraction::openFileName(const QString &title, const QString &folder, const QString &)
 {
+    folders << folder;
     record(QStringLiteral("open: ") + title);
     return fileNames.isEmpty() ? QString() : fileNames.dequeue();
 }

@@ -10,7 +10,8 @@
 namespace vorn::test {
 
 // Answers from a script and records every text shown, in order: "info: <text>", "error: <text>",
-// "ask: <text>", "beep", "input: <prompt>", "save: <title>", "open: <title>".
+// "ask: <text>", "beep", "input: <prompt>", "choose: <prompt> [items]", "save: <title>",
+// "open: <title>".
 class ScriptedInteraction : public Interaction
 {
 public:
@@ -19,6 +20,8 @@ public:
     QQueue<bool> yesNo;                   // for askYesNo; false when empty
     QQueue<std::optional<QString>> texts; // for askText; cancelled when empty
     QQueue<QString> fileNames;            // for the file dialogs; cancelled when empty
+    QQueue<std::optional<int>> choices;   // for askChoice; cancelled when empty
+    QStringList folders;                  // the folder each file dialog started in
     // Called with each entry while it is on screen, before the program goes on: a test reads there what
     // the user sees behind the message.
     std::function<void(const QString &entry)> onShown;
@@ -30,6 +33,8 @@ public:
     void beep() override { record(QStringLiteral("beep")); }
     std::optional<QString> askText(const QString &title, const QString &prompt,
                                    const QString &initial) override;
+    std::optional<int> askChoice(const QString &title, const QString &prompt,
+                                 const QStringList &items) override;
     QString saveFileName(const QString &title, const QString &folder, const QString &filter) override;
     QString openFileName(const QString &title, const QString &folder, const QString &filter) override;
 

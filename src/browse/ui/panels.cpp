@@ -305,6 +305,14 @@ TPanels::TPanels(TVornForm &form)
         m_namesReady = true;
         refillNamesKeepingRow();
     });
+    // The options are kept per classifier; before the first activation that one applies them. A
+    // classifier without options of its own shows the panels as a first start does.
+    connect(&form, &TVornForm::classifierChanged, this, [this]() {
+        if (!m_namesReady)
+            return;
+        const int bits = m_ws.config.readOptions();
+        applyOptionBits(bits < 0 ? PanelOptions().toBits() : bits);
+    });
 }
 
 TPanels *TPanels::of(const TVornForm &form)
