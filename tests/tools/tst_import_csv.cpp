@@ -1,5 +1,6 @@
 // vorn-import on classifier CSV files: what goes in comes back out of the database, bad input is refused
 // with file and line, and nothing is left on disk by a failed import.
+#include "data/database.h"
 #include "importer.h"
 #include "importtestutil.h"
 #include "verifyok.h"
@@ -85,6 +86,7 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void unitsAndQuotedTableName();
+    void fullTextIndex();
     void libraryReportsProgress();
     void badInput_data();
     void badInput();
@@ -229,6 +231,52 @@ void TestImportCsv::unitsAndQuotedTableName()
                      .toInt(),
                  0);
     });
+}
+
+// The importer writes the full-text index of names and notes beside the table, under the table's name, and
+// the program's connection finds rows through it by any form of a word.
+void TestImportCsv::fullTextIndex()
+{
+    const QString dir = m_dir.filePath(QStringLiteral("fts"));
+    QVERIFY(QDir().mkpath(dir));
+    const QString csv = dir + QStringLiteral("/in.csv");
+    const QString out = dir + QStringLiteral("/out.sqlite");
+    QVERIFY(writeFile(csv, QStringLiteral("K_O_D,INTERPRET,REL_KOD,NUM_UR,PRIM\n"
+                                          "1,Шины для тракторов,,1,\n"
+                                          "1.1,Ёлки искусственные,1,2,см. также шину\n"
+                                          "2,Tyres,,1,\"йод, не иод\"\n")
+                               .toUtf8()));
+    const QString table = QStringLiteral("MY 'T\"");
+    const RunResult r = runImport({QStringLiteral("--table"), table, csv, out});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+
+    vorn::Database db;
+    db.open(out, vorn::Database::Mode::ReadOnly);
+    const QString fts = vorn::Database::quoteIdentifier(table + QStringLiteral("_FTS"));
+    QVERIFY(db.tableExists(table + QStringLiteral("_FTS")));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM ") + fts).toInt(), 3);
+    const auto codes = [&](const QString &match) {
+        QStringList out;
+        const vorn::RowSet rows =
+            db.query(QStringLiteral("SELECT K_O_D FROM ") + fts + QStringLiteral(" WHERE ") + fts +
+                         QStringLiteral(" MATCH ? ORDER BY K_O_D"),
+                     {match});
+        for (int i = 0; i < rows.recordCount(); ++i)
+            out << rows.valueAt(i, 0).toString();
+        return out;
+    };
+    QCOMPARE(codes(QStringLiteral("INTERPRET : \"шин\"")), QStringList{QStringLiteral("1")});
+    QCOMPARE(codes(QStringLiteral("\"шин\"")), (QStringList{QStringLiteral("1"), QStringLiteral("1.1")}));
+    QCOMPARE(codes(QStringLiteral("\"елк\"")), QStringList{QStringLiteral("1.1")});
+    QCOMPARE(codes(QStringLiteral("\"трак\"*")), QStringList{QStringLiteral("1")});
+    QCOMPARE(codes(QStringLiteral("\"tyre\"")), QStringList{QStringLiteral("2")});
+    QCOMPARE(codes(QStringLiteral("PRIM : \"йод\"")), QStringList{QStringLiteral("2")});
+    // The index rows are numbered as the table's rows.
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM ") + fts + QStringLiteral(" f JOIN ") +
+                       vorn::Database::quoteIdentifier(table) +
+                       QStringLiteral(" t ON t.rowid = f.rowid AND t.K_O_D = f.K_O_D"))
+                 .toInt(),
+             3);
 }
 
 void TestImportCsv::libraryReportsProgress()
