@@ -1,6 +1,9 @@
 #include "data/stemtokenizer.h"
 
 #include <QChar>
+#include <QHash>
+
+#include <algorithm>
 
 #include <libstemmer.h>
 #include <sqlite3.h>
@@ -194,7 +197,105 @@ int tokenizeText(Fts5Tokenizer *t, void *context, int, const char *text, int tex
     }
 }
 
+// Sort key of a row found by words in the column given as the function's argument.
+void nameRank(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *ctx, int argc,
+              sqlite3_value **argv)
+{
+    if (argc != 1) {
+        sqlite3_result_error(ctx, "vorn_name_rank: one column number expected", -1);
+        return;
+    }
+    const int column = sqlite3_value_int(argv[0]);
+    int instances = 0;
+    int rc = api->xInstCount(fts, &instances);
+    int first = -1;
+    for (int i = 0; rc == SQLITE_OK && i < instances; ++i) {
+        int phrase = 0, col = 0, offset = 0;
+        rc = api->xInst(fts, i, &phrase, &col, &offset);
+        if (rc == SQLITE_OK && col == column && (first < 0 || offset < first))
+            first = offset;
+    }
+    int tokens = 0;
+    if (rc == SQLITE_OK)
+        rc = api->xColumnSize(fts, column, &tokens);
+    if (rc != SQLITE_OK) {
+        sqlite3_result_error_code(ctx, rc);
+        return;
+    }
+    if (first < 0) {
+        sqlite3_result_int64(ctx, 999999999);
+        return;
+    }
+    const int others = std::max(0, tokens - api->xPhraseCount(fts));
+    sqlite3_result_int64(ctx, sqlite3_int64(first > 0) * 1000000 + std::min(others, 999) * 1000 +
+                                  std::min(first, 999));
+}
+
+void codeKeysFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    if (!text) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QByteArray keys = codeKeys(QString::fromUtf8(text, sqlite3_value_bytes(argv[0]))).toUtf8();
+    sqlite3_result_text(ctx, keys.constData(), int(keys.size()), SQLITE_TRANSIENT);
+}
+
+QString quoteName(const QString &name)
+{
+    QString q = name;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
 } // namespace
+
+QString codeKey(const QString &text)
+{
+    // Cyrillic capitals and small letters that are drawn as Latin ones.
+    static const QHash<char16_t, char16_t> lookalike = {
+        {u'А', u'a'}, {u'В', u'b'}, {u'Е', u'e'}, {u'К', u'k'}, {u'М', u'm'}, {u'Н', u'h'},
+        {u'О', u'o'}, {u'Р', u'p'}, {u'С', u'c'}, {u'Т', u't'}, {u'У', u'y'}, {u'Х', u'x'},
+        {u'а', u'a'}, {u'в', u'b'}, {u'е', u'e'}, {u'к', u'k'}, {u'м', u'm'}, {u'н', u'h'},
+        {u'о', u'o'}, {u'р', u'p'}, {u'с', u'c'}, {u'т', u't'}, {u'у', u'y'}, {u'х', u'x'}};
+    QString key;
+    key.reserve(text.size());
+    for (const QChar c : text) {
+        if (!c.isLetterOrNumber())
+            continue;
+        key += QChar(lookalike.value(c.unicode(), c.toLower().unicode()));
+    }
+    return key;
+}
+
+QString codeKeys(const QString &code)
+{
+    const QString key = codeKey(code);
+    qsizetype letters = 0;
+    while (letters < key.size() && key.at(letters).isLetter())
+        ++letters;
+    if (letters > 0 && letters < key.size())
+        return key + u' ' + key.mid(letters);
+    return key;
+}
+
+QString fullTextTable(const QString &table)
+{
+    return table + QStringLiteral("_FTS");
+}
+
+QStringList fullTextIndexSql(const QString &table)
+{
+    const QString fts = quoteName(fullTextTable(table));
+    return {QStringLiteral("CREATE VIRTUAL TABLE ") + fts +
+                QStringLiteral(" USING fts5(K_O_D UNINDEXED, CODE_KEY, INTERPRET, PRIM, tokenize = '") +
+                QString::fromLatin1(kStemTokenizerName) + QStringLiteral("')"),
+            QStringLiteral("INSERT INTO ") + fts +
+                QStringLiteral(" (rowid, K_O_D, CODE_KEY, INTERPRET, PRIM) SELECT rowid, K_O_D, "
+                               "vorn_code_keys(K_O_D), INTERPRET, PRIM FROM ") +
+                quoteName(table)};
+}
 
 bool registerStemTokenizer(sqlite3 *db)
 {
@@ -208,7 +309,10 @@ bool registerStemTokenizer(sqlite3 *db)
     if (!ok || !api || api->iVersion < 2)
         return false;
     static fts5_tokenizer tokenizer = {createTokenizer, deleteTokenizer, tokenizeText};
-    return api->xCreateTokenizer(api, kStemTokenizerName, nullptr, &tokenizer, nullptr) == SQLITE_OK;
+    return api->xCreateTokenizer(api, kStemTokenizerName, nullptr, &tokenizer, nullptr) == SQLITE_OK &&
+           api->xCreateFunction(api, "vorn_name_rank", nullptr, nameRank, nullptr) == SQLITE_OK &&
+           sqlite3_create_function_v2(db, "vorn_code_keys", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                      codeKeysFunction, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 } // namespace vorn

@@ -271,6 +271,7 @@ void TestImportCsv::fullTextIndex()
     QCOMPARE(codes(QStringLiteral("\"трак\"*")), QStringList{QStringLiteral("1")});
     QCOMPARE(codes(QStringLiteral("\"tyre\"")), QStringList{QStringLiteral("2")});
     QCOMPARE(codes(QStringLiteral("PRIM : \"йод\"")), QStringList{QStringLiteral("2")});
+    QCOMPARE(codes(QStringLiteral("CODE_KEY : \"11\"")), QStringList{QStringLiteral("1.1")});
     // The index rows are numbered as the table's rows.
     QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM ") + fts + QStringLiteral(" f JOIN ") +
                        vorn::Database::quoteIdentifier(table) +

@@ -163,15 +163,7 @@ public:
                               QStringLiteral("(K_O_D)");
         // The full-text index of names and notes keeps the code beside them, so that it finds its rows by
         // code even if the file is ever rebuilt with other row numbers.
-        const QString fts = index(QStringLiteral("_FTS"));
-        statements << QStringLiteral("CREATE VIRTUAL TABLE ") + fts +
-                          QStringLiteral(" USING fts5(K_O_D UNINDEXED, INTERPRET, PRIM, tokenize = '") +
-                          QString::fromLatin1(kStemTokenizerName) + QStringLiteral("')")
-                   << QStringLiteral("INSERT INTO ") + fts +
-                          QStringLiteral(
-                              " (rowid, K_O_D, INTERPRET, PRIM) SELECT rowid, K_O_D, INTERPRET, PRIM "
-                              "FROM ") +
-                          t;
+        statements << fullTextIndexSql(m_table);
         for (const QString &sql : statements) {
             if (ImportStatus done = m_db.exec(sql); !done.ok())
                 return done;
