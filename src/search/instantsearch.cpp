@@ -41,13 +41,12 @@ QString InstantSearch::wordsExpression(const QString &text)
     return terms.join(QStringLiteral(" AND "));
 }
 
-InstantSearch::Results InstantSearch::run(const Query &query) const
+InstantSearch::Statement InstantSearch::statement(const Query &query) const
 {
-    Results results;
     const QString words = wordsExpression(query.text);
     const QString key = codeKey(query.text);
     if (words.isEmpty() && key.isEmpty())
-        return results;
+        return {};
 
     QVariantList params;
     QString scope;
@@ -94,8 +93,16 @@ InstantSearch::Results InstantSearch::run(const Query &query) const
                        "SELECT r.code, r.rank, r.total, t.INTERPRET, t.NUM_UR FROM ranked r JOIN ") +
         m_classifier.sqlTable() + QStringLiteral(" t ON t.K_O_D = r.code ORDER BY r.rank, r.code");
     params << std::max(query.limit, 1);
+    return {sql, params};
+}
 
-    const RowSet rows = m_classifier.database().query(sql, params);
+InstantSearch::Results InstantSearch::run(const Query &query) const
+{
+    Results results;
+    const Statement st = statement(query);
+    if (st.sql.isEmpty())
+        return results;
+    const RowSet rows = m_classifier.database().query(st.sql, st.params);
     for (int i = 0; i < rows.recordCount(); ++i) {
         const qint64 rank = rows.valueAt(i, 1).toLongLong();
         Hit hit;

@@ -48,6 +48,15 @@ public:
     // The best matches and how many there are in all. Throws DatabaseError.
     Results run(const Query &query) const;
 
+    // The one statement run() runs for a query, with its parameters; an empty text when the query has
+    // nothing to search for. For the benchmark, which runs it on a plain connection.
+    struct Statement
+    {
+        QString sql;
+        QVariantList params;
+    };
+    Statement statement(const Query &query) const;
+
     // The words of a typed text as the full-text query takes them: each the tokenizer's own form as a quoted
     // string, joined by AND, the last one as a prefix; empty when the text has no word. At most kMaxWords
     // words are taken: more cannot narrow a result further.
