@@ -87,15 +87,20 @@ Comparison keystrokeLine(const QString &name, const QString &text, bool belowCod
             q.below = instantBench().below;
         return q;
     };
-    c.app = [query]() { (void)instantBench().search->run(query()); }; // timed; the raw side compares
-    c.raw = [query, name]() {
+    // The program's answer, read once outside the timings, which the raw side's rows must match.
+    auto expected = std::make_shared<qsizetype>(-1);
+    c.setup = [query, expected]() {
+        if (*expected < 0)
+            *expected = instantBench().search->run(query()).best.size();
+    };
+    c.app = [query]() { (void)instantBench().search->run(query()); };
+    c.raw = [query, name, expected]() {
         InstantBench &b = instantBench();
         const InstantSearch::Statement st = b.search->statement(query());
         const size_t n = b.raw->readAll(st.sql, st.params);
-        const InstantSearch::Results r = b.search->run(query());
-        if (qsizetype(n) != r.best.size() || n == 0)
-            std::fprintf(stderr, "%s: the program found %lld of %lld, raw SQLite %zu\n", qPrintable(name),
-                         qlonglong(r.best.size()), qlonglong(r.total), n);
+        if (qsizetype(n) != *expected || n == 0)
+            std::fprintf(stderr, "%s: the program found %lld, raw SQLite %zu\n", qPrintable(name),
+                         qlonglong(*expected), n);
     };
     return c;
 }
@@ -124,11 +129,12 @@ Comparison indexBuildLine()
         if (sqlite3_open_v2(copy.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
             !registerStemTokenizer(db))
             throw std::runtime_error("cannot open the copy");
-        const QByteArray sql = QStringLiteral("CREATE VIRTUAL TABLE raw_fts USING fts5(INTERPRET, PRIM, "
-                                              "tokenize = 'vorn_stem'); INSERT INTO raw_fts(rowid, INTERPRET, "
-                                              "PRIM) SELECT rowid, INTERPRET, PRIM FROM %1")
-                                   .arg(Database::quoteIdentifier(data().table))
-                                   .toUtf8();
+        const QByteArray sql =
+            QStringLiteral("CREATE VIRTUAL TABLE raw_fts USING fts5(INTERPRET, PRIM, "
+                           "tokenize = 'vorn_stem'); INSERT INTO raw_fts(rowid, INTERPRET, "
+                           "PRIM) SELECT rowid, INTERPRET, PRIM FROM %1")
+                .arg(Database::quoteIdentifier(data().table))
+                .toUtf8();
         char *error = nullptr;
         const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error);
         const std::string message = error ? error : "";
@@ -149,7 +155,8 @@ void registerInstant(std::vector<Comparison> &out)
     out.push_back(
         keystrokeLine(QStringLiteral("instant_search_two_words"), QStringLiteral("трактор насос"), false));
     out.push_back(keystrokeLine(QStringLiteral("instant_search_code_prefix"), QStringLiteral("00"), false));
-    out.push_back(keystrokeLine(QStringLiteral("instant_search_below_code"), QStringLiteral("трактор"), true));
+    out.push_back(
+        keystrokeLine(QStringLiteral("instant_search_below_code"), QStringLiteral("трактор"), true));
     out.push_back(indexBuildLine());
 }
 
