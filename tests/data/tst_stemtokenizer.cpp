@@ -87,7 +87,8 @@ private slots:
             << "Т150К A4 iPhone15" << QStringList{"т150к", "a4", "iphone15"};
         QTest::newRow("mixed alphabets kept whole") << "Cтолы" << QStringList{"cтолы"};
         QTest::newRow("й kept") << "ЙОД" << QStringList{"йод"};
-        QTest::newRow("ё read as е in a word kept whole") << "Ёлка2000 ПЁС5" << QStringList{"елка2000", "пес5"};
+        QTest::newRow("ё read as е in a word kept whole")
+            << "Ёлка2000 ПЁС5" << QStringList{"елка2000", "пес5"};
         QTest::newRow("punctuation splits") << "\"шины\"*NEAR(-a:^b)" << QStringList{"шин", "near", "a", "b"};
         QTest::newRow("empty") << "" << QStringList{};
         QTest::newRow("only signs") << " .,;-\"* " << QStringList{};
