@@ -292,9 +292,9 @@ QStringList fullTextIndexSql(const QString &table)
                 QStringLiteral(" USING fts5(K_O_D UNINDEXED, CODE_KEY, INTERPRET, PRIM, tokenize = '") +
                 QString::fromLatin1(kStemTokenizerName) + QStringLiteral("')"),
             QStringLiteral("INSERT INTO ") + fts +
-                QStringLiteral(" (rowid, K_O_D, CODE_KEY, INTERPRET, PRIM) SELECT rowid, K_O_D, "
-                               "vorn_code_keys(K_O_D), INTERPRET, PRIM FROM ") +
-                quoteName(table)};
+                QStringLiteral(" (K_O_D, CODE_KEY, INTERPRET, PRIM) SELECT K_O_D, vorn_code_keys(K_O_D), "
+                               "INTERPRET, PRIM FROM ") +
+                quoteName(table) + QStringLiteral(" ORDER BY K_O_D")};
 }
 
 bool registerStemTokenizer(sqlite3 *db)

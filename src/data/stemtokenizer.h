@@ -32,7 +32,7 @@ QString codeKeys(const QString &code);
 // The full-text table of a classifier table: `<table>_FTS`.
 QString fullTextTable(const QString &table);
 // The statements that create and fill the full-text table of `table` (an FTS5 table with the columns
-// K_O_D unindexed, CODE_KEY, INTERPRET and PRIM, its rows numbered as the table's rows) on a connection
+// K_O_D unindexed, CODE_KEY, INTERPRET and PRIM, its rows numbered in code order) on a connection
 // with the tokenizer registered.
 QStringList fullTextIndexSql(const QString &table);
 // The full-text table's column numbers, for vorn_name_rank().

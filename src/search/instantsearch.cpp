@@ -62,7 +62,7 @@ InstantSearch::Statement InstantSearch::statement(const Query &query) const
     }
     QStringList branches;
     if (!key.isEmpty()) {
-        branches << QStringLiteral("SELECT K_O_D, CASE WHEN instr(' ' || CODE_KEY || ' ', ?) > 0 THEN 0 ELSE "
+        branches << QStringLiteral("SELECT rowid, CASE WHEN instr(' ' || CODE_KEY || ' ', ?) > 0 THEN 0 ELSE "
                                    "%1 END FROM ")
                             .arg(kKindStep) +
                         m_index + QStringLiteral(" WHERE ") + m_index + QStringLiteral(" MATCH ?") + scope;
@@ -70,7 +70,7 @@ InstantSearch::Statement InstantSearch::statement(const Query &query) const
                << QString(QStringLiteral("CODE_KEY : ") + quoted(key) + u'*');
     }
     if (!words.isEmpty()) {
-        branches << QStringLiteral("SELECT K_O_D, %1 + vorn_name_rank(%2, %3) FROM ")
+        branches << QStringLiteral("SELECT rowid, %1 + vorn_name_rank(%2, %3) FROM ")
                             .arg(2 * kKindStep)
                             .arg(m_index)
                             .arg(kFullTextNameColumn) +
@@ -81,17 +81,20 @@ InstantSearch::Statement InstantSearch::statement(const Query &query) const
             QStringList each;
             for (const QString &term : words.split(QStringLiteral(" AND ")))
                 each << QStringLiteral("{INTERPRET PRIM} : ") + term;
-            branches << QStringLiteral("SELECT K_O_D, %1 FROM ").arg(3 * kKindStep) + m_index +
+            branches << QStringLiteral("SELECT rowid, %1 FROM ").arg(3 * kKindStep) + m_index +
                             QStringLiteral(" WHERE ") + m_index + QStringLiteral(" MATCH ?") + scope;
             params << each.join(QStringLiteral(" AND "));
         }
     }
+    // The index numbers its rows in code order: rows are ranked and told apart by that number, without
+    // reading a code, and only the best are looked up.
     sql +=
-        QStringLiteral("hits(code, rank) AS (\n ") + branches.join(QStringLiteral("\n UNION ALL\n ")) +
-        QStringLiteral("\n),\nranked AS (SELECT code, min(rank) AS rank, count(*) OVER () AS total FROM hits "
-                       "GROUP BY code ORDER BY 2, 1 LIMIT ?)\n"
-                       "SELECT r.code, r.rank, r.total, t.INTERPRET, t.NUM_UR FROM ranked r JOIN ") +
-        m_classifier.sqlTable() + QStringLiteral(" t ON t.K_O_D = r.code ORDER BY r.rank, r.code");
+        QStringLiteral("hits(id, rank) AS (\n ") + branches.join(QStringLiteral("\n UNION ALL\n ")) +
+        QStringLiteral("\n),\nranked AS (SELECT id, min(rank) AS rank, count(*) OVER () AS total FROM hits "
+                       "GROUP BY id ORDER BY 2, 1 LIMIT ?)\n"
+                       "SELECT f.K_O_D, r.rank, r.total, t.INTERPRET, t.NUM_UR FROM ranked r JOIN ") +
+        m_index + QStringLiteral(" f ON f.rowid = r.id JOIN ") + m_classifier.sqlTable() +
+        QStringLiteral(" t ON t.K_O_D = f.K_O_D ORDER BY r.rank, r.id");
     params << std::max(query.limit, 1);
     return {sql, params};
 }

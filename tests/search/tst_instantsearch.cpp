@@ -12,6 +12,7 @@ using namespace vorn::test;
 
 namespace {
 
+// Rows out of code order in places, so that code order cannot come from the order of the file.
 QStringList searchRows()
 {
     return {
@@ -27,9 +28,9 @@ QStringList searchRows()
         QStringLiteral("C.22.19|Ёлки искусственные|C.22|3|"),
         QStringLiteral("C.28|Машины и оборудование|C|2|"),
         QStringLiteral("C.28.30|Тракторы сельскохозяйственные|C.28|3|Кроме запчастей"),
-        QStringLiteral("C.28.41|Станки металлообрабатывающие|C.28|3|Кроме шин"),
-        QStringLiteral("C.28.41.1|Станки токарные|C.28.41|4|"),
         QStringLiteral("C.28.42|Станки прочие|C.28|3|"),
+        QStringLiteral("C.28.41.1|Станки токарные|C.28.41|4|"),
+        QStringLiteral("C.28.41|Станки металлообрабатывающие|C.28|3|Кроме шин"),
     };
 }
 

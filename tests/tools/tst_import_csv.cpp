@@ -242,9 +242,9 @@ void TestImportCsv::fullTextIndex()
     const QString csv = dir + QStringLiteral("/in.csv");
     const QString out = dir + QStringLiteral("/out.sqlite");
     QVERIFY(writeFile(csv, QStringLiteral("K_O_D,INTERPRET,REL_KOD,NUM_UR,PRIM\n"
+                                          "2,Tyres,,1,\"йод, не иод\"\n"
                                           "1,Шины для тракторов,,1,\n"
-                                          "1.1,Ёлки искусственные,1,2,см. также шину\n"
-                                          "2,Tyres,,1,\"йод, не иод\"\n")
+                                          "1.1,Ёлки искусственные,1,2,см. также шину\n")
                                .toUtf8()));
     const QString table = QStringLiteral("MY 'T\"");
     const RunResult r = runImport({QStringLiteral("--table"), table, csv, out});
@@ -272,12 +272,15 @@ void TestImportCsv::fullTextIndex()
     QCOMPARE(codes(QStringLiteral("\"tyre\"")), QStringList{QStringLiteral("2")});
     QCOMPARE(codes(QStringLiteral("PRIM : \"йод\"")), QStringList{QStringLiteral("2")});
     QCOMPARE(codes(QStringLiteral("CODE_KEY : \"11\"")), QStringList{QStringLiteral("1.1")});
-    // The index rows are numbered as the table's rows.
-    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM ") + fts + QStringLiteral(" f JOIN ") +
-                       vorn::Database::quoteIdentifier(table) +
-                       QStringLiteral(" t ON t.rowid = f.rowid AND t.K_O_D = f.K_O_D"))
-                 .toInt(),
-             3);
+    // The index numbers its rows in code order, which its ranking relies on for ties.
+    QCOMPARE(codes(QStringLiteral("\"шин\" OR \"tyre\" OR \"елк\"")),
+             (QStringList{QStringLiteral("1"), QStringLiteral("1.1"), QStringLiteral("2")}));
+    const vorn::RowSet order =
+        db.query(QStringLiteral("SELECT K_O_D FROM ") + fts + QStringLiteral(" ORDER BY rowid"));
+    QCOMPARE(order.recordCount(), 3);
+    QCOMPARE(order.valueAt(0, 0).toString(), QStringLiteral("1"));
+    QCOMPARE(order.valueAt(1, 0).toString(), QStringLiteral("1.1"));
+    QCOMPARE(order.valueAt(2, 0).toString(), QStringLiteral("2"));
 }
 
 void TestImportCsv::libraryReportsProgress()

@@ -26,8 +26,8 @@ const char kUsage[] =
     "how to read it.\n"
     "\n"
     "OUTPUT also holds NAME_FTS, the full-text index of the names and notes: an FTS5 table with the\n"
-    "columns K_O_D (not indexed), CODE_KEY (the code without separators), INTERPRET and PRIM, each row\n"
-    "numbered as its row of NAME, its words indexed by the tokenizer vorn_stem (lower case, ё read as е,\n"
+    "columns K_O_D (not indexed), CODE_KEY (the code without separators), INTERPRET and PRIM, its rows\n"
+    "numbered in code order, its words indexed by the tokenizer vorn_stem (lower case, ё read as е,\n"
     "Russian and English words by stem).\n";
 
 void printLine(FILE *stream, const QString &text)
