@@ -45,5 +45,6 @@ void registerWorklist(std::vector<Comparison> &out);
 void registerSearch(std::vector<Comparison> &out);
 void registerExpansion(std::vector<Comparison> &out);
 void registerReports(std::vector<Comparison> &out);
+void registerInstant(std::vector<Comparison> &out);
 
 } // namespace vorn::bench

@@ -104,6 +104,7 @@ int main(int argc, char *argv[])
     registerSearch(all);
     registerExpansion(all);
     registerReports(all);
+    registerInstant(all);
     for (const Comparison &c : all)
         if (filter.isEmpty() || c.name.contains(filter))
             run(c);

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6svg6 qt6-translations-l10n
-  libsqlite3-dev sqlite3
+  libsqlite3-dev sqlite3 libstemmer-dev
   libxlsxwriter-dev mdbtools mdbtools-dev
   unrtf xdg-utils file python3 python3-openpyxl
   xvfb xauth fonts-dejavu-core adwaita-icon-theme

@@ -1,6 +1,7 @@
 #include "data/database.h"
 
 #include "data/sqlitetext.h"
+#include "data/stemtokenizer.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
@@ -51,7 +52,7 @@ void Database::open(const QString &path, Mode mode)
             throw DatabaseError(reason);
         }
         sqlite3 *handle = nativeHandle(db);
-        if (!handle || !registerUnicodeText(handle)) {
+        if (!handle || !registerUnicodeText(handle) || !registerStemTokenizer(handle)) {
             db.close();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_connectionName);

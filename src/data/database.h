@@ -14,7 +14,8 @@ namespace vorn {
 
 // One connection to a SQLite database file. Statements take their values only as bound parameters; every
 // failure is thrown as DatabaseError with the engine's message. On open the connection gets a LIKE and a
-// collation that ignore letter case for Cyrillic as well as Latin text.
+// collation that ignore letter case for Cyrillic as well as Latin text, and the word-form tokenizer of the
+// full-text index.
 class Database
 {
 public:

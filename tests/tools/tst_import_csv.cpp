@@ -1,5 +1,6 @@
 // vorn-import on classifier CSV files: what goes in comes back out of the database, bad input is refused
 // with file and line, and nothing is left on disk by a failed import.
+#include "data/database.h"
 #include "importer.h"
 #include "importtestutil.h"
 #include "verifyok.h"
@@ -85,6 +86,7 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void unitsAndQuotedTableName();
+    void fullTextIndex();
     void libraryReportsProgress();
     void badInput_data();
     void badInput();
@@ -229,6 +231,56 @@ void TestImportCsv::unitsAndQuotedTableName()
                      .toInt(),
                  0);
     });
+}
+
+// The importer writes the full-text index of names and notes beside the table, under the table's name, and
+// the program's connection finds rows through it by any form of a word.
+void TestImportCsv::fullTextIndex()
+{
+    const QString dir = m_dir.filePath(QStringLiteral("fts"));
+    QVERIFY(QDir().mkpath(dir));
+    const QString csv = dir + QStringLiteral("/in.csv");
+    const QString out = dir + QStringLiteral("/out.sqlite");
+    QVERIFY(writeFile(csv, QStringLiteral("K_O_D,INTERPRET,REL_KOD,NUM_UR,PRIM\n"
+                                          "2,Tyres,,1,\"йод, не иод\"\n"
+                                          "1,Шины для тракторов,,1,\n"
+                                          "1.1,Ёлки искусственные,1,2,см. также шину\n")
+                               .toUtf8()));
+    const QString table = QStringLiteral("MY 'T\"");
+    const RunResult r = runImport({QStringLiteral("--table"), table, csv, out});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+
+    vorn::Database db;
+    db.open(out, vorn::Database::Mode::ReadOnly);
+    const QString fts = vorn::Database::quoteIdentifier(table + QStringLiteral("_FTS"));
+    QVERIFY(db.tableExists(table + QStringLiteral("_FTS")));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM ") + fts).toInt(), 3);
+    const auto codes = [&](const QString &match) {
+        QStringList out;
+        const vorn::RowSet rows =
+            db.query(QStringLiteral("SELECT K_O_D FROM ") + fts + QStringLiteral(" WHERE ") + fts +
+                         QStringLiteral(" MATCH ? ORDER BY K_O_D"),
+                     {match});
+        for (int i = 0; i < rows.recordCount(); ++i)
+            out << rows.valueAt(i, 0).toString();
+        return out;
+    };
+    QCOMPARE(codes(QStringLiteral("INTERPRET : \"шин\"")), QStringList{QStringLiteral("1")});
+    QCOMPARE(codes(QStringLiteral("\"шин\"")), (QStringList{QStringLiteral("1"), QStringLiteral("1.1")}));
+    QCOMPARE(codes(QStringLiteral("\"елк\"")), QStringList{QStringLiteral("1.1")});
+    QCOMPARE(codes(QStringLiteral("\"трак\"*")), QStringList{QStringLiteral("1")});
+    QCOMPARE(codes(QStringLiteral("\"tyre\"")), QStringList{QStringLiteral("2")});
+    QCOMPARE(codes(QStringLiteral("PRIM : \"йод\"")), QStringList{QStringLiteral("2")});
+    QCOMPARE(codes(QStringLiteral("CODE_KEY : \"11\"")), QStringList{QStringLiteral("1.1")});
+    // The index numbers its rows in code order, which its ranking relies on for ties.
+    QCOMPARE(codes(QStringLiteral("\"шин\" OR \"tyre\" OR \"елк\"")),
+             (QStringList{QStringLiteral("1"), QStringLiteral("1.1"), QStringLiteral("2")}));
+    const vorn::RowSet order =
+        db.query(QStringLiteral("SELECT K_O_D FROM ") + fts + QStringLiteral(" ORDER BY rowid"));
+    QCOMPARE(order.recordCount(), 3);
+    QCOMPARE(order.valueAt(0, 0).toString(), QStringLiteral("1"));
+    QCOMPARE(order.valueAt(1, 0).toString(), QStringLiteral("1.1"));
+    QCOMPARE(order.valueAt(2, 0).toString(), QStringLiteral("2"));
 }
 
 void TestImportCsv::libraryReportsProgress()

@@ -4,6 +4,8 @@
 #include "mdbreader.h"
 #include "sqlitedb.h"
 
+#include "data/stemtokenizer.h"
+
 #include <QDateTime>
 #include <QHash>
 
@@ -159,6 +161,9 @@ public:
             statements << QStringLiteral("CREATE UNIQUE INDEX ") + index(QStringLiteral("_UNIT_K_O_D")) +
                               QStringLiteral(" ON ") + quoteIdentifier(m_table + QStringLiteral("_UNIT")) +
                               QStringLiteral("(K_O_D)");
+        // The full-text index of names and notes keeps the code beside them, so that it finds its rows by
+        // code even if the file is ever rebuilt with other row numbers.
+        statements << fullTextIndexSql(m_table);
         for (const QString &sql : statements) {
             if (ImportStatus done = m_db.exec(sql); !done.ok())
                 return done;

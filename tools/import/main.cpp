@@ -23,7 +23,12 @@ const char kUsage[] =
     "NAME_UNIT, when present, are read. OUTPUT is the SQLite database to write; it is replaced only when\n"
     "the import succeeds. A CSV file is read as UTF-8 when its bytes are valid UTF-8 and as Windows-1251\n"
     "when they are plainly not; a UTF-8 file with a few invalid bytes is refused unless --encoding says\n"
-    "how to read it.\n";
+    "how to read it.\n"
+    "\n"
+    "OUTPUT also holds NAME_FTS, the full-text index of the names and notes: an FTS5 table with the\n"
+    "columns K_O_D (not indexed), CODE_KEY (the code without separators), INTERPRET and PRIM, its rows\n"
+    "numbered in code order, its words indexed by the tokenizer vorn_stem (lower case, ё read as е,\n"
+    "Russian and English words by stem).\n";
 
 void printLine(FILE *stream, const QString &text)
 {

@@ -1,5 +1,7 @@
 #include "sqlitedb.h"
 
+#include "data/stemtokenizer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -194,6 +196,12 @@ ImportStatus TempDatabase::create(const QString &outputPath)
         SQLITE_OK) {
         const ImportError error{outputPath, 0,
                                 QStringLiteral("cannot create the database: ") + sqliteMessage(m_db)};
+        discard();
+        return ImportStatus::failure(error);
+    }
+    if (!registerStemTokenizer(m_db)) {
+        const ImportError error{outputPath, 0,
+                                QStringLiteral("cannot prepare the full-text index: ") + sqliteMessage(m_db)};
         discard();
         return ImportStatus::failure(error);
     }

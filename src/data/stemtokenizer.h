@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QStringList>
+
+#include <functional>
+
+struct sqlite3;
+struct sb_stemmer;
+
+namespace vorn {
+
+// The name under which the word-form tokenizer is known to full-text tables: "tokenize = 'vorn_stem'".
+inline constexpr char kStemTokenizerName[] = "vorn_stem";
+
+// Registers the word-form tokenizer on a connection, so that full-text tables created with it can be read
+// and written there. Returns false when the engine has no full-text module or refuses the tokenizer.
+[[nodiscard]] bool registerStemTokenizer(sqlite3 *db);
+
+// Registers too, for the index and its queries:
+//  - vorn_code_keys(code): the spellings of a code the index keeps (codeKeys() below);
+//  - vorn_name_rank(index, column): for a row found by words, how well they meet the column's text, as a
+//    number to sort by, smaller first: words at the start of the text first, then fewer other words, then
+//    the earlier the first matched word stands.
+
+// A code, or text typed as one, with every sign but letters and digits dropped, a Cyrillic letter that looks
+// like a Latin one read as that Latin letter, in lower case: "С.28.41", "c 28-41" and "C.28.41" give "c2841".
+QString codeKey(const QString &text);
+// The keys under which the index finds a code: its key, and when the key starts with letters followed by a
+// digit, the key without them too, since "28.41" is typed for the code "C.28.41" of section C.
+QString codeKeys(const QString &code);
+
+// The full-text table of a classifier table: `<table>_FTS`.
+QString fullTextTable(const QString &table);
+// The statements that create and fill the full-text table of `table` (an FTS5 table with the columns
+// K_O_D unindexed, CODE_KEY, INTERPRET and PRIM, its rows numbered in code order) on a connection
+// with the tokenizer registered.
+QStringList fullTextIndexSql(const QString &table);
+// The full-text table's column numbers, for vorn_name_rank().
+inline constexpr int kFullTextNameColumn = 2;
+inline constexpr int kFullTextNoteColumn = 3;
+
+// Splits text into words the way the full-text index sees them: runs of letters and digits, lower case, ё
+// read as е (й stays й), Russian and English words cut to their stems; a word with a digit in it, or one
+// mixing alphabets, is kept whole, since codes and model names must be found as written.
+class WordStemmer
+{
+public:
+    WordStemmer();
+    ~WordStemmer();
+    WordStemmer(const WordStemmer &) = delete;
+    WordStemmer &operator=(const WordStemmer &) = delete;
+
+    // False when the stemming library could not give its Russian or English stemmer.
+    bool isValid() const { return m_russian && m_english; }
+
+    // Calls `token` with each word's indexed form (UTF-8) and its byte range in `text`; stops and returns
+    // the callback's non-zero value.
+    using TokenCallback = std::function<int(const char *token, int tokenBytes, int start, int end)>;
+    int tokenize(const char *text, int textBytes, const TokenCallback &token);
+
+    // The indexed forms of the words of `text`.
+    QStringList tokens(const QString &text);
+
+private:
+    ::sb_stemmer *m_russian = nullptr;
+    ::sb_stemmer *m_english = nullptr;
+    QByteArray m_word;
+};
+
+} // namespace vorn

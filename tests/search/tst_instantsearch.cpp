@@ -1,0 +1,295 @@
+#include "data/stemtokenizer.h"
+#include "fixture.h"
+#include "search/instantsearch.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace vorn;
+using namespace vorn::test;
+
+namespace {
+
+// Rows out of code order in places, so that code order cannot come from the order of the file.
+QStringList searchRows()
+{
+    return {
+        QStringLiteral("A|Tyres and tractors||1|"),
+        QStringLiteral("A.01|Йод|A|2|"),
+        QStringLiteral("A.02|Иод технический|A|2|"),
+        QStringLiteral("A.03|Near and or not|A|2|"),
+        QStringLiteral("C|Продукция обрабатывающих производств||1|"),
+        QStringLiteral("C.22|Изделия резиновые|C|2|"),
+        QStringLiteral("C.22.11|Шины, покрышки и камеры резиновые новые|C.22|3|"),
+        QStringLiteral("C.22.11.1|Шины для тракторов|C.22.11|4|"),
+        QStringLiteral("C.22.12|Камеры и шины|C.22|3|"),
+        QStringLiteral("C.22.19|Ёлки искусственные|C.22|3|"),
+        QStringLiteral("C.28|Машины и оборудование|C|2|"),
+        QStringLiteral("C.28.30|Тракторы сельскохозяйственные|C.28|3|Кроме запчастей"),
+        QStringLiteral("C.28.42|Станки прочие|C.28|3|"),
+        QStringLiteral("C.28.41.1|Станки токарные|C.28.41|4|"),
+        QStringLiteral("C.28.41|Станки металлообрабатывающие|C.28|3|Кроме шин"),
+    };
+}
+
+// A classifier database with its full-text index, open for searching.
+struct Indexed
+{
+    QTemporaryDir dir;
+    Database db;
+    std::unique_ptr<Classifier> classifier;
+    std::unique_ptr<InstantSearch> search;
+
+    explicit Indexed(const QStringList &rows)
+    {
+        const QString path = dir.filePath(QStringLiteral("c.sqlite"));
+        createClassifier(path, QStringLiteral("REVO_VI"), rows);
+        db.open(path, Database::Mode::ReadWrite);
+        for (const QString &sql : fullTextIndexSql(QStringLiteral("REVO_VI")))
+            db.exec(sql);
+        classifier = std::make_unique<Classifier>(db, QStringLiteral("REVO_VI"));
+        search = std::make_unique<InstantSearch>(
+            *classifier, Database::quoteIdentifier(fullTextTable(QStringLiteral("REVO_VI"))),
+            classifier->readMaxLevel());
+    }
+
+    InstantSearch::Results run(const QString &text, bool inNotes = false, const QString &below = {}) const
+    {
+        InstantSearch::Query q;
+        q.text = text;
+        q.inNotes = inNotes;
+        if (!below.isEmpty())
+            q.below = below;
+        return search->run(q);
+    }
+};
+
+QStringList codes(const InstantSearch::Results &r)
+{
+    QStringList out;
+    for (const InstantSearch::Hit &h : r.best)
+        out << h.code;
+    return out;
+}
+
+// Each hit as "code:kind", kind e = exact code, p = code prefix, n = name, o = note.
+QStringList ranked(const InstantSearch::Results &r)
+{
+    QStringList out;
+    for (const InstantSearch::Hit &h : r.best)
+        out << h.code + u':' + u"epno"[int(h.match)];
+    return out;
+}
+
+} // namespace
+
+class TestInstantSearch : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Indexed> m_index;
+
+private slots:
+    void initTestCase() { m_index = std::make_unique<Indexed>(searchRows()); }
+
+    // Any form of a word finds the names with any other form of it; several words must all match.
+    void wordForms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList tyres = {QStringLiteral("C.22.11"), QStringLiteral("C.22.11.1"),
+                                   QStringLiteral("C.22.12")};
+        const QStringList tractors = {QStringLiteral("C.22.11.1"), QStringLiteral("C.28.30")};
+        const QStringList fir = {QStringLiteral("C.22.19")};
+        QTest::newRow("шина") << "шина" << tyres;
+        QTest::newRow("шины") << "шины" << tyres;
+        QTest::newRow("шин") << "шин" << tyres;
+        QTest::newRow("ШИНАМИ") << "ШИНАМИ" << tyres;
+        QTest::newRow("трактор") << "трактор" << tractors;
+        QTest::newRow("тракторы") << "тракторы" << tractors;
+        QTest::newRow("тракторов") << "тракторов" << tractors;
+        QTest::newRow("трак, typed so far") << "трак" << tractors;
+        QTest::newRow("ёлка") << "ёлка" << fir;
+        QTest::newRow("елки") << "елки" << fir;
+        QTest::newRow("елка") << "елка" << fir;
+        QTest::newRow("ЁЛКИ") << "ЁЛКИ" << fir;
+        QTest::newRow("йод") << "йод" << QStringList{"A.01"};
+        QTest::newRow("иод") << "иод" << QStringList{"A.02"};
+        QTest::newRow("tractor") << "tractor" << QStringList{"A"};
+        QTest::newRow("TYRE") << "TYRE" << QStringList{"A"};
+        QTest::newRow("two words") << "шина трактор" << QStringList{"C.22.11.1"};
+        QTest::newRow("two words, second typed so far") << "тракторы ши" << QStringList{"C.22.11.1"};
+        QTest::newRow("two words, none together") << "шина станок" << QStringList{};
+    }
+    void wordForms()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        const InstantSearch::Results r = m_index->run(text);
+        QStringList got = codes(r);
+        got.sort();
+        QCOMPARE(got, expected);
+        QCOMPARE(r.total, qint64(expected.size()));
+        for (const InstantSearch::Hit &h : r.best)
+            QCOMPARE(h.match, InstantSearch::Match::Name);
+    }
+
+    // A code in any spelling of its separators and case, and a Cyrillic letter drawn as a Latin one.
+    void codeSpellings_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("as stored") << "C.28.41";
+        QTest::newRow("without the section") << "28.41";
+        QTest::newRow("digits only") << "2841";
+        QTest::newRow("blank") << "28 41";
+        QTest::newRow("small letter") << "c.28.41";
+        QTest::newRow("Cyrillic С") << "С.28.41";
+        QTest::newRow("Cyrillic с, dashes") << "с-28-41";
+        QTest::newRow("blanks around") << "  28.41 ";
+    }
+    void codeSpellings()
+    {
+        QFETCH(QString, text);
+        const InstantSearch::Results r = m_index->run(text);
+        QCOMPARE(ranked(r), (QStringList{"C.28.41:e", "C.28.41.1:p"}));
+        QCOMPARE(r.best.at(0).name, QStringLiteral("Станки металлообрабатывающие"));
+        QCOMPARE(r.best.at(0).level, 3);
+    }
+
+    // Exact code, then codes beginning with the text, then names (words at the start, fewer other words
+    // first), then notes; ties in code order.
+    void ranking_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("inNotes");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("code prefix lists the subtree")
+            << "28.4" << false << QStringList{"C.28.41:p", "C.28.41.1:p", "C.28.42:p"};
+        QTest::newRow("exact code before its subtree")
+            << "C.22" << false << QStringList{"C.22:e", "C.22.11:p", "C.22.11.1:p", "C.22.12:p", "C.22.19:p"};
+        QTest::newRow("start of the name, then fewer words")
+            << "шины" << false << QStringList{"C.22.11.1:n", "C.22.11:n", "C.22.12:n"};
+        QTest::newRow("notes after names")
+            << "шины" << true << QStringList{"C.22.11.1:n", "C.22.11:n", "C.22.12:n", "C.28.41:o"};
+        QTest::newRow("name and note words together") << "станки шины" << true << QStringList{"C.28.41:o"};
+        QTest::newRow("ties in code order")
+            << "станки" << false << QStringList{"C.28.41:n", "C.28.41.1:n", "C.28.42:n"};
+        QTest::newRow("a code's letter, then its words")
+            << "a" << false << QStringList{"A:e", "A.01:p", "A.02:p", "A.03:p"};
+    }
+    void ranking()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, inNotes);
+        QFETCH(QStringList, expected);
+        const InstantSearch::Results r = m_index->run(text, inNotes);
+        QCOMPARE(ranked(r), expected);
+        QCOMPARE(r.total, qint64(expected.size()));
+    }
+
+    // The best N and the count of all.
+    void limitAndTotal()
+    {
+        InstantSearch::Query q;
+        q.text = QStringLiteral("c");
+        q.limit = 3;
+        const InstantSearch::Results r = m_index->search->run(q);
+        QCOMPARE(ranked(r), (QStringList{"C:e", "C.22:p", "C.22.11:p"}));
+        QCOMPARE(r.total, qint64(11));
+    }
+
+    // Below a code means its descendants by parent link, on a classifier whose deep codes do not begin
+    // with their parent's code; the code itself and its siblings' branches are left out.
+    void belowCode_data()
+    {
+        QTest::addColumn<QString>("below");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("a word, whole classifier") << ""
+                                                  << "элитный" << QStringList{"01.11.11.112", "01.2"};
+        QTest::newRow("a word below a code") << "01.11.1"
+                                             << "элитные" << QStringList{"01.11.11.112"};
+        QTest::newRow("the code itself left out")
+            << "01.11.11"
+            << "пшеница твердая"
+            << QStringList{"01.11.11.110", "01.11.11.111", "01.11.11.112", "01.11.11.120"};
+        QTest::newRow("children not beginning with the parent's code")
+            << "A"
+            << "01.11.12.11" << QStringList{"01.11.12.110", "01.11.12.111", "01.11.12.119"};
+        QTest::newRow("codes of siblings left out")
+            << "01.11.11.110"
+            << "01.11.11.1" << QStringList{"01.11.11.111", "01.11.11.112"};
+        QTest::newRow("nothing below a leaf") << "05"
+                                              << "уголь" << QStringList{};
+        QTest::newRow("unknown code") << "нет такого"
+                                      << "пшеница" << QStringList{};
+    }
+    void belowCode()
+    {
+        QFETCH(QString, below);
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        static const Indexed deep(deepClassifierRows());
+        const InstantSearch::Results r = deep.run(text, false, below);
+        QStringList got = codes(r);
+        got.sort();
+        QCOMPARE(got, expected);
+        QCOMPARE(r.total, qint64(expected.size()));
+    }
+
+    // The user's text is searched as words, never read as query syntax, at any length.
+    void badInput_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList tyres = {"C.22.11", "C.22.11.1", "C.22.12"};
+        QTest::newRow("quote") << "\"" << QStringList{};
+        QTest::newRow("star") << "*" << QStringList{};
+        QTest::newRow("quoted word") << "\"шины\"" << tyres;
+        QTest::newRow("open quote") << "\"шины" << tyres;
+        QTest::newRow("star after") << "шин*" << tyres;
+        QTest::newRow("NEAR") << "NEAR" << QStringList{"A.03"};
+        QTest::newRow("NEAR()") << "NEAR(шины трактор, 1)" << QStringList{};
+        QTest::newRow("AND") << "AND" << QStringList{"A", "A.03"};
+        QTest::newRow("AND alone between") << "near AND not" << QStringList{"A.03"};
+        QTest::newRow("OR") << "шины OR станки" << QStringList{};
+        QTest::newRow("NOT") << "NOT" << QStringList{"A.03"};
+        QTest::newRow("minus") << "-шины" << tyres;
+        QTest::newRow("column filter") << "INTERPRET:шины" << QStringList{};
+        QTest::newRow("braces") << "{INTERPRET PRIM}: шины" << QStringList{};
+        QTest::newRow("caret") << "^шины" << tyres;
+        QTest::newRow("plus and parentheses") << "(шины) + (" << tyres;
+        QTest::newRow("signs only") << "\"*-:^(){}+" << QStringList{};
+        QTest::newRow("blank") << "   " << QStringList{};
+        QTest::newRow("empty") << "" << QStringList{};
+        QTest::newRow("control characters") << QString::fromUtf8("\x01шины\t\n") << tyres;
+        QTest::newRow("1 MB of one word") << QString(1 << 20, u'ш') << QStringList{};
+        QTest::newRow("1 MB of words") << QStringLiteral("шины ").repeated((1 << 20) / 5) << tyres;
+        QTest::newRow("1 MB of signs and a word")
+            << QStringLiteral("\"*NEAR(-:^").repeated((1 << 20) / 10) << QStringList{"A.03"};
+    }
+    void badInput()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        // With notes the words reach the note of C.28.41 ("Кроме шин") too.
+        for (const bool inNotes : {false, true}) {
+            InstantSearch::Results r;
+            try {
+                r = m_index->run(text, inNotes);
+            } catch (const DatabaseError &e) {
+                QFAIL(qPrintable(e.message()));
+            }
+            QStringList got = codes(r);
+            if (inNotes)
+                got.removeOne(QStringLiteral("C.28.41"));
+            got.sort();
+            QCOMPARE(got, expected);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestInstantSearch)
+#include "tst_instantsearch.moc"
