@@ -863,7 +863,8 @@ bool TVornForm::switchClassifier(int index)
         restoreClassifierList();
     } catch (const DatabaseError &e) {
         ErrorLog::append(e.message());
-        m_ws.ui.error(e.message());
+        m_ws.ui.error(e.message() +
+                      QStringLiteral("\nСписки, сохраненные для обоих классификаторов, остались на диске."));
     }
     m_ws.listReplaced();
     return true;
