@@ -1,6 +1,7 @@
 #include "../reports/xlsxreader.h"
 #include "guitestmain.h"
 #include "mainwindowharness.h"
+#include "reportdialogrun.h"
 
 #include "app/textview.h"
 #include "browse/ui/panels.h"
@@ -167,21 +168,12 @@ class TestClassifierLevels : public QObject
         return c;
     }
 
-    // Opens the report dialog by the menu and runs `steps` in it while it is shown modally; a dialog
-    // still open afterwards is closed.
+    // Runs `steps` in the report dialog opened by the menu.
     void runDialog(MainWindowHarness &h, const std::function<void(TReportClass *)> &steps)
     {
-        bool ran = false;
-        QTimer::singleShot(0, h.form.get(), [&]() {
-            auto *dlg = h.form->findChild<TReportClass *>();
-            ran = dlg && dlg->isVisible();
-            if (ran)
-                steps(dlg);
-            if (dlg && dlg->isVisible())
-                dlg->reject();
-        });
-        QVERIFY(h.trigger("MReportForm"));
-        QVERIFY(ran);
+        const ReportDialogRun run = runReportDialog(h, steps);
+        QVERIFY(run.triggered);
+        QVERIFY(run.shown);
     }
 
     // A report of codes only, with the levels whose items are checked in `levels` (1 to n).

@@ -57,6 +57,17 @@ QString accessImporter(const Environment &env)
     return path;
 }
 
+// A second classifier registered beside the demo: ОКОФ, nine levels deep, with the panel options given
+// (none: the defaults).
+void installDeepOkof(Environment &env, int options = -1)
+{
+    const QString deep = env.path("deep.sqlite");
+    createClassifier(deep, "OKOF", deepClassifierRows());
+    const QString optionsLine = options < 0 ? QString() : QString("Options=%1\n").arg(options);
+    env.writeSettings(env.defaultSettings() +
+                      QString("[SOFTWARE\\VORN\\REVO_VI\\OKOF]\nPath=%1\n").arg(deep) + optionsLine);
+}
+
 // A SQLite file of the user's, its classifier in a table of its own name beside another table.
 void createSqliteClassifier(const QString &path)
 {
@@ -403,10 +414,7 @@ private slots:
     void switchingKeepsEachList()
     {
         Environment env;
-        const QString deep = env.path("deep.sqlite");
-        createClassifier(deep, "OKOF", deepClassifierRows());
-        env.writeSettings(env.defaultSettings() +
-                          QString("[SOFTWARE\\VORN\\REVO_VI\\OKOF]\nPath=%1\n").arg(deep));
+        installDeepOkof(env);
         MainWindowHarness h(env);
         QVERIFY(h.start());
         QCOMPARE(classifierItems(h), (QStringList{"ОКВЭД*", "ОКОФ"}));
@@ -470,11 +478,8 @@ private slots:
     void optionsFollow()
     {
         Environment env;
-        const QString deep = env.path("deep.sqlite");
-        createClassifier(deep, "OKOF", deepClassifierRows());
         // ОКОФ: the hierarchy panel hidden (quick names, names panel, undo).
-        env.writeSettings(env.defaultSettings() +
-                          QString("[SOFTWARE\\VORN\\REVO_VI\\OKOF]\nPath=%1\nOptions=37\n").arg(deep));
+        installDeepOkof(env, 37);
         MainWindowHarness h(env);
         QVERIFY(h.start());
         QVERIFY(h.action("MVI")->isChecked());
@@ -493,10 +498,7 @@ private slots:
     void treeOfCodesFollows()
     {
         Environment env;
-        const QString deep = env.path("deep.sqlite");
-        createClassifier(deep, "OKOF", deepClassifierRows());
-        env.writeSettings(env.defaultSettings() +
-                          QString("[SOFTWARE\\VORN\\REVO_VI\\OKOF]\nPath=%1\nOptions=167\n").arg(deep));
+        installDeepOkof(env, 167);
         MainWindowHarness h(env);
         QVERIFY(h.start());
         QVERIFY(h.trigger("MTreeView"));
@@ -520,10 +522,7 @@ private slots:
     {
         QFETCH(bool, choose);
         Environment env;
-        const QString deep = env.path("deep.sqlite");
-        createClassifier(deep, "OKOF", deepClassifierRows());
-        env.writeSettings(env.defaultSettings() +
-                          QString("[SOFTWARE\\VORN\\REVO_VI\\OKOF]\nPath=%1\n").arg(deep));
+        installDeepOkof(env);
         {
             MainWindowHarness h(env);
             QVERIFY(h.start());

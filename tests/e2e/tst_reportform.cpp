@@ -1,6 +1,7 @@
 #include "../reports/xlsxreader.h"
 #include "guitestmain.h"
 #include "mainwindowharness.h"
+#include "reportdialogrun.h"
 #include "reports/ui/reportclass.h"
 #include "reports/ui/reportcontroller.h"
 
@@ -38,27 +39,16 @@ class TestReportForm : public QObject
         return c;
     }
 
-    // Opens the dialog by the menu and runs `steps` in it while it is shown modally; a dialog still
-    // open afterwards is closed, so that a failed step cannot hang the test. Returns whether the dialog
-    // was still open after the steps.
+    // Runs `steps` in the report dialog opened by the menu. Returns whether the dialog was still open
+    // after the steps.
     bool runDialog(MainWindowHarness &h, const std::function<void(TReportClass *)> &steps)
     {
-        bool stillOpen = false;
-        bool ran = false;
-        QTimer::singleShot(0, h.form.get(), [&]() {
-            auto *dlg = h.form->findChild<TReportClass *>();
-            ran = dlg && dlg->isVisible();
-            if (ran)
-                steps(dlg);
-            stillOpen = dlg && dlg->isVisible();
-            if (stillOpen)
-                dlg->reject();
-        });
-        if (!h.trigger("MReportForm"))
+        const ReportDialogRun run = runReportDialog(h, steps);
+        if (!run.triggered)
             return true; // the test has failed, saying why
-        if (!ran)
+        if (!run.shown)
             qWarning("the report dialog was not shown");
-        return ran ? stillOpen : true;
+        return run.shown ? run.stillOpen : true;
     }
 
     static void click(TReportClass *dlg, const char *name)
