@@ -849,8 +849,9 @@ bool TVornForm::switchClassifier(int index)
             return false;
         }
         // Neither opens: the window shows what it showed, and the user is told.
-        m_ws.ui.error(message + QStringLiteral("\nКлассификатор «%1» тоже не открывается.")
-                                    .arg(m_ws.config.classifierInfo(left).caption));
+        m_ws.ui.error(message +
+                      QStringLiteral("\nКлассификатор «%1» тоже не открывается. Список на экране не изменен.")
+                          .arg(m_ws.config.classifierInfo(left).caption));
         return false;
     }
     // The snapshot and the search's continuation belong to the classifier left.

@@ -17,6 +17,8 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 using namespace vorn;
 using namespace vorn::test;
 
@@ -472,6 +474,42 @@ private slots:
         QVERIFY(again.trigger("MClassifier_OKOF"));
         QCOMPARE(again.markedCodes(), QStringList{"B"});
         QVERIFY(again.close(Interaction::Answer::No));
+    }
+
+    // A statement refused at any point of a switch is told with what was kept, and never leaves the program
+    // without a classifier to show.
+    void refusalDuringASwitchIsTold()
+    {
+        const QStringList kept = {"остались на диске.", "Открыт классификатор «ОКВЭД».",
+                                  "показан верхний уровень классификатора.", "Список на экране не изменен."};
+        int told = 0;
+        bool cleanSwitch = false;
+        for (int refused = 0; refused < 60 && !cleanSwitch; ++refused) {
+            Environment env;
+            installDeepOkof(env);
+            MainWindowHarness h(env);
+            QVERIFY(h.start());
+            ErrorLogWatch::expect(QRegularExpression("."));
+            h.form->workspace().classifierDb.setFailureInjection(refused);
+            h.ui.answers.enqueue(Interaction::Answer::No);
+            QVERIFY(h.trigger("MClassifier_OKOF"));
+            h.form->workspace().classifierDb.setFailureInjection(-1);
+            const QStringList shown = h.ui.take();
+            QVERIFY(!shown.isEmpty());
+            QCOMPARE(shown.first(), kSaveList);
+            cleanSwitch = shown.size() == 1;
+            for (const QString &text : shown.mid(1)) {
+                QVERIFY2(text.startsWith("error: "), qPrintable(text));
+                QVERIFY2(
+                    std::any_of(kept.begin(), kept.end(), [&](const QString &k) { return text.endsWith(k); }),
+                    qPrintable(QString("statement %1: %2").arg(refused).arg(text)));
+                ++told;
+            }
+            QVERIFY(h.form->workspace().classifier);
+            QVERIFY(!h.codes().isEmpty());
+        }
+        QVERIFY(cleanSwitch);
+        QVERIFY(told > 0);
     }
 
     // The panels follow the options of the classifier opened, which are kept per classifier.
