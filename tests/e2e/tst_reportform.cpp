@@ -265,6 +265,24 @@ private slots:
         QVERIFY(!h.form->findChild<QTextBrowser *>("OleContainer1")->isVisible());
         QVERIFY(h.grid()->isVisible());
     }
+
+    // A switch of classifier under the report would refill the hidden list with another classifier while the
+    // report of the first stays on screen: the menu goes away with the other list commands.
+    void reportViewHidesTheClassifierMenu()
+    {
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        ReportController *c = reports(h);
+        QAction *classifierMenu = h.form->menus().MClassifier->menuAction();
+        QVERIFY(classifierMenu->isVisible());
+        const QString file = env.path("plan.rtf");
+        writeFile(file, "{\\rtf1 plan\\par}");
+        QVERIFY(c->showReportFile(file));
+        QVERIFY(!classifierMenu->isVisible());
+        c->mReturnClick();
+        QVERIFY(classifierMenu->isVisible());
+    }
 };
 
 VORN_GUI_TEST_MAIN(TestReportForm)

@@ -176,7 +176,7 @@ void ReportController::showReportView()
         }
     };
     const MainMenus &menus = m_form.menus();
-    for (QMenu *menu : {menus.MView, menus.MAction, menus.MList})
+    for (QMenu *menu : {menus.MView, menus.MAction, menus.MList, menus.MClassifier})
         hide(menu->menuAction());
     const MainWidgets &w = m_form.widgets();
     hide(w.ToolBar1);
