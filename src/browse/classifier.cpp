@@ -1,5 +1,9 @@
 #include "browse/classifier.h"
 
+#include "data/databaseerror.h"
+
+#include <QHash>
+
 #include <memory>
 
 namespace vorn {
@@ -83,6 +87,28 @@ RowSet Classifier::rowsOf(const CodeSet &selected, const CodeSet &unselected) co
     return m_db.query(QStringLiteral("SELECT * FROM ") + m_sqlTable + QStringLiteral(" WHERE\n ") +
                           inCodeSet(QStringLiteral("K_O_D")) + QStringLiteral("\n ORDER BY K_O_D"),
                       {Database::jsonArray(codes)});
+}
+
+RowSet Classifier::rowsInOrder(const QStringList &codes) const
+{
+    const RowSet found = m_db.query(QStringLiteral("SELECT * FROM ") + m_sqlTable +
+                                        QStringLiteral(" WHERE ") + inCodeSet(QStringLiteral("K_O_D")),
+                                    {Database::jsonArray(codes)});
+    const RowData &rows = *found.data();
+    QHash<QString, qsizetype> at;
+    at.reserve(qsizetype(rows.rows.size()));
+    for (size_t r = 0; r < rows.rows.size(); ++r)
+        at.insert(rows.rows[r].at(kCodeColumn).toString(), qsizetype(r));
+    auto data = std::make_shared<RowData>();
+    data->columns = rows.columns;
+    data->rows.reserve(size_t(codes.size()));
+    for (const QString &code : codes) {
+        const auto it = at.constFind(code);
+        if (it == at.cend())
+            throw DatabaseError(QStringLiteral("Кода %1 нет в классификаторе %2").arg(code, m_table));
+        data->rows.push_back(rows.rows[size_t(*it)]);
+    }
+    return RowSet(std::move(data));
 }
 
 QString Classifier::subtreeSql(const QString &where) const

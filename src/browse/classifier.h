@@ -42,6 +42,9 @@ public:
     RowSet childrenWith(const QVariant &parent, const CodeSet &extra) const;
     // The rows of the codes of both sets, each once; the top level when both are empty.
     RowSet rowsOf(const CodeSet &selected, const CodeSet &unselected) const;
+    // The rows of `codes` (no code twice), in that order. Throws DatabaseError, also when one of them is
+    // not in the classifier: the caller asked for rows it had seen.
+    RowSet rowsInOrder(const QStringList &codes) const;
 
     // The code and every code below it, at every lower level, found by the parent link (REL_KOD) in one
     // statement: the code's own row first, then the others in code order. `where`, a condition on the

@@ -41,6 +41,13 @@ void CodeSet::clear()
     m_alive = 0;
 }
 
+void CodeSet::reserve(int count)
+{
+    m_items.reserve(size_t(count));
+    m_live.reserve(size_t(count));
+    m_index.reserve(count);
+}
+
 void CodeSet::compact()
 {
     std::vector<QString> items;

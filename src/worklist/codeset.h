@@ -35,6 +35,8 @@ public:
     // False when the code is not in the set.
     bool remove(const QString &code);
     void clear();
+    // Room for `count` codes, so that filling a large set does not grow it step by step.
+    void reserve(int count);
 
     // The codes in order.
     QStringList codes() const;

@@ -144,10 +144,8 @@ void Marking::deleteByMarks(bool marked)
     BusyScope busy(m_ws.feedback);
     list.captureCodeSets();
     m_ws.saveUndo();
-    const bool rebuilt = marked ? m_ws.rebuildWorkingList(CodeSet(), list.unselectedCodes())
-                                : m_ws.rebuildWorkingList(list.selectedCodes(), CodeSet());
-    if (!rebuilt)
-        return;
+    // The rows that stay are all in memory: the list keeps them rather than read them again.
+    list.keepRows(!marked);
     m_ws.listReplaced();
 }
 

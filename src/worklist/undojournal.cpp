@@ -50,7 +50,7 @@ void UndoJournal::saveUndo()
 {
     const QString path = m_ws.config.undoFile();
     try {
-        m_ws.list.rows().saveToFile(path);
+        m_ws.list.snapshot().save(path);
     } catch (const DatabaseError &e) {
         // An older snapshot left in place would not match the copies the command has just taken.
         QFile::remove(path);
@@ -68,7 +68,6 @@ void UndoJournal::saveUndo()
     m_toldFailure.clear();
     m_haveSnapshot = true;
     m_snapshotRows = m_ws.list.rows().data();
-    m_snapshotMarks = m_ws.list.selectedCodes();
     // Both copies describe the snapshot, so a rollback without its file rebuilds the same list.
     m_ws.list.undoSelectedCodes = m_ws.list.selectedCodes();
     m_ws.list.undoUnselectedCodes = m_ws.list.unselectedCodes();
@@ -105,7 +104,8 @@ void UndoJournal::rollback(bool afterRefusal)
         bool restored = false;
         if (m_haveSnapshot && QFile::exists(path)) {
             try {
-                list.replaceRows(RowSet::loadFromFile(path), m_snapshotMarks);
+                UndoSnapshot snapshot = UndoSnapshot::load(path);
+                list.replaceRows(m_ws.classifier->rowsInOrder(snapshot.codes), std::move(snapshot.marks));
                 restored = true;
             } catch (const DatabaseError &e) {
                 ErrorLog::append(e.message());
@@ -125,7 +125,6 @@ void UndoJournal::rollback(bool afterRefusal)
     }
     QFile::remove(path);
     m_snapshotRows.reset();
-    m_snapshotMarks.clear();
     m_haveSnapshot = false;
     m_ws.listReplaced();
     setAvailable(false);

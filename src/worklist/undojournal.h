@@ -11,10 +11,12 @@ namespace vorn {
 
 class Workspace;
 
-// The one-level undo journal of the working list. A snapshot writes the rows shown to the undo file and
-// keeps their marks; the rollback brings the rows back from that file (and deletes it), or, without
-// a usable file, rebuilds the list from the copies of the code sets. Whether the undo command is
-// available follows the undo option, the snapshots, the captures of the code sets and the rollback.
+// The one-level undo journal of the working list. A snapshot writes the codes shown and their marks to the
+// undo file (the marks with the snapshot, not from the list's undo copies, which a command that changes
+// nothing takes again); the rollback reads those codes' rows from the classifier in the file's order (and
+// deletes the file), or, without a usable file, rebuilds the list from the copies of the code sets. Whether
+// the undo command is available follows the undo option, the snapshots, the captures of the code sets and the
+// rollback.
 class UndoJournal : public QObject
 {
     Q_OBJECT
@@ -59,9 +61,6 @@ private:
     QString m_toldFailure;
     // The rows the last snapshot was taken of, to tell whether the file describes the list shown.
     std::weak_ptr<const RowData> m_snapshotRows;
-    // The marks of the rows in the file. Kept with the snapshot, not in the list's undo copies, which a
-    // command that changes nothing (a search that finds nothing, a cancelled save) takes again.
-    CodeSet m_snapshotMarks;
 };
 
 } // namespace vorn

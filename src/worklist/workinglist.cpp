@@ -44,6 +44,72 @@ void WorkingList::replaceRows(const RowSet &rows, const CodeSet &marked)
     emit currentRowChanged(currentRow());
 }
 
+void WorkingList::replaceRows(const RowSet &rows, std::vector<char> marks)
+{
+    m_rows = rows.clone();
+    marks.resize(size_t(m_rows.recordCount()), 0);
+    m_marks = std::move(marks);
+    m_markedCount = int(std::count_if(m_marks.begin(), m_marks.end(), [](char mark) { return mark != 0; }));
+    m_setsRead = false;
+    emit rowsReplaced();
+    emit marksChanged();
+    emit currentRowChanged(currentRow());
+}
+
+namespace {
+
+// Code order as the database sorts text: by code point (UTF-16 units compare otherwise for the letters
+// above the surrogates).
+bool codeLess(const QString &a, const QString &b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a.at(i).unicode(), y = b.at(i).unicode();
+        if (x == y)
+            continue;
+        if (x >= 0xD800 && y >= 0xD800) {
+            x = x >= 0xE000 ? x - 0x800 : x + 0x2000;
+            y = y >= 0xE000 ? y - 0x800 : y + 0x2000;
+        }
+        return x < y;
+    }
+    return a.size() < b.size();
+}
+
+} // namespace
+
+void WorkingList::keepRows(bool marked)
+{
+    if (!m_rows.data())
+        return;
+    const RowData &rows = *m_rows.data();
+    std::vector<size_t> kept;
+    kept.reserve(size_t(marked ? m_markedCount : count() - m_markedCount));
+    for (size_t r = 0; r < m_marks.size(); ++r)
+        if (bool(m_marks[r]) == marked)
+            kept.push_back(r);
+    std::vector<QString> codes(rows.rows.size());
+    for (size_t r : kept)
+        codes[r] = rows.rows[r].at(Classifier::kCodeColumn).toString();
+    const auto byCode = [&codes](size_t x, size_t y) { return codeLess(codes[x], codes[y]); };
+    if (!std::is_sorted(kept.begin(), kept.end(), byCode))
+        std::sort(kept.begin(), kept.end(), byCode);
+    auto data = std::make_shared<RowData>();
+    data->columns = rows.columns;
+    data->rows.reserve(kept.size());
+    for (size_t r : kept)
+        data->rows.push_back(rows.rows[r]);
+    replaceRows(RowSet(std::move(data)), std::vector<char>(kept.size(), marked ? 1 : 0));
+}
+
+UndoSnapshot WorkingList::snapshot() const
+{
+    UndoSnapshot snapshot;
+    snapshot.codes = codes();
+    snapshot.marks = m_marks;
+    return snapshot;
+}
+
 void WorkingList::setCurrentRow(int row)
 {
     if (isEmpty() || row == currentRow())
@@ -153,6 +219,8 @@ void WorkingList::readCodeSets() const
     m_selected.clear();
     m_unselected.clear();
     const int n = count();
+    m_selected.reserve(m_markedCount);
+    m_unselected.reserve(n - m_markedCount);
     for (int r = 0; r < n; ++r)
         (m_marks[size_t(r)] ? m_selected : m_unselected).append(codeAt(r));
     m_setsRead = true;

@@ -2,6 +2,7 @@
 
 #include "data/rowset.h"
 #include "worklist/codeset.h"
+#include "worklist/undosnapshot.h"
 
 #include <QObject>
 
@@ -35,6 +36,13 @@ public:
     QVariant valueAt(int row, int column) const { return m_rows.valueAt(row, column); }
     // Replaces the rows and marks those whose codes are in `marked`; the current row is the first.
     void replaceRows(const RowSet &rows, const CodeSet &marked = {});
+    // Replaces the rows and gives them `marks`, one per row.
+    void replaceRows(const RowSet &rows, std::vector<char> marks);
+    // Keeps the rows whose mark is `marked`, in code order, as a rebuild from their code set would show
+    // them, without reading the classifier again.
+    void keepRows(bool marked);
+    // The codes in row order and their marks: what the undo journal needs to bring the list back.
+    UndoSnapshot snapshot() const;
 
     // Current row (0-based, -1 when empty)
     int currentRow() const { return m_rows.row(); }

@@ -326,6 +326,49 @@ private slots:
         QCOMPARE(w.h.markedCodes(), QStringList{"010 0112000"});
     }
 
+    // The codes below a section list the section first, ahead of codes that sort before it. A deletion
+    // leaves the rest in code order, as a list rebuilt from its codes shows them; the rollback brings back
+    // the order the user had.
+    void deletionAfterCodesBelowGivesCodeOrder_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("marked");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QStringList>("leftMarked");
+        // clang-format off
+        QTest::newRow("unmarked deleted") << "MUDel" << QStringList{"A", "01.2"}
+                                          << QStringList{"01.2", "A"} << QStringList{"01.2", "A"};
+        QTest::newRow("marked deleted") << "MSDel" << (kBelowA.mid(1, 15) + QStringList{"02"})
+                                        << QStringList{"01.2", "A"} << QStringList{};
+        // clang-format on
+    }
+    void deletionAfterCodesBelowGivesCodeOrder()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, marked);
+        QFETCH(QStringList, left);
+        QFETCH(QStringList, leftMarked);
+        Window w(deepClassifierRows(), QStringLiteral("OKPD"));
+        QVERIFY(w.start());
+        w.h.clickCode("A");
+        QVERIFY(w.run("MAllDownCodes"));
+        QCOMPARE(w.h.codes(), kBelowA);
+        for (const QString &code : marked)
+            w.mark(code);
+        w.h.ui.take();
+        QVERIFY(w.run(qPrintable(command)));
+        QVERIFY(w.h.ui.shown.isEmpty());
+        QCOMPARE(w.h.codes(), left);
+        QCOMPARE(w.h.markedCodes(), leftMarked);
+        QCOMPARE(w.h.status(0), QStringLiteral("Кодов: 2"));
+        QVERIFY(w.run("MUndo"));
+        QCOMPARE(w.h.codes(), kBelowA);
+        QStringList marksBefore = marked;
+        std::sort(marksBefore.begin(), marksBefore.end(),
+                  [](const QString &a, const QString &b) { return kBelowA.indexOf(a) < kBelowA.indexOf(b); });
+        QCOMPARE(w.h.markedCodes(), marksBefore);
+    }
+
     void lastLevel_data()
     {
         QTest::addColumn<QString>("command");

@@ -120,8 +120,6 @@ private slots:
         QTest::addColumn<QString>("message");
         // clang-format off
         QTest::newRow("delete current") << "MDel" << 0 << true << kListTooLarge;
-        QTest::newRow("delete marked") << "MSDel" << 0 << true << kListTooLarge;
-        QTest::newRow("delete unmarked") << "MUDel" << 0 << true << kListTooLarge;
         QTest::newRow("level down") << "MGDown" << 1 << true << kTooManyMarked;
         // With the option off a level change takes no snapshot; an older one must not come back.
         QTest::newRow("level down, option off") << "MGDown" << 1 << false << kTooManyMarked;
@@ -164,6 +162,45 @@ private slots:
         QCOMPARE(h.list().currentCode(), QStringLiteral("A.01"));
         QVERIFY(h.key(Qt::Key_Delete));
         QCOMPARE(h.codes(), QStringList{"A.02"});
+        QCOMPARE(h.markedCodes(), QStringList{"A.02"});
+    }
+
+    // Deleting by marks keeps rows the list holds and reads nothing: a database that refuses every
+    // statement does not stop it (only the panels' refresh fails, and is logged), and the rollback brings the
+    // list back once the database works again.
+    void deletionByMarksNeedsNoStatement_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QStringList>("leftMarked");
+        QTest::newRow("delete marked") << "MSDel" << QStringList{"A.01"} << QStringList{};
+        QTest::newRow("delete unmarked") << "MUDel" << QStringList{"A.02"} << QStringList{"A.02"};
+    }
+    void deletionByMarksNeedsNoStatement()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, left);
+        QFETCH(QStringList, leftMarked);
+        Environment env;
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        h.clickCode(QStringLiteral("A"));
+        QVERIFY(h.key(Qt::Key_Return));
+        h.clickCode(QStringLiteral("A.02"), Qt::LeftButton, Qt::ControlModifier);
+        h.ui.take();
+        // The panels' refresh after the deletion is refused and logged; the deletion itself is not.
+        h.expectLog(kInjectedFailure);
+        db(h).setFailureInjection(0);
+        QVERIFY(h.trigger(command));
+        db(h).setFailureInjection(-1);
+        QCOMPARE(h.ui.take(), QStringList{});
+        QCOMPARE(h.codes(), left);
+        QCOMPARE(h.markedCodes(), leftMarked);
+        QCOMPARE(h.list().selectedCodes().codes(), leftMarked);
+        verifyIdle(h);
+        QVERIFY(undo(h)->isEnabled());
+        QVERIFY(h.trigger(QStringLiteral("MUndo")));
+        QCOMPARE(h.codes(), (QStringList{"A.01", "A.02"}));
         QCOMPARE(h.markedCodes(), QStringList{"A.02"});
     }
 
