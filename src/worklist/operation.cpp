@@ -50,13 +50,14 @@ bool TOperation::unite()
 
 CodeSet TOperation::intersection(const CodeSet &codes)
 {
-    CodeSet rest = codes;
+    // The other list holds each code once, so a code found in `codes` is taken once.
     CodeSet result;
+    result.reserve(int(std::min<qsizetype>(codes.size(), m_otherUnselected.size() - m_next)));
     QString code;
     bool more = true;
     while (more) {
         more = takeFirstCode(code);
-        if (rest.remove(code))
+        if (codes.contains(code))
             result.append(code);
     }
     return result;
@@ -109,7 +110,7 @@ bool executeCombine(Workspace &ws, TOperation &op, TOperation::Combine combine)
     ws.saveUndo();
     if (!(op.*combine)())
         return false;
-    if (!ws.rebuildWorkingList(op.selected(), op.unselected()))
+    if (!ws.rebuildKeepingHeldRows(op.selected(), op.unselected()))
         return false;
     ws.listReplaced();
     return true;

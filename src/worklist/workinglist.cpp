@@ -78,6 +78,56 @@ bool codeLess(const QString &a, const QString &b)
 
 } // namespace
 
+bool WorkingList::rebuildFromHeldRows(const CodeSet &selected, const CodeSet &unselected,
+                                      const std::function<RowSet(const CodeSet &missing)> &read)
+{
+    if (!m_rows.data())
+        return false;
+    CodeSet missing;
+    const auto notHeld = [this, &missing](const QString &code) {
+        if (!holds(code))
+            missing.append(code);
+    };
+    selected.forEach(notHeld);
+    unselected.forEach(notHeld);
+    const RowData &held = *m_rows.data();
+    RowSet added;
+    if (!missing.isEmpty()) {
+        added = read(missing);
+        if (added.columns() != held.columns)
+            return false;
+    }
+    struct Entry
+    {
+        QString code;
+        const QVector<QVariant> *row;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(selected.size() + unselected.size()));
+    for (const QVector<QVariant> &row : held.rows) {
+        QString code = row.at(Classifier::kCodeColumn).toString();
+        if (selected.contains(code) || unselected.contains(code))
+            entries.push_back({std::move(code), &row});
+    }
+    if (added.isOpen())
+        for (const QVector<QVariant> &row : added.data()->rows)
+            entries.push_back({row.at(Classifier::kCodeColumn).toString(), &row});
+    const auto byCode = [](const Entry &x, const Entry &y) { return codeLess(x.code, y.code); };
+    if (!std::is_sorted(entries.begin(), entries.end(), byCode))
+        std::sort(entries.begin(), entries.end(), byCode);
+    auto data = std::make_shared<RowData>();
+    data->columns = held.columns;
+    data->rows.reserve(entries.size());
+    std::vector<char> marks;
+    marks.reserve(entries.size());
+    for (const Entry &e : entries) {
+        data->rows.push_back(*e.row);
+        marks.push_back(selected.contains(e.code) ? 1 : 0);
+    }
+    replaceRows(RowSet(std::move(data)), std::move(marks));
+    return true;
+}
+
 void WorkingList::keepRows(bool marked)
 {
     if (!m_rows.data())

@@ -23,6 +23,23 @@ bool Workspace::rebuildWorkingList(const CodeSet &selected, const CodeSet &unsel
     }
 }
 
+bool Workspace::rebuildKeepingHeldRows(const CodeSet &selected, const CodeSet &unselected)
+{
+    if (selected.isEmpty() && unselected.isEmpty())
+        return rebuildWorkingList(selected, unselected);
+    try {
+        if (list.rebuildFromHeldRows(selected, unselected, [this](const CodeSet &missing) {
+                return classifier->rowsOf(CodeSet(), missing);
+            }))
+            return true;
+    } catch (const DatabaseError &e) {
+        ErrorLog::append(e.message());
+        refuse(QStringLiteral("Операции с таким большим списком невозможны..."));
+        return false;
+    }
+    return rebuildWorkingList(selected, unselected);
+}
+
 void Workspace::refreshPanels(const std::function<void()> &refresh)
 {
     if (!refresh)

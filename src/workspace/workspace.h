@@ -93,6 +93,9 @@ public:
     // list by its sets (WorkingList's rule). Both empty show the top level. When the database refuses,
     // says so and rolls back to the last snapshot; returns false then.
     [[nodiscard]] bool rebuildWorkingList(const CodeSet &selected, const CodeSet &unselected);
+    // The same, keeping the rows the list holds and reading only the codes it does not: for the
+    // combinations with another list, whose results are mostly rows already shown.
+    [[nodiscard]] bool rebuildKeepingHeldRows(const CodeSet &selected, const CodeSet &unselected);
     void refreshPanels(const std::function<void()> &refresh);
     // Keeps the working list for the next run: the work-state file and Exit.db, which are read as a pair.
     // Fails with what could not be written and what became of the pair saved before.
