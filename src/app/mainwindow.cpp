@@ -1092,7 +1092,8 @@ void TVornForm::runRequest(const StartRequest &request)
     case StartRequest::Kind::Classifier: {
         const int index = findClassifier(request.value);
         if (!classifierItem(request.value)) {
-            m_ws.ui.error(QStringLiteral("Классификатор %1 не подключен.").arg(request.value));
+            m_ws.ui.error(
+                QStringLiteral("Классификатор «%1» не подключен.").arg(classifierName(request.value)));
             return;
         }
         chooseClassifier(index);
@@ -1112,6 +1113,12 @@ QAction *TVornForm::classifierItem(const QString &key) const
     return nullptr;
 }
 
+QString TVornForm::classifierName(const QString &key) const
+{
+    const int index = findClassifier(key);
+    return knownClassifiers()[size_t(index)].key == key ? m_ws.config.classifierInfo(index).caption : key;
+}
+
 void TVornForm::openListFile(const QString &path)
 {
     const QString kept = QStringLiteral("Рабочий список не изменен.");
@@ -1125,12 +1132,9 @@ void TVornForm::openListFile(const QString &path)
     if (!key.isEmpty() && key != m_ws.config.classifierTable) {
         const int index = findClassifier(key);
         if (!classifierItem(key)) {
-            const QString name = knownClassifiers()[size_t(index)].key == key
-                                     ? m_ws.config.classifierInfo(index).caption
-                                     : key;
             m_ws.ui.error(
                 QStringLiteral("Список %1 сохранен для классификатора «%2», который не подключен.\n%3")
-                    .arg(path, name, kept));
+                    .arg(path, classifierName(key), kept));
             return;
         }
         chooseClassifier(index);

@@ -229,6 +229,8 @@ private:
     bool busyWithUser() const;
     // The "Классификатор" menu's item of an installed classifier; none for another key.
     QAction *classifierItem(const QString &key) const;
+    // A classifier's caption for the user; the key itself when it names no known classifier.
+    QString classifierName(const QString &key) const;
 
     bool gridKeyDown(QKeyEvent *event);
     void gridKeyUp(QKeyEvent *event);

@@ -141,6 +141,43 @@ private slots:
         QVERIFY(h.form->isActiveWindow());
     }
 
+    // A later start's `--classifier KEY` chooses the classifier as the menu does, exit question included.
+    void classifierRequest_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("answer"); // -1: none asked
+        QTest::addColumn<QString>("classifier");
+        QTest::addColumn<QStringList>("shown");
+        const int no = int(Interaction::Answer::No), cancel = int(Interaction::Answer::Cancel);
+        // clang-format off
+        QTest::newRow("another")       << "OKOF" << no << "OKOF" << QStringList{kSaveList};
+        QTest::newRow("user stays")    << "OKOF" << cancel << "OKVED" << QStringList{kSaveList};
+        QTest::newRow("the current")   << "OKVED" << -1 << "OKVED" << QStringList{};
+        QTest::newRow("not installed") << "OKPD" << -1 << "OKVED" << QStringList{"error: Классификатор «ОКПД» не подключен."};
+        // clang-format on
+    }
+    void classifierRequest()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, answer);
+        QFETCH(QString, classifier);
+        QFETCH(QStringList, shown);
+        Environment env;
+        installSecondClassifier(env);
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        if (answer >= 0)
+            h.ui.answers.enqueue(Interaction::Answer(answer));
+        h.form->request({StartRequest::Kind::Classifier, key});
+        QTRY_COMPARE(h.ui.shown, shown);
+        QTRY_COMPARE(h.form->workspace().config.classifierTable, classifier);
+        QTest::qWait(300);
+        QCOMPARE(h.ui.shown, shown);
+        QCOMPARE(h.form->workspace().config.classifierTable, classifier);
+        QVERIFY(h.action("MClassifier_" + classifier)->isChecked());
+        QCOMPARE(h.codes(), kTopLevel);
+    }
+
     // "Откат списка" after the load brings back the list shown before it, marks included.
     void undoAfterLoad()
     {
