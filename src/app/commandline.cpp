@@ -80,8 +80,8 @@ std::optional<int> unknownClassifier(const QString &key)
     return 2;
 }
 
-// The path of the known classifier `key` in the settings; the exit status after telling that it is not
-// installed.
+// The database path the settings give the known classifier `key`; when it is not installed, fails with
+// the line the user is told.
 Result<QString> installedPath(SettingsStore &store, const QString &key)
 {
     Configuration config(store, Configuration::defaultWorkStateFolder());
