@@ -17,7 +17,7 @@ PACKAGES=(
   clang-format
   clang libclang-rt-14-dev
   openbox imagemagick xdotool
-  dpkg-dev fakeroot lintian desktop-file-utils appstream
+  dpkg-dev fakeroot lintian desktop-file-utils appstream shared-mime-info libglib2.0-bin
 )
 
 missing=()

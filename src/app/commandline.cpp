@@ -9,6 +9,7 @@
 #include "data/settingsstore.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,7 @@ namespace vorn {
 namespace {
 
 const QString kCheckOption = QStringLiteral("--check-classifier");
+const QString kClassifierOption = QStringLiteral("--classifier");
 
 void print(std::FILE *stream, const QString &text)
 {
@@ -34,7 +36,7 @@ void print(std::FILE *stream, const QString &text)
 QString helpText()
 {
     return QStringLiteral(
-               "Использование: vorn [ПАРАМЕТР]\n"
+               "Использование: vorn [ПАРАМЕТР] [ФАЙЛ]\n"
                "%1: просмотр классификаторов по уровням, поиск кодов и слов в наименованиях,\n"
                "рабочий список, каталог списков и отчёты.\n"
                "\n"
@@ -44,6 +46,14 @@ QString helpText()
                "  --check-classifier КЛЮЧ    открыть подключённый классификатор без окна (КЛЮЧ - раздел\n"
                "                             настроек: OKVED, OKPD, TNVD, ...), вывести число его кодов и\n"
                "                             уровней и выйти; код выхода 1, если он не открывается\n"
+               "  --classifier КЛЮЧ          начать работу с подключённым классификатором КЛЮЧ и его\n"
+               "                             сохранённым списком\n"
+               "  ФАЙЛ                       загрузить список из файла (как «Список» - «Загрузить» с\n"
+               "                             режимом «Заменить»), открыв сначала его классификатор\n"
+               "\n"
+               "Программа запускается одна на пользователя: если она уже работает, ФАЙЛ или\n"
+               "--classifier передаются ей, её окно выходит на передний план, а этот запуск\n"
+               "завершается.\n"
                "\n"
                "Настройки: /etc/vorn/registry.ini и ~/.config/vorn/registry.ini (переменная VORN_SETTINGS\n"
                "называет один файл вместо них). Классификаторы загружает в базы данных vorn-import(1).\n")
@@ -56,36 +66,56 @@ QString versionText()
         .arg(QString::fromUtf8(kProductTitle), QStringLiteral(VORN_VERSION));
 }
 
+// The exit status after telling that `key` names no known classifier.
+std::optional<int> unknownClassifier(const QString &key)
+{
+    const auto &table = knownClassifiers();
+    if (!key.isEmpty() && table[size_t(findClassifier(key))].key == key)
+        return std::nullopt;
+    QStringList keys;
+    for (const KnownClassifier &known : table)
+        keys << known.key;
+    print(stderr, QStringLiteral("Неизвестный классификатор «%1». Известные: %2\n")
+                      .arg(key, keys.join(QStringLiteral(", "))));
+    return 2;
+}
+
+// The database path the settings give the known classifier `key`; when it is not installed, fails with
+// the line the user is told.
+Result<QString> installedPath(SettingsStore &store, const QString &key)
+{
+    Configuration config(store, Configuration::defaultWorkStateFolder());
+    config.readRootSettings();
+    const QString caption = knownClassifiers()[size_t(findClassifier(key))].caption;
+    if (!store.keyExists(config.classifierKeyPath(key)))
+        return Result<QString>::failure(
+            QStringLiteral("Классификатор %1 (%2) не подключён: в настройках нет раздела %3\n")
+                .arg(key, caption, config.classifierKeyPath(key)));
+    const QString path = config.readClassifierValue(key, QStringLiteral("Path"));
+    if (path.isEmpty())
+        return Result<QString>::failure(
+            QStringLiteral("Классификатор %1 (%2) не подключён: в разделе %3 не указан Path\n")
+                .arg(key, caption, config.classifierKeyPath(key)));
+    return Result<QString>::success(path);
+}
+
 // Opens the classifier registered under `key` as the program does at start-up and tells what it holds.
 int checkClassifier(int argc, char *argv[], const QString &key)
 {
     // The database layer's SQLite driver is a plugin, found through the application object.
     QCoreApplication app(argc, argv);
-    const auto &table = knownClassifiers();
-    const int index = findClassifier(key);
-    if (key.isEmpty() || table[size_t(index)].key != key) {
-        QStringList keys;
-        for (const KnownClassifier &known : table)
-            keys << known.key;
-        print(stderr, QStringLiteral("Неизвестный классификатор «%1». Известные: %2\n")
-                          .arg(key, keys.join(QStringLiteral(", "))));
-        return 2;
-    }
+    if (const std::optional<int> status = unknownClassifier(key))
+        return *status;
     SettingsStore store = SettingsStore::fromEnvironment();
     Configuration config(store, Configuration::defaultWorkStateFolder());
     config.readRootSettings();
-    const QString caption = table[size_t(index)].caption;
-    if (!store.keyExists(config.classifierKeyPath(key))) {
-        print(stderr, QStringLiteral("Классификатор %1 (%2) не подключён: в настройках нет раздела %3\n")
-                          .arg(key, caption, config.classifierKeyPath(key)));
+    const QString caption = knownClassifiers()[size_t(findClassifier(key))].caption;
+    const Result<QString> installed = installedPath(store, key);
+    if (!installed.ok()) {
+        print(stderr, installed.error());
         return 1;
     }
-    const QString path = config.readClassifierValue(key, QStringLiteral("Path"));
-    if (path.isEmpty()) {
-        print(stderr, QStringLiteral("Классификатор %1 (%2) не подключён: в разделе %3 не указан Path\n")
-                          .arg(key, caption, config.classifierKeyPath(key)));
-        return 1;
-    }
+    const QString path = installed.value();
     try {
         QString file = path;
         if (MdbCache::isMdb(path)) {
@@ -150,6 +180,58 @@ std::optional<int> runCommandLine(int argc, char *argv[])
             return checkClassifier(argc, argv, arg.mid(kCheckOption.size() + 1));
     }
     return std::nullopt;
+}
+
+StartArguments readStartArguments(const QStringList &arguments, SettingsStore &store)
+{
+    StartArguments start;
+    const auto refuse = [&start](const QString &text) {
+        print(stderr, text + QStringLiteral(" (vorn --help)\n"));
+        start.exitStatus = 2;
+        return start;
+    };
+    QString listFile;
+    bool options = true;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &arg = arguments.at(i);
+        if (options && arg == QStringLiteral("--")) {
+            options = false;
+        } else if (options &&
+                   (arg == kClassifierOption || arg.startsWith(kClassifierOption + QLatin1Char('=')))) {
+            if (arg == kClassifierOption && i + 1 >= arguments.size())
+                return refuse(QStringLiteral("После %1 нужен ключ классификатора").arg(kClassifierOption));
+            if (!start.classifier.isEmpty())
+                return refuse(QStringLiteral("Параметр %1 указан дважды").arg(kClassifierOption));
+            start.classifier =
+                arg == kClassifierOption ? arguments.at(++i) : arg.mid(kClassifierOption.size() + 1);
+            if (const std::optional<int> status = unknownClassifier(start.classifier)) {
+                start.exitStatus = status;
+                return start;
+            }
+            const Result<QString> installed = installedPath(store, start.classifier);
+            if (!installed.ok()) {
+                print(stderr, installed.error());
+                start.exitStatus = 1;
+                return start;
+            }
+        } else if (options && arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
+            return refuse(QStringLiteral("Неизвестный параметр «%1»").arg(arg));
+        } else if (!listFile.isEmpty()) {
+            return refuse(QStringLiteral("Можно открыть только один файл списка, а указаны «%1» и «%2»")
+                              .arg(listFile, arg));
+        } else if (arg.isEmpty()) {
+            return refuse(QStringLiteral("Пустое имя файла списка"));
+        } else {
+            listFile = arg;
+        }
+    }
+    // The running program has another current folder.
+    start.requests << StartRequest{};
+    if (!start.classifier.isEmpty())
+        start.requests << StartRequest{StartRequest::Kind::Classifier, start.classifier};
+    if (!listFile.isEmpty())
+        start.requests << StartRequest{StartRequest::Kind::List, QDir::current().absoluteFilePath(listFile)};
+    return start;
 }
 
 } // namespace vorn

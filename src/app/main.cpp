@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/commandline.h"
+#include "app/instancechannel.h"
 #include "app/mainwindow.h"
 #include "app/qtinteraction.h"
 
@@ -13,11 +14,22 @@ int main(int argc, char *argv[])
     if (const std::optional<int> status = vorn::runCommandLine(argc, argv))
         return *status;
     vorn::VornApplication app(argc, argv);
-    vorn::QtInteraction ui;
     vorn::SettingsStore store = vorn::SettingsStore::fromEnvironment();
+    // Qt has taken its own options out of the arguments.
+    const vorn::StartArguments start = vorn::readStartArguments(app.arguments().mid(1), store);
+    if (start.exitStatus)
+        return *start.exitStatus;
+    // A program already running for this user and these settings takes the requests over.
+    vorn::InstanceChannel channel(vorn::InstanceChannel::socketName(store.userFile()));
+    const vorn::Result<vorn::InstanceChannel::Start> started = channel.start(start.requests);
+    if (started.ok() && started.value() == vorn::InstanceChannel::Start::HandedOver)
+        return 0;
+
+    vorn::QtInteraction ui;
     vorn::TVornForm form(ui, store, vorn::Configuration::defaultWorkStateFolder());
     ui.setParent(&form);
-    if (!form.formCreate({}))
+    QObject::connect(&channel, &vorn::InstanceChannel::requested, &form, &vorn::TVornForm::request);
+    if (!form.formCreate({true, start.classifier}))
         return 1;
     form.showMaximized();
     form.activateWindow();
@@ -27,5 +39,14 @@ int main(int argc, char *argv[])
         if (form.firstActivation())
             form.formActivate();
     });
+    if (!started.ok())
+        QTimer::singleShot(0, &form, [&ui, reason = started.error()]() {
+            ui.error(reason + QStringLiteral("\nПрограмма работает, но следующий её запуск откроет второе "
+                                             "окно, и они могут записать списки друг друга."));
+        });
+    // The classifier was opened at start; the list file comes after start-up.
+    for (const vorn::StartRequest &request : start.requests)
+        if (request.kind == vorn::StartRequest::Kind::List)
+            form.request(request);
     return app.exec();
 }

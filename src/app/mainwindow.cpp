@@ -11,6 +11,7 @@
 #include "data/errorlog.h"
 #include "data/mdbcache.h"
 #include "importer.h"
+#include "lists/listfile.h"
 #include "worklist/workinglistmodel.h"
 #include "workspace/classifierinstaller.h"
 
@@ -113,6 +114,10 @@ TVornForm::TVornForm(Interaction &ui, SettingsStore &store, const QString &workS
     buildStatusBar();
     resize(640, 480);
     installSubsystems(*this);
+    m_requestTimer = new QTimer(this);
+    m_requestTimer->setSingleShot(true);
+    m_requestTimer->setInterval(200);
+    connect(m_requestTimer, &QTimer::timeout, this, &TVornForm::runRequests);
 }
 
 TVornForm::~TVornForm() = default;
@@ -577,11 +582,18 @@ bool TVornForm::formCreate(const StartOptions &options)
         readRootSettings();
         config.readInstalledClassifiers();
         config.readWorkState();
+        bool ownList = false;
+        if (!options.classifier.isEmpty() && options.classifier != config.classifierTable) {
+            useClassifier(findClassifier(options.classifier));
+            // The work state's sets are the last run's classifier's; this one comes with its own save.
+            config.selectedCodes.clear();
+            config.unselectedCodes.clear();
+            ownList = true;
+        }
         // A user without any classifier connects one rather than meet a program that ends.
         if (config.classifierDatabasePath.isEmpty() && !offerConnect())
             return false;
         config.classifierIndex = findClassifier(config.classifierTable);
-        bool ownList = false;
         if (!openClassifierDatabase()) {
             if (!openAnotherClassifier())
                 return false;
@@ -1028,6 +1040,111 @@ bool TVornForm::formClose()
     QFile::remove(m_ws.config.undoFile());
     m_textView->hide();
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------- requests
+
+void TVornForm::request(const StartRequest &request)
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+    // The user answers the open window first.
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
+    if (request.kind == StartRequest::Kind::Show)
+        return;
+    m_requests << request;
+    m_requestTimer->start(0);
+}
+
+bool TVornForm::busyWithUser() const
+{
+    return !m_created || m_firstActivation || m_runningRequest || m_busyDepth > 0 ||
+           QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+           !m_widgets.OleContainer1->isHidden();
+}
+
+void TVornForm::runRequests()
+{
+    if (m_requests.isEmpty())
+        return;
+    if (busyWithUser()) {
+        m_requestTimer->start(200);
+        return;
+    }
+    const StartRequest next = m_requests.takeFirst();
+    m_runningRequest = true;
+    runRequest(next);
+    m_runningRequest = false;
+    if (!m_requests.isEmpty())
+        m_requestTimer->start(0);
+}
+
+void TVornForm::runRequest(const StartRequest &request)
+{
+    switch (request.kind) {
+    case StartRequest::Kind::Show:
+        return;
+    case StartRequest::Kind::Classifier: {
+        const int index = findClassifier(request.value);
+        if (!classifierItem(request.value)) {
+            m_ws.ui.error(
+                QStringLiteral("Классификатор «%1» не подключен.").arg(classifierName(request.value)));
+            return;
+        }
+        chooseClassifier(index);
+        return;
+    }
+    case StartRequest::Kind::List:
+        openListFile(request.value);
+        return;
+    }
+}
+
+QAction *TVornForm::classifierItem(const QString &key) const
+{
+    for (QAction *item : m_classifierItems->actions())
+        if (item->objectName() == QStringLiteral("MClassifier_") + key)
+            return item;
+    return nullptr;
+}
+
+QString TVornForm::classifierName(const QString &key) const
+{
+    const int index = findClassifier(key);
+    return knownClassifiers()[size_t(index)].key == key ? m_ws.config.classifierInfo(index).caption : key;
+}
+
+void TVornForm::openListFile(const QString &path)
+{
+    const QString kept = QStringLiteral("Рабочий список не изменен.");
+    const Result<QString> base = ListFile::readBase(path);
+    if (!base.ok()) {
+        m_ws.ui.error(base.error() + QLatin1Char('\n') + kept);
+        return;
+    }
+    // A list without its classifier's name is refused by the load itself, with the load's message.
+    const QString key = base.value();
+    if (!key.isEmpty() && key != m_ws.config.classifierTable) {
+        const int index = findClassifier(key);
+        if (!classifierItem(key)) {
+            m_ws.ui.error(
+                QStringLiteral("Список %1 сохранен для классификатора «%2», который не подключен.\n%3")
+                    .arg(path, classifierName(key), kept));
+            return;
+        }
+        chooseClassifier(index);
+        // The user stayed, or the classifier did not open: told, and the list is not loaded.
+        if (m_ws.config.classifierTable != key)
+            return;
+    }
+    if (m_ws.hooks.openListFile)
+        m_ws.hooks.openListFile(path);
+    m_grid->setFocus();
 }
 
 // ---------------------------------------------------------------------------------------------- commands

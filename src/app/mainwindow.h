@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/instancechannel.h"
 #include "browse/navigator.h"
 #include "data/interaction.h"
 #include "workspace/workspace.h"
@@ -21,6 +22,7 @@ class QSplitter;
 class QTableWidget;
 class QTextBrowser;
 class QTextEdit;
+class QTimer;
 class QToolBar;
 class QTreeWidget;
 
@@ -125,6 +127,8 @@ public:
     struct StartOptions
     {
         bool showSplash = true;
+        // The key of the classifier to start on with its own save; empty: that of the last run.
+        QString classifier = {};
     };
 
     TVornForm(Interaction &ui, SettingsStore &store, const QString &workStateFolder,
@@ -149,6 +153,10 @@ public:
     TextView *hierarchyTextView() const { return m_textView; }
     TextView *noteTextView() const { return m_noteTextView; }
 
+    // A request of the command line or of a later start of the program: the window comes to the front at
+    // once, and the requests are done in the order they came when the window is free (no modal window,
+    // menu or report view open, no command running), so that none breaks into another.
+    void request(const vorn::StartRequest &request);
     // Brings the panels to the current row.
     void refreshForCurrentRow();
     // Opens the help file at a context number; says so when it cannot.
@@ -213,6 +221,16 @@ private:
     QString databaseFile(const MdbSource &source);
     void restoreWorkingList();
     [[nodiscard]] bool formClose();
+    void runRequests();
+    void runRequest(const StartRequest &request);
+    // A list file from outside: its classifier is chosen first as from the menu when it is another
+    // installed one; then the file is opened as "Загрузить" with "Заменить" opens it.
+    void openListFile(const QString &path);
+    bool busyWithUser() const;
+    // The "Классификатор" menu's item of an installed classifier; none for another key.
+    QAction *classifierItem(const QString &key) const;
+    // A classifier's caption for the user; the key itself when it names no known classifier.
+    QString classifierName(const QString &key) const;
 
     bool gridKeyDown(QKeyEvent *event);
     void gridKeyUp(QKeyEvent *event);
@@ -233,6 +251,9 @@ private:
     QActionGroup *m_classifierItems = nullptr;
     QString m_classifierProblem;
     QPointer<QWidget> m_splash;
+    QList<StartRequest> m_requests;
+    QTimer *m_requestTimer = nullptr;
+    bool m_runningRequest = false;
     int m_busyDepth = 0;
     bool m_firstActivation = false;
     bool m_created = false;

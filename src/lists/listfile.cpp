@@ -28,19 +28,36 @@ Status ListFile::write(const QString &path, const Keys &keys)
     return fitsAnsi(doc.toText()) ? doc.saveAnsi(path) : doc.saveUtf8(path);
 }
 
+namespace {
+Result<IniDocument> loadListFile(const QString &path)
+{
+    Result<IniDocument> loaded = IniDocument::load(path);
+    if (!loaded.ok())
+        return Result<IniDocument>::failure(
+            QStringLiteral("Файл списка %1 не читается: %2").arg(path, loaded.error()));
+    if (!loaded.value().hasSection(ListFile::kSection))
+        return Result<IniDocument>::failure(QStringLiteral("В файле %1 нет раздела [List]").arg(path));
+    return loaded;
+}
+} // namespace
+
+Result<QString> ListFile::readBase(const QString &path)
+{
+    const Result<IniDocument> loaded = loadListFile(path);
+    if (!loaded.ok())
+        return Result<QString>::failure(loaded.error());
+    return Result<QString>::success(loaded.value().value(kSection, QStringLiteral("Base")).trimmed());
+}
+
 ListFileContent ListFile::read(const QString &path, const QString &keyword)
 {
     ListFileContent result;
-    const Result<IniDocument> loaded = IniDocument::load(path);
+    const Result<IniDocument> loaded = loadListFile(path);
     if (!loaded.ok()) {
-        result.problem = QStringLiteral("Файл списка %1 не читается: %2").arg(path, loaded.error());
+        result.problem = loaded.error();
         return result;
     }
     const IniDocument &doc = loaded.value();
-    if (!doc.hasSection(kSection)) {
-        result.problem = QStringLiteral("В файле %1 нет раздела [List]").arg(path);
-        return result;
-    }
     const QString base = doc.value(kSection, QStringLiteral("Base")).trimmed();
     if (base != keyword) {
         result.problem = QStringLiteral("Файл %1 сохранен для классификатора \"%2\", а не \"%3\"")

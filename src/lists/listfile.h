@@ -41,6 +41,9 @@ public:
     // is not a list file, holds a code set that does not parse or belongs to another classifier gives
     // two empty sets and the reason in `problem`.
     static ListFileContent read(const QString &path, const QString &keyword);
+    // The classifier a list was saved for (its Base, maybe empty). A file that cannot be read or is not a
+    // list file fails with the same reason as `read`.
+    static Result<QString> readBase(const QString &path);
 };
 
 // All codes of a list, unmarked ones first: the unmarked set followed by the marked codes it lacks.

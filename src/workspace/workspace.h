@@ -37,6 +37,9 @@ struct ListHooks
     // Shows a registered report document in the main window; false when it could not be shown, which the
     // user has been told.
     std::function<bool(const QString &file)> showReportFile;
+    // Opens a list file of the current classifier into the working list as "Загрузить" with "Заменить"
+    // does, the undo snapshot included; a refused file has been told to the user.
+    std::function<void(const QString &file)> openListFile;
     // Ends the continuation of the last search, so that F3 then finds nothing.
     std::function<void()> endSearch;
     // Forgets the undo snapshot: it holds another classifier's list.

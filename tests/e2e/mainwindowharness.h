@@ -132,9 +132,9 @@ inline bool reachableWith(const QWidget *window, const QWidget *modal)
 
 // Starts a built main window as the program does (without the splash) and waits until it is active;
 // false when start-up ended the program.
-inline bool startMainWindow(TVornForm &form)
+inline bool startMainWindow(TVornForm &form, const TVornForm::StartOptions &options = {false})
 {
-    if (!form.formCreate({false}))
+    if (!form.formCreate(options))
         return false;
     form.show();
     form.activateWindow();
@@ -153,11 +153,11 @@ struct MainWindowHarness
     explicit MainWindowHarness(Environment &env) : env(env) {}
 
     // Builds and starts the window; false when start-up ended the program.
-    bool start()
+    bool start(const TVornForm::StartOptions &options = {false})
     {
         store = std::make_unique<SettingsStore>(SettingsStore::fromEnvironment());
         form = std::make_unique<TVornForm>(ui, *store, env.configDir());
-        return startMainWindow(*form);
+        return startMainWindow(*form, options);
     }
     // Closes the window answering the exit question with `answer`; true when it closed.
     bool close(Interaction::Answer answer)

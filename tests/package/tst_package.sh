@@ -34,6 +34,7 @@ cat >"$tmp/expected" <<'LIST'
 ./usr/share/man/man1/vorn-import.1.gz
 ./usr/share/man/man1/vorn.1.gz
 ./usr/share/metainfo/org.example.vorn.metainfo.xml
+./usr/share/mime/packages/vorn.xml
 ./usr/share/vorn/help/index.html
 ./usr/share/vorn/okpd.sqlite
 ./usr/share/vorn/okved.sqlite
@@ -66,6 +67,42 @@ desktop-file-validate "$root/usr/share/applications/org.example.vorn.desktop" ||
 grep -qx 'Name\[ru\]=Справочник классификаторов' "$root/usr/share/applications/org.example.vorn.desktop" ||
   fail "the menu entry has no Russian name"
 grep -qx 'Categories=Office;' "$root/usr/share/applications/org.example.vorn.desktop" || fail "Categories"
+grep -qx 'Exec=vorn %f' "$root/usr/share/applications/org.example.vorn.desktop" || fail "Exec does not pass the file"
+grep -qx 'MimeType=application/x-vorn-list;' "$root/usr/share/applications/org.example.vorn.desktop" ||
+  fail "the menu entry does not take list files"
+
+echo "== list files by content"
+# The package's MIME type in a database of its own beside the system's; GIO reads the files' content.
+mkdir -p "$tmp/xdg/mime/packages"
+cp "$root/usr/share/mime/packages/vorn.xml" "$tmp/xdg/mime/packages/"
+update-mime-database "$tmp/xdg/mime" || fail "update-mime-database refused the MIME type"
+mimetype() {
+  XDG_DATA_HOME="$tmp/xdg" XDG_DATA_DIRS=/usr/share gio info -a standard::content-type "$1" |
+    sed -n 's/^ *standard::content-type: //p'
+}
+crlf() { printf '%s\r\n' "$@"; }
+mkdir -p "$tmp/lists"
+# As the program writes a list: Windows-1251, CRLF; one edited by hand with a comment line before the
+# section; one in UTF-8 with a byte order mark. None needs the extension; a name with another known
+# extension (.txt) goes by that extension, as shared-mime-info wants.
+crlf '[List]' 'Base=OKVED' 'Date=13.12.2026' "Comment=$(printf 'Отбор' | iconv -f UTF-8 -t CP1251)" \
+  "Unselect=('01.11')" 'Select=()' >"$tmp/lists/saved.lst"
+cp "$tmp/lists/saved.lst" "$tmp/lists/saved-without-extension"
+{ crlf '; мой список' '[Other]' 'Key=1'; cat "$tmp/lists/saved.lst"; } >"$tmp/lists/edited-list"
+{ printf '\xef\xbb\xbf'; crlf '[List]' 'Base=OKPD' 'Comment=Список' "Unselect=('01')" 'Select=()'; } >"$tmp/lists/utf8.dat"
+crlf '[List]' 'Date=13.12.2026' >"$tmp/lists/no-base"
+crlf 'Base=OKVED' >"$tmp/lists/no-section"
+for f in saved.lst saved-without-extension edited-list utf8.dat; do
+  type=$(mimetype "$tmp/lists/$f")
+  echo "$f: $type"
+  [ "$type" = application/x-vorn-list ] || fail "$f is $type, not a list file"
+done
+for f in no-base no-section; do
+  type=$(mimetype "$tmp/lists/$f")
+  echo "$f: $type"
+  [ "$type" != application/x-vorn-list ] || fail "$f is taken for a list file"
+done
+
 echo "== appstreamcli validate --no-net"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.example.vorn.metainfo.xml" ||
   fail "appstreamcli validate"

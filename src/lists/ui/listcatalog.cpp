@@ -28,6 +28,7 @@ namespace {
 const QString kDeleteFailed = QStringLiteral("Удалить запись из каталога не удалось :(");
 const QString kListCount = QStringLiteral("Количество списков: ");
 const QString kReportCount = QStringLiteral("Количество отчетов: ");
+const QString kEmptyResult = QStringLiteral("Результирующий список пуст.\nБудет восстановлен текущий");
 constexpr int kCodeNumDesignWidth = 50;
 constexpr int kCountPanelDesignWidth = 50;
 
@@ -348,6 +349,16 @@ void TListCatalog::openListFromCatalogue()
     accept();
 }
 
+void TListCatalog::openListFile(const QString &fileName)
+{
+    m_keyword = m_ws.config.classifierTable;
+    if (!readListFile(fileName, QStringLiteral("Рабочий список не изменен.")))
+        return;
+    if (openListIntoWorkingList(m_ws, m_operation, CombineMode::Replace, m_listSets) ==
+        OpenResult::EmptyResult)
+        m_ws.ui.information(kEmptyResult);
+}
+
 bool TListCatalog::showReportFile(const QString &fileName)
 {
     if (!m_ws.hooks.showReportFile) {
@@ -379,7 +390,7 @@ void TListCatalog::done(int result)
     m_result = true;
     QDialog::done(result);
     if (empty)
-        m_ws.ui.information(QStringLiteral("Результирующий список пуст.\nБудет восстановлен текущий"));
+        m_ws.ui.information(kEmptyResult);
 }
 
 bool TListCatalog::eventFilter(QObject *watched, QEvent *event)

@@ -76,6 +76,9 @@ public:
     // the user is told why (`consequence` says what stays as it was) and it gives false.
     [[nodiscard]] bool readListFile(const QString &fileName, const QString &consequence = {});
     void openListFromCatalogue();
+    // A list file named outside the catalogue (the command line, a file manager) replaces the working
+    // list as the catalogue's "Заменить" would, without the window.
+    void openListFile(const QString &fileName);
     // Hands a report to the main window; false when it was not shown (the user has been told).
     [[nodiscard]] bool showReportFile(const QString &fileName);
     void removeCatalogueEntry();

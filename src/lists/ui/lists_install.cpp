@@ -50,17 +50,24 @@ void installLists(TVornForm &form)
         (void)saveListToFile(ws, *dialog, list.unselectedCodes(), list.selectedCodes(), list.count(),
                              list.markedCount());
     });
-    QAction *load = a.MLLoad;
-    QObject::connect(load, &QAction::triggered, catalog, [&ws, catalog, catalogueOpen, undo = a.MUndo]() {
-        if (!catalogueOpen())
-            return;
-        // Taking the sets must not offer "Откат списка" when it was not offered before.
+    // Taking the sets must not offer "Откат списка" when it was not offered before.
+    const auto captureCodeSets = [&ws, undo = a.MUndo]() {
         const bool undoWasEnabled = undo->isEnabled();
         ws.list.captureCodeSets();
         if (!undoWasEnabled)
             undo->setEnabled(false);
+    };
+    QAction *load = a.MLLoad;
+    QObject::connect(load, &QAction::triggered, catalog, [catalog, catalogueOpen, captureCodeSets]() {
+        if (!catalogueOpen())
+            return;
+        captureCodeSets();
         catalog->openLists();
     });
+    ws.hooks.openListFile = [catalog, captureCodeSets](const QString &file) {
+        captureCodeSets();
+        catalog->openListFile(file);
+    };
     QAction *reports = a.MReportCatalog;
     QObject::connect(reports, &QAction::triggered, catalog, [catalog, catalogueOpen]() {
         if (catalogueOpen())
