@@ -5,8 +5,8 @@
 #include "guitestmain.h"
 #include "mainwindowharness.h"
 
-#include "data/rowset.h"
 #include "lists/listfile.h"
+#include "worklist/undosnapshot.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,16 +47,11 @@ QString writeList(const Environment &env, const QString &name, const QString &ba
 // The codes of a saved row set (Undo.db); empty when it cannot be read yet.
 QStringList savedCodes(const QString &path)
 {
-    QStringList codes;
     try {
-        const RowSet rows = RowSet::loadFromFile(path);
-        const int column = rows.fieldIndex("K_O_D");
-        for (int r = 0; r < rows.recordCount(); ++r)
-            codes << rows.valueAt(r, column).toString();
+        return UndoSnapshot::load(path).codes;
     } catch (const DatabaseError &) {
         return {};
     }
-    return codes;
 }
 
 } // namespace
