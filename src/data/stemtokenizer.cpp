@@ -329,39 +329,54 @@ QString fullTextCodeTable(const QString &table)
     return fullTextTable(table) + QStringLiteral("_CODES");
 }
 
+QString fullTextTreeTable(const QString &table)
+{
+    return fullTextTable(table) + QStringLiteral("_TREE");
+}
+
 QStringList fullTextIndexSql(const QString &table)
 {
     const QString fts = quoteName(fullTextTable(table));
     const QString keys = quoteName(fullTextKeyTable(table));
     const QString codes = quoteName(fullTextCodeTable(table));
-    // Keys split from the index's CODE_KEY column, a code's first key and then its second one.
+    const QString tree = quoteName(fullTextTreeTable(table));
+    // A code's keys, split: its first key, and the second one when there is one.
     const QString split =
-        QStringLiteral("(SELECT rowid AS id, CODE_KEY AS k, instr(CODE_KEY, ' ') AS i FROM ") + fts +
-        QStringLiteral(" WHERE CODE_KEY IS NOT NULL)");
+        QStringLiteral("WITH s AS MATERIALIZED (SELECT ID AS id, k, instr(k, ' ') AS i FROM "
+                       "(SELECT ID, vorn_code_keys(K_O_D) AS k FROM ") +
+        codes + QStringLiteral(")) ");
     return {
-        // Ranking reads the name's word count from the row number, so the index keeps no sizes.
+        // Codes are found through the key table, not by words; ranking reads the name's word count from
+        // the row number, so the index keeps no sizes.
         QStringLiteral("CREATE VIRTUAL TABLE ") + fts +
-            QStringLiteral(" USING fts5(K_O_D UNINDEXED, CODE_KEY, INTERPRET, PRIM, tokenize = '") +
+            QStringLiteral(" USING fts5(K_O_D UNINDEXED, INTERPRET, PRIM, tokenize = '") +
             QString::fromLatin1(kStemTokenizerName) + QStringLiteral("', columnsize = 0)"),
         QStringLiteral("INSERT INTO ") + fts +
             QStringLiteral(
-                " (rowid, K_O_D, CODE_KEY, INTERPRET, PRIM) SELECT (row_number() OVER (ORDER BY "
-                "K_O_D)) * %1 + min(vorn_word_count(INTERPRET), %2), K_O_D, vorn_code_keys(K_O_D), "
-                "INTERPRET, PRIM FROM ")
+                " (rowid, K_O_D, INTERPRET, PRIM) SELECT (row_number() OVER (ORDER BY K_O_D)) * %1 "
+                "+ min(vorn_word_count(INTERPRET), %2), K_O_D, INTERPRET, PRIM FROM ")
                 .arg(kFullTextWordMask + 1)
                 .arg(kFullTextWordMask) +
             quoteName(table) + QStringLiteral(" ORDER BY K_O_D"),
         QStringLiteral("CREATE TABLE ") + codes +
             QStringLiteral(
                 " (K_O_D TEXT NOT NULL, ID INTEGER NOT NULL, PRIMARY KEY (K_O_D, ID)) WITHOUT ROWID"),
+        // The index's rows come in code order already.
         QStringLiteral("INSERT INTO ") + codes + QStringLiteral(" SELECT K_O_D, rowid FROM ") + fts +
-            QStringLiteral(" WHERE K_O_D IS NOT NULL ORDER BY 1, 2"),
+            QStringLiteral(" WHERE K_O_D IS NOT NULL"),
         QStringLiteral("CREATE TABLE ") + keys +
             QStringLiteral(" (KEY TEXT NOT NULL, ID INTEGER NOT NULL, PRIMARY KEY (KEY, ID)) WITHOUT ROWID"),
-        QStringLiteral("INSERT INTO ") + keys +
-            QStringLiteral(" SELECT iif(i > 0, substr(k, 1, i - 1), k), id FROM ") + split +
-            QStringLiteral(" UNION ALL SELECT substr(k, i + 1), id FROM ") + split +
-            QStringLiteral(" WHERE i > 0 ORDER BY 1, 2")};
+        split + QStringLiteral("INSERT INTO ") + keys +
+            QStringLiteral(" SELECT iif(i > 0, substr(k, 1, i - 1), k), id FROM s UNION ALL SELECT substr(k, "
+                           "i + 1), id FROM s WHERE i > 0 ORDER BY 1, 2"),
+        QStringLiteral("CREATE TABLE ") + tree +
+            QStringLiteral(
+                " (PARENT INTEGER NOT NULL, ID INTEGER NOT NULL, PRIMARY KEY (PARENT, ID)) WITHOUT ROWID"),
+        // A code listed twice gives the same pair twice.
+        QStringLiteral("INSERT OR IGNORE INTO ") + tree + QStringLiteral(" SELECT p.ID, c.ID FROM ") +
+            quoteName(table) + QStringLiteral(" s JOIN ") + codes +
+            QStringLiteral(" c ON c.K_O_D = s.K_O_D JOIN ") + codes +
+            QStringLiteral(" p ON p.K_O_D = s.REL_KOD ORDER BY 1, 2")};
 }
 
 bool registerStemTokenizer(sqlite3 *db)

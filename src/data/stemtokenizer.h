@@ -34,17 +34,19 @@ QString codeKeys(const QString &code);
 // The full-text table of a classifier table: `<table>_FTS`.
 QString fullTextTable(const QString &table);
 // Beside it, ordinary tables of the index: every key of every code (codeKeys()) with the code's row number
-// in the index, for code prefixes through a B-tree; and every code with its row number, for a scope.
+// in the index, for code prefixes through a B-tree; every code with its row number; and the parent links
+// by row numbers (PARENT, ID), for the walk below a code.
 QString fullTextKeyTable(const QString &table);
 QString fullTextCodeTable(const QString &table);
+QString fullTextTreeTable(const QString &table);
 // The statements that create and fill the full-text index of `table` on a connection with the tokenizer
-// registered: the FTS5 table (columns K_O_D unindexed, CODE_KEY, INTERPRET and PRIM) and the two tables
+// registered: the FTS5 table (columns K_O_D unindexed, INTERPRET and PRIM) and the three tables
 // above. Its rows are numbered in code order, each number times kFullTextWordMask + 1 plus the count of
 // words in the name (at most kFullTextWordMask), so that ranking needs neither the code nor the name.
 QStringList fullTextIndexSql(const QString &table);
 // The full-text table's column numbers, for vorn_name_rank().
-inline constexpr int kFullTextNameColumn = 2;
-inline constexpr int kFullTextNoteColumn = 3;
+inline constexpr int kFullTextNameColumn = 1;
+inline constexpr int kFullTextNoteColumn = 2;
 inline constexpr qint64 kFullTextWordMask = 1023;
 
 // Splits text into words the way the full-text index sees them: runs of letters and digits, lower case, ё

@@ -107,23 +107,23 @@ InstantSearch::Statement InstantSearch::statement(const Query &query) const
     sql << QStringLiteral("WITH RECURSIVE ");
     if (query.below) {
         // The walk by parent links, as the classifier walks below a code: codes need not begin with their
-        // parent's code, and a cycle ends at the deepest level. Only the codes are walked, so that the
-        // planner starts from the code and not from the whole table. The span of the row numbers lets the
-        // full-text search skip what lies outside.
-        const QString table = m_classifier.sqlTable();
-        sql << QStringLiteral("walk(code, depth) AS (SELECT K_O_D, 0 FROM ") << table
-            << QStringLiteral(" WHERE K_O_D = ");
-        sql.bind(*query.below) << QStringLiteral(" UNION ALL SELECT c.K_O_D, w.depth + 1 FROM walk w JOIN ")
-                               << table << QStringLiteral(" c ON c.REL_KOD = w.code WHERE w.depth < ");
-        sql.bind(m_maxLevel) << QStringLiteral(
-                                    "),\nscope(id) AS MATERIALIZED (SELECT c.ID FROM walk s CROSS JOIN ")
-                             << besideIndex(m_index, QStringLiteral("_CODES"))
-                             << QStringLiteral(
-                                    " c ON c.K_O_D = s.code WHERE s.depth > 0),\n"
-                                    "span(lo, hi) AS MATERIALIZED (SELECT min(id), max(id) FROM scope),\n");
+        // parent's code, and a cycle ends at the deepest level. It walks the index's row numbers, so that
+        // the codes it finds need no looking up. Their span lets the full-text search skip what lies
+        // outside, and when the span holds nothing else, no row is looked up in the scope either.
+        sql << QStringLiteral("walk(id, depth) AS (SELECT ID, 0 FROM ")
+            << besideIndex(m_index, QStringLiteral("_CODES")) << QStringLiteral(" WHERE K_O_D = ");
+        sql.bind(*query.below) << QStringLiteral(" UNION ALL SELECT c.ID, w.depth + 1 FROM walk w JOIN ")
+                               << besideIndex(m_index, QStringLiteral("_TREE"))
+                               << QStringLiteral(" c ON c.PARENT = w.id WHERE w.depth < ");
+        sql.bind(m_maxLevel)
+            << QStringLiteral(
+                   "),\nscope(id) AS MATERIALIZED (SELECT id FROM walk WHERE depth > 0),\n"
+                   "span(lo, hi, whole) AS MATERIALIZED (SELECT min(id), max(id), count(DISTINCT id) "
+                   "= max(id) / %1 - min(id) / %1 + 1 FROM scope),\n")
+                   .arg(kFullTextWordMask + 1);
         inScope = QStringLiteral(" AND ID IN scope");
         wordScope = QStringLiteral(" AND rowid BETWEEN (SELECT lo FROM span) AND (SELECT hi FROM span) AND "
-                                   "+rowid IN scope");
+                                   "((SELECT whole FROM span) OR +rowid IN scope)");
     }
     // How many codes and rows by words there are, and the best of each; rows by words are ranked only
     // while the codes leave room for them, and never a row already found by its code.
