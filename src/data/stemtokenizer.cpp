@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -272,7 +273,29 @@ void codeKeysFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const QByteArray keys = codeKeys(QString::fromUtf8(text, sqlite3_value_bytes(argv[0]))).toUtf8();
+    const int bytes = sqlite3_value_bytes(argv[0]);
+    // Most codes are ASCII: their keys are made here, byte by byte, as codeKeys() makes them.
+    if (std::all_of(text, text + bytes, [](char c) { return (unsigned char)c < 0x80; })) {
+        QVarLengthArray<char, 64> key;
+        int letters = 0;
+        for (int i = 0; i < bytes; ++i) {
+            const char c = text[i];
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            if (!letter && !(c >= '0' && c <= '9'))
+                continue;
+            if (letter && letters == key.size())
+                ++letters;
+            key.append(letter ? char(c | 0x20) : c);
+        }
+        const int n = int(key.size());
+        if (letters > 0 && letters < n) {
+            key.append(' ');
+            key.append(key.constData() + letters, n - letters);
+        }
+        sqlite3_result_text(ctx, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    const QByteArray keys = codeKeys(QString::fromUtf8(text, bytes)).toUtf8();
     sqlite3_result_text(ctx, keys.constData(), int(keys.size()), SQLITE_TRANSIENT);
 }
 
