@@ -131,11 +131,15 @@ InstantSearch::Statement InstantSearch::statement(const Query &query) const
         sql << QStringLiteral("pc(n) AS MATERIALIZED (SELECT count(*) FROM ") << keys
             << QStringLiteral(" WHERE ");
         keyRange(sql);
-        sql << QStringLiteral("),\np(id, rank) AS MATERIALIZED (SELECT ID, iif(KEY = ");
-        sql.bind(key) << QStringLiteral(", 0, %1) FROM ").arg(kKindStep) << keys << QStringLiteral(" WHERE ");
-        keyRange(sql);
-        sql << QStringLiteral(" ORDER BY 2, 1 LIMIT ");
-        sql.bind(limit) << QStringLiteral("),\n");
+        // The exact code, then the first codes that begin with the key; a code has one key of them at most.
+        sql << QStringLiteral("),\np(id, rank) AS MATERIALIZED (SELECT ID, 0 FROM ") << keys
+            << QStringLiteral(" WHERE KEY = ");
+        sql.bind(key) << inScope
+                      << QStringLiteral(" UNION ALL SELECT * FROM (SELECT ID, %1 FROM ").arg(kKindStep)
+                      << keys << QStringLiteral(" WHERE KEY > ");
+        sql.bind(key) << QStringLiteral(" AND KEY < ");
+        sql.bind(keyEnd) << inScope << QStringLiteral(" ORDER BY ID LIMIT ");
+        sql.bind(limit) << QStringLiteral(")),\n");
     } else {
         sql << QStringLiteral("pc(n) AS (SELECT 0),\np(id, rank) AS (SELECT NULL, NULL WHERE 0),\n");
     }
