@@ -389,9 +389,11 @@ QStringList fullTextIndexSql(const QString &table)
             QStringLiteral(" WHERE K_O_D IS NOT NULL"),
         QStringLiteral("CREATE TABLE ") + keys +
             QStringLiteral(" (KEY TEXT NOT NULL, ID INTEGER NOT NULL, PRIMARY KEY (KEY, ID)) WITHOUT ROWID"),
+        // Rows come in code order, near enough to the order of keys and of parents that sorting them
+        // first costs more than it saves.
         split + QStringLiteral("INSERT INTO ") + keys +
             QStringLiteral(" SELECT iif(i > 0, substr(k, 1, i - 1), k), id FROM s UNION ALL SELECT substr(k, "
-                           "i + 1), id FROM s WHERE i > 0 ORDER BY 1, 2"),
+                           "i + 1), id FROM s WHERE i > 0"),
         QStringLiteral("CREATE TABLE ") + tree +
             QStringLiteral(
                 " (PARENT INTEGER NOT NULL, ID INTEGER NOT NULL, PRIMARY KEY (PARENT, ID)) WITHOUT ROWID"),
@@ -399,7 +401,7 @@ QStringList fullTextIndexSql(const QString &table)
         QStringLiteral("INSERT OR IGNORE INTO ") + tree + QStringLiteral(" SELECT p.ID, c.ID FROM ") +
             quoteName(table) + QStringLiteral(" s JOIN ") + codes +
             QStringLiteral(" c ON c.K_O_D = s.K_O_D JOIN ") + codes +
-            QStringLiteral(" p ON p.K_O_D = s.REL_KOD ORDER BY 1, 2")};
+            QStringLiteral(" p ON p.K_O_D = s.REL_KOD")};
 }
 
 bool registerStemTokenizer(sqlite3 *db)

@@ -42,7 +42,9 @@ public:
     };
 
     // `indexTable` is the full-text table ready for SQL text (fullTextTable() of the classifier's table,
-    // quoted); `maxLevel` the classifier's deepest level, which bounds the walk below a code.
+    // quoted, with its schema if need be); the tables beside it are named from it, as fullTextKeyTable()
+    // and the others name them. `maxLevel` is the classifier's deepest level, which bounds the walk below a
+    // code.
     InstantSearch(const Classifier &classifier, QString indexTable, int maxLevel);
 
     // The best matches and how many there are in all. Throws DatabaseError.
