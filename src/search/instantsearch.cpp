@@ -52,8 +52,15 @@ InstantSearch::InstantSearch(const Classifier &classifier, QString indexTable, i
 
 QString InstantSearch::wordsExpression(const QString &text)
 {
+    // Each word goes to the full-text query as it was typed, for the index's tokenizer to reduce there:
+    // a stem reduced once more may lose letters ("резинов" gives "резин") and miss the index's form.
     thread_local WordStemmer stemmer;
-    QStringList words = stemmer.tokens(text);
+    const QByteArray utf8 = text.toUtf8();
+    QStringList words;
+    (void)stemmer.tokenize(utf8.constData(), int(utf8.size()), [&](const char *, int, int start, int end) {
+        words << QString::fromUtf8(utf8.constData() + start, end - start);
+        return words.size() > kMaxWords ? 1 : 0;
+    }); // Stopped on purpose once there are more words than are taken.
     if (words.isEmpty())
         return {};
     // The last word is still being typed: it matches as the start of a word.

@@ -122,6 +122,10 @@ private slots:
         QTest::newRow("two words") << "шина трактор" << QStringList{"C.22.11.1"};
         QTest::newRow("two words, second typed so far") << "тракторы ши" << QStringList{"C.22.11.1"};
         QTest::newRow("two words, none together") << "шина станок" << QStringList{};
+        // Words whose stem is cut further when stemmed again, not in the last place.
+        QTest::newRow("резиновые шины") << "резиновые шины" << QStringList{"C.22.11"};
+        QTest::newRow("оборудование машины") << "оборудование машины" << QStringList{"C.28"};
+        QTest::newRow("искусственные ёлки") << "искусственные ёлки" << fir;
     }
     void wordForms()
     {
