@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -101,6 +102,27 @@ WordStemmer::~WordStemmer()
         sb_stemmer_delete(m_english);
 }
 
+namespace {
+
+// The number of words tokenize() finds in a text, without stemming them.
+int countWords(const char *text, int textBytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    const unsigned char *end = p + textBytes;
+    int words = 0;
+    bool inWord = false;
+    while (p < end) {
+        int length = 0;
+        const bool letter = QChar::isLetterOrNumber(decode(p, end, &length));
+        words += letter && !inWord;
+        inWord = letter;
+        p += length;
+    }
+    return words;
+}
+
+} // namespace
+
 int WordStemmer::tokenize(const char *text, int textBytes, const TokenCallback &token)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(text);
@@ -197,7 +219,9 @@ int tokenizeText(Fts5Tokenizer *t, void *context, int, const char *text, int tex
     }
 }
 
-// Sort key of a row found by words in the column given as the function's argument.
+// Sort key of a row found by words in the column given as the function's argument; NULL when a word of
+// the query is not in that column. The name's word count is the low bits of the row number, so that no
+// row's sizes or text are read.
 void nameRank(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *ctx, int argc,
               sqlite3_value **argv)
 {
@@ -206,29 +230,40 @@ void nameRank(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *ct
         return;
     }
     const int column = sqlite3_value_int(argv[0]);
-    int instances = 0;
-    int rc = api->xInstCount(fts, &instances);
+    const int phrases = api->xPhraseCount(fts);
     int first = -1;
-    for (int i = 0; rc == SQLITE_OK && i < instances; ++i) {
-        int phrase = 0, col = 0, offset = 0;
-        rc = api->xInst(fts, i, &phrase, &col, &offset);
-        if (rc == SQLITE_OK && col == column && (first < 0 || offset < first))
+    for (int p = 0; p < phrases; ++p) {
+        Fts5PhraseIter it;
+        int col = 0, offset = 0;
+        const int rc = api->xPhraseFirst(fts, p, &it, &col, &offset);
+        if (rc != SQLITE_OK) {
+            sqlite3_result_error_code(ctx, rc);
+            return;
+        }
+        // Instances come in column order, then by offset: the first one in the column is its earliest.
+        while (col >= 0 && col < column)
+            api->xPhraseNext(fts, &it, &col, &offset);
+        if (col != column) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        if (first < 0 || offset < first)
             first = offset;
     }
-    int tokens = 0;
-    if (rc == SQLITE_OK)
-        rc = api->xColumnSize(fts, column, &tokens);
-    if (rc != SQLITE_OK) {
-        sqlite3_result_error_code(ctx, rc);
-        return;
-    }
     if (first < 0) {
-        sqlite3_result_int64(ctx, 999999999);
+        sqlite3_result_null(ctx);
         return;
     }
-    const int others = std::max(0, tokens - api->xPhraseCount(fts));
+    const int words = int(api->xRowid(fts) & kFullTextWordMask);
+    const int others = std::max(0, words - phrases);
     sqlite3_result_int64(ctx, sqlite3_int64(first > 0) * 1000000 + std::min(others, 999) * 1000 +
                                   std::min(first, 999));
+}
+
+void wordCountFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    sqlite3_result_int(ctx, text ? countWords(text, sqlite3_value_bytes(argv[0])) : 0);
 }
 
 void codeKeysFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -238,7 +273,29 @@ void codeKeysFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const QByteArray keys = codeKeys(QString::fromUtf8(text, sqlite3_value_bytes(argv[0]))).toUtf8();
+    const int bytes = sqlite3_value_bytes(argv[0]);
+    // Most codes are ASCII: their keys are made here, byte by byte, as codeKeys() makes them.
+    if (std::all_of(text, text + bytes, [](char c) { return (unsigned char)c < 0x80; })) {
+        QVarLengthArray<char, 64> key;
+        int letters = 0;
+        for (int i = 0; i < bytes; ++i) {
+            const char c = text[i];
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            if (!letter && !(c >= '0' && c <= '9'))
+                continue;
+            if (letter && letters == key.size())
+                ++letters;
+            key.append(letter ? char(c | 0x20) : c);
+        }
+        const int n = int(key.size());
+        if (letters > 0 && letters < n) {
+            key.append(' ');
+            key.append(key.constData() + letters, n - letters);
+        }
+        sqlite3_result_text(ctx, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    const QByteArray keys = codeKeys(QString::fromUtf8(text, bytes)).toUtf8();
     sqlite3_result_text(ctx, keys.constData(), int(keys.size()), SQLITE_TRANSIENT);
 }
 
@@ -285,16 +342,66 @@ QString fullTextTable(const QString &table)
     return table + QStringLiteral("_FTS");
 }
 
+QString fullTextKeyTable(const QString &table)
+{
+    return fullTextTable(table) + QStringLiteral("_KEYS");
+}
+
+QString fullTextCodeTable(const QString &table)
+{
+    return fullTextTable(table) + QStringLiteral("_CODES");
+}
+
+QString fullTextTreeTable(const QString &table)
+{
+    return fullTextTable(table) + QStringLiteral("_TREE");
+}
+
 QStringList fullTextIndexSql(const QString &table)
 {
     const QString fts = quoteName(fullTextTable(table));
-    return {QStringLiteral("CREATE VIRTUAL TABLE ") + fts +
-                QStringLiteral(" USING fts5(K_O_D UNINDEXED, CODE_KEY, INTERPRET, PRIM, tokenize = '") +
-                QString::fromLatin1(kStemTokenizerName) + QStringLiteral("')"),
-            QStringLiteral("INSERT INTO ") + fts +
-                QStringLiteral(" (K_O_D, CODE_KEY, INTERPRET, PRIM) SELECT K_O_D, vorn_code_keys(K_O_D), "
-                               "INTERPRET, PRIM FROM ") +
-                quoteName(table) + QStringLiteral(" ORDER BY K_O_D")};
+    const QString keys = quoteName(fullTextKeyTable(table));
+    const QString codes = quoteName(fullTextCodeTable(table));
+    const QString tree = quoteName(fullTextTreeTable(table));
+    // A code's keys, split: its first key, and the second one when there is one.
+    const QString split =
+        QStringLiteral("WITH s AS MATERIALIZED (SELECT ID AS id, k, instr(k, ' ') AS i FROM "
+                       "(SELECT ID, vorn_code_keys(K_O_D) AS k FROM ") +
+        codes + QStringLiteral(")) ");
+    return {
+        // Codes are found through the key table, not by words; ranking reads the name's word count from
+        // the row number, so the index keeps no sizes.
+        QStringLiteral("CREATE VIRTUAL TABLE ") + fts +
+            QStringLiteral(" USING fts5(K_O_D UNINDEXED, INTERPRET, PRIM, tokenize = '") +
+            QString::fromLatin1(kStemTokenizerName) + QStringLiteral("', columnsize = 0)"),
+        QStringLiteral("INSERT INTO ") + fts +
+            QStringLiteral(
+                " (rowid, K_O_D, INTERPRET, PRIM) SELECT (row_number() OVER (ORDER BY K_O_D)) * %1 "
+                "+ min(vorn_word_count(INTERPRET), %2), K_O_D, INTERPRET, PRIM FROM ")
+                .arg(kFullTextWordMask + 1)
+                .arg(kFullTextWordMask) +
+            quoteName(table) + QStringLiteral(" ORDER BY K_O_D"),
+        QStringLiteral("CREATE TABLE ") + codes +
+            QStringLiteral(
+                " (K_O_D TEXT NOT NULL, ID INTEGER NOT NULL, PRIMARY KEY (K_O_D, ID)) WITHOUT ROWID"),
+        // The index's rows come in code order already.
+        QStringLiteral("INSERT INTO ") + codes + QStringLiteral(" SELECT K_O_D, rowid FROM ") + fts +
+            QStringLiteral(" WHERE K_O_D IS NOT NULL"),
+        QStringLiteral("CREATE TABLE ") + keys +
+            QStringLiteral(" (KEY TEXT NOT NULL, ID INTEGER NOT NULL, PRIMARY KEY (KEY, ID)) WITHOUT ROWID"),
+        // Rows come in code order, near enough to the order of keys and of parents that sorting them
+        // first costs more than it saves.
+        split + QStringLiteral("INSERT INTO ") + keys +
+            QStringLiteral(" SELECT iif(i > 0, substr(k, 1, i - 1), k), id FROM s UNION ALL SELECT substr(k, "
+                           "i + 1), id FROM s WHERE i > 0"),
+        QStringLiteral("CREATE TABLE ") + tree +
+            QStringLiteral(
+                " (PARENT INTEGER NOT NULL, ID INTEGER NOT NULL, PRIMARY KEY (PARENT, ID)) WITHOUT ROWID"),
+        // A code listed twice gives the same pair twice.
+        QStringLiteral("INSERT OR IGNORE INTO ") + tree + QStringLiteral(" SELECT p.ID, c.ID FROM ") +
+            quoteName(table) + QStringLiteral(" s JOIN ") + codes +
+            QStringLiteral(" c ON c.K_O_D = s.K_O_D JOIN ") + codes +
+            QStringLiteral(" p ON p.K_O_D = s.REL_KOD")};
 }
 
 bool registerStemTokenizer(sqlite3 *db)
@@ -312,7 +419,9 @@ bool registerStemTokenizer(sqlite3 *db)
     return api->xCreateTokenizer(api, kStemTokenizerName, nullptr, &tokenizer, nullptr) == SQLITE_OK &&
            api->xCreateFunction(api, "vorn_name_rank", nullptr, nameRank, nullptr) == SQLITE_OK &&
            sqlite3_create_function_v2(db, "vorn_code_keys", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                      codeKeysFunction, nullptr, nullptr, nullptr) == SQLITE_OK;
+                                      codeKeysFunction, nullptr, nullptr, nullptr) == SQLITE_OK &&
+           sqlite3_create_function_v2(db, "vorn_word_count", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                      wordCountFunction, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 } // namespace vorn

@@ -18,9 +18,11 @@ inline constexpr char kStemTokenizerName[] = "vorn_stem";
 
 // Registers too, for the index and its queries:
 //  - vorn_code_keys(code): the spellings of a code the index keeps (codeKeys() below);
+//  - vorn_word_count(text): the number of words the tokenizer finds in a text;
 //  - vorn_name_rank(index, column): for a row found by words, how well they meet the column's text, as a
 //    number to sort by, smaller first: words at the start of the text first, then fewer other words, then
-//    the earlier the first matched word stands.
+//    the earlier the first matched word stands; NULL when a word is not in that column. It reads the word
+//    count of the name from the row number, so the column must be the name's (kFullTextNameColumn).
 
 // A code, or text typed as one, with every sign but letters and digits dropped, a Cyrillic letter that looks
 // like a Latin one read as that Latin letter, in lower case: "С.28.41", "c 28-41" and "C.28.41" give "c2841".
@@ -31,13 +33,21 @@ QString codeKeys(const QString &code);
 
 // The full-text table of a classifier table: `<table>_FTS`.
 QString fullTextTable(const QString &table);
-// The statements that create and fill the full-text table of `table` (an FTS5 table with the columns
-// K_O_D unindexed, CODE_KEY, INTERPRET and PRIM, its rows numbered in code order) on a connection
-// with the tokenizer registered.
+// Beside it, ordinary tables of the index: every key of every code (codeKeys()) with the code's row number
+// in the index, for code prefixes through a B-tree; every code with its row number; and the parent links
+// by row numbers (PARENT, ID), for the walk below a code.
+QString fullTextKeyTable(const QString &table);
+QString fullTextCodeTable(const QString &table);
+QString fullTextTreeTable(const QString &table);
+// The statements that create and fill the full-text index of `table` on a connection with the tokenizer
+// registered: the FTS5 table (columns K_O_D unindexed, INTERPRET and PRIM) and the three tables
+// above. Its rows are numbered in code order, each number times kFullTextWordMask + 1 plus the count of
+// words in the name (at most kFullTextWordMask), so that ranking needs neither the code nor the name.
 QStringList fullTextIndexSql(const QString &table);
 // The full-text table's column numbers, for vorn_name_rank().
-inline constexpr int kFullTextNameColumn = 2;
-inline constexpr int kFullTextNoteColumn = 3;
+inline constexpr int kFullTextNameColumn = 1;
+inline constexpr int kFullTextNoteColumn = 2;
+inline constexpr qint64 kFullTextWordMask = 1023;
 
 // Splits text into words the way the full-text index sees them: runs of letters and digits, lower case, ё
 // read as е (й stays й), Russian and English words cut to their stems; a word with a digit in it, or one

@@ -16,6 +16,33 @@ QString quoted(const QString &token)
 // Rank keys: the kind of match times this, plus the name's own rank.
 constexpr qint64 kKindStep = 1000000000;
 
+// A table beside the index, named by the index's quoted name and a suffix: `s."T_FTS"` gives `s."T_FTS_X"`.
+QString besideIndex(const QString &index, const QString &suffix)
+{
+    if (index.endsWith(u'"'))
+        return index.chopped(1) + suffix + u'"';
+    return index + suffix;
+}
+
+// Placeholders written as the SQL text grows, so that the values stay in the order of their marks.
+struct Sql
+{
+    QString text;
+    QVariantList params;
+
+    Sql &operator<<(const QString &part)
+    {
+        text += part;
+        return *this;
+    }
+    Sql &bind(const QVariant &value)
+    {
+        text += u'?';
+        params << value;
+        return *this;
+    }
+};
+
 } // namespace
 
 InstantSearch::InstantSearch(const Classifier &classifier, QString indexTable, int maxLevel)
@@ -25,8 +52,15 @@ InstantSearch::InstantSearch(const Classifier &classifier, QString indexTable, i
 
 QString InstantSearch::wordsExpression(const QString &text)
 {
+    // Each word goes to the full-text query as it was typed, for the index's tokenizer to reduce there:
+    // a stem reduced once more may lose letters ("резинов" gives "резин") and miss the index's form.
     thread_local WordStemmer stemmer;
-    QStringList words = stemmer.tokens(text);
+    const QByteArray utf8 = text.toUtf8();
+    QStringList words;
+    (void)stemmer.tokenize(utf8.constData(), int(utf8.size()), [&](const char *, int, int start, int end) {
+        words << QString::fromUtf8(utf8.constData() + start, end - start);
+        return words.size() > kMaxWords ? 1 : 0;
+    }); // Stopped on purpose once there are more words than are taken.
     if (words.isEmpty())
         return {};
     // The last word is still being typed: it matches as the start of a word.
@@ -47,56 +81,117 @@ InstantSearch::Statement InstantSearch::statement(const Query &query) const
     const QString key = codeKey(query.text);
     if (words.isEmpty() && key.isEmpty())
         return {};
+    const int limit = std::max(query.limit, 1);
+    const QString keys = besideIndex(m_index, QStringLiteral("_KEYS"));
 
-    QVariantList params;
-    QString scope;
-    QString sql;
-    if (query.below) {
-        // The walk by parent links: codes need not begin with their parent's code.
-        sql = QStringLiteral("WITH scope(code) AS MATERIALIZED (SELECT K_O_D FROM (") +
-              m_classifier.subtreeSql() + QStringLiteral(") WHERE walk_depth > 0),\n");
-        params << *query.below << m_maxLevel;
-        scope = QStringLiteral(" AND K_O_D IN scope");
-    } else {
-        sql = QStringLiteral("WITH ");
-    }
-    QStringList branches;
-    if (!key.isEmpty()) {
-        branches << QStringLiteral("SELECT rowid, CASE WHEN instr(' ' || CODE_KEY || ' ', ?) > 0 THEN 0 ELSE "
-                                   "%1 END FROM ")
-                            .arg(kKindStep) +
-                        m_index + QStringLiteral(" WHERE ") + m_index + QStringLiteral(" MATCH ?") + scope;
-        params << QStringLiteral(" %1 ").arg(key)
-               << QString(QStringLiteral("CODE_KEY : ") + quoted(key) + u'*');
-    }
+    // Codes by their keys, through the key table's B-tree: every key that begins with the typed one.
+    const QString keyEnd = key + QString::fromUcs4(U"\U0010FFFF");
+    QString inScope;
+    const auto keyRange = [&](Sql &sql) {
+        sql << QStringLiteral("KEY >= ");
+        sql.bind(key) << QStringLiteral(" AND KEY < ");
+        sql.bind(keyEnd) << inScope;
+    };
+    // Rows found by words: each word in the name, or with notes each word in the name or in the note.
+    QString match;
     if (!words.isEmpty()) {
-        branches << QStringLiteral("SELECT rowid, %1 + vorn_name_rank(%2, %3) FROM ")
-                            .arg(2 * kKindStep)
-                            .arg(m_index)
-                            .arg(kFullTextNameColumn) +
-                        m_index + QStringLiteral(" WHERE ") + m_index + QStringLiteral(" MATCH ?") + scope;
-        params << QString(QStringLiteral("INTERPRET : (") + words + u')');
         if (query.inNotes) {
-            // Each word in the name or in the note.
             QStringList each;
             for (const QString &term : words.split(QStringLiteral(" AND ")))
                 each << QStringLiteral("{INTERPRET PRIM} : ") + term;
-            branches << QStringLiteral("SELECT rowid, %1 FROM ").arg(3 * kKindStep) + m_index +
-                            QStringLiteral(" WHERE ") + m_index + QStringLiteral(" MATCH ?") + scope;
-            params << each.join(QStringLiteral(" AND "));
+            match = each.join(QStringLiteral(" AND "));
+        } else {
+            match = QStringLiteral("INTERPRET : (") + words + u')';
         }
+    }
+    QString wordScope;
+    const auto wordRows = [&](Sql &sql) {
+        sql << m_index << QStringLiteral(" WHERE ") << m_index << QStringLiteral(" MATCH ");
+        sql.bind(match) << wordScope;
+    };
+
+    Sql sql;
+    sql << QStringLiteral("WITH RECURSIVE ");
+    if (query.below) {
+        // The walk by parent links, as the classifier walks below a code: codes need not begin with their
+        // parent's code, and a cycle ends at the deepest level. It walks the index's row numbers, so that
+        // the codes it finds need no looking up. Their span lets the full-text search skip what lies
+        // outside, and when the span holds nothing else, no row is looked up in the scope either.
+        sql << QStringLiteral("walk(id, depth) AS (SELECT ID, 0 FROM ")
+            << besideIndex(m_index, QStringLiteral("_CODES")) << QStringLiteral(" WHERE K_O_D = ");
+        sql.bind(*query.below) << QStringLiteral(" UNION ALL SELECT c.ID, w.depth + 1 FROM walk w JOIN ")
+                               << besideIndex(m_index, QStringLiteral("_TREE"))
+                               << QStringLiteral(" c ON c.PARENT = w.id WHERE w.depth < ");
+        sql.bind(m_maxLevel)
+            << QStringLiteral(
+                   "),\nscope(id) AS MATERIALIZED (SELECT id FROM walk WHERE depth > 0),\n"
+                   "span(lo, hi, whole) AS MATERIALIZED (SELECT min(id), max(id), count(DISTINCT id) "
+                   "= max(id) / %1 - min(id) / %1 + 1 FROM scope),\n")
+                   .arg(kFullTextWordMask + 1);
+        inScope = QStringLiteral(" AND ID IN scope");
+        wordScope = QStringLiteral(" AND rowid BETWEEN (SELECT lo FROM span) AND (SELECT hi FROM span) AND "
+                                   "((SELECT whole FROM span) OR +rowid IN scope)");
+    }
+    // How many codes and rows by words there are, and the best of each; rows by words are ranked only
+    // while the codes leave room for them, and never a row already found by its code.
+    if (!key.isEmpty()) {
+        sql << QStringLiteral("pc(n) AS MATERIALIZED (SELECT count(*) FROM ") << keys
+            << QStringLiteral(" WHERE ");
+        keyRange(sql);
+        // The exact code, then the first codes that begin with the key; a code has one key of them at most.
+        sql << QStringLiteral("),\np(id, rank) AS MATERIALIZED (SELECT ID, 0 FROM ") << keys
+            << QStringLiteral(" WHERE KEY = ");
+        sql.bind(key) << inScope
+                      << QStringLiteral(" UNION ALL SELECT * FROM (SELECT ID, %1 FROM ").arg(kKindStep)
+                      << keys << QStringLiteral(" WHERE KEY > ");
+        sql.bind(key) << QStringLiteral(" AND KEY < ");
+        sql.bind(keyEnd) << inScope << QStringLiteral(" ORDER BY ID LIMIT ");
+        sql.bind(limit) << QStringLiteral(")),\n");
+    } else {
+        sql << QStringLiteral("pc(n) AS (SELECT 0),\np(id, rank) AS (SELECT NULL, NULL WHERE 0),\n");
+    }
+    if (!match.isEmpty()) {
+        sql << QStringLiteral("wc(n) AS MATERIALIZED (SELECT count(*) FROM ");
+        wordRows(sql);
+        sql << QStringLiteral(
+                   "),\nw(id, rank) AS MATERIALIZED (SELECT rowid, ifnull(%1 + vorn_name_rank(%2, %3), "
+                   "%4) FROM ")
+                   .arg(2 * kKindStep)
+                   .arg(m_index)
+                   .arg(kFullTextNameColumn)
+                   .arg(3 * kKindStep);
+        wordRows(sql);
+        sql << QStringLiteral(" AND (SELECT n FROM pc) < ");
+        sql.bind(limit) << QStringLiteral(" AND rowid NOT IN (SELECT id FROM p) ORDER BY 2, 1 LIMIT ");
+        sql.bind(limit) << QStringLiteral("),\n");
+    } else {
+        sql << QStringLiteral("wc(n) AS (SELECT 0),\nw(id, rank) AS (SELECT NULL, NULL WHERE 0),\n");
+    }
+    if (!key.isEmpty() && !match.isEmpty()) {
+        // Rows found both ways are counted once: the smaller side is looked up in the larger.
+        sql << QStringLiteral("both(n) AS (SELECT CASE WHEN (SELECT n FROM pc) = 0 OR (SELECT n FROM wc) = 0 "
+                              "THEN 0 WHEN (SELECT n FROM pc) <= (SELECT n FROM wc) THEN (SELECT count(*) "
+                              "FROM ");
+        wordRows(sql);
+        sql << QStringLiteral(" AND +rowid IN (SELECT ID FROM ") << keys << QStringLiteral(" WHERE ");
+        keyRange(sql);
+        sql << QStringLiteral(")) ELSE (SELECT count(*) FROM ") << keys << QStringLiteral(" WHERE ");
+        keyRange(sql);
+        sql << QStringLiteral(" AND ID IN (SELECT rowid FROM ");
+        wordRows(sql);
+        sql << QStringLiteral(")) END),\n");
+    } else {
+        sql << QStringLiteral("both(n) AS (SELECT 0),\n");
     }
     // The index numbers its rows in code order: rows are ranked and told apart by that number, without
     // reading a code, and only the best are looked up.
-    sql +=
-        QStringLiteral("hits(id, rank) AS (\n ") + branches.join(QStringLiteral("\n UNION ALL\n ")) +
-        QStringLiteral("\n),\nranked AS (SELECT id, min(rank) AS rank, count(*) OVER () AS total FROM hits "
-                       "GROUP BY id ORDER BY 2, 1 LIMIT ?)\n"
-                       "SELECT f.K_O_D, r.rank, r.total, t.INTERPRET, t.NUM_UR FROM ranked r JOIN ") +
-        m_index + QStringLiteral(" f ON f.rowid = r.id JOIN ") + m_classifier.sqlTable() +
-        QStringLiteral(" t ON t.K_O_D = f.K_O_D ORDER BY r.rank, r.id");
-    params << std::max(query.limit, 1);
-    return {sql, params};
+    sql << QStringLiteral(
+        "best(id, rank) AS (SELECT * FROM p UNION ALL SELECT * FROM w ORDER BY 2, 1 LIMIT ");
+    sql.bind(limit) << QStringLiteral(")\nSELECT f.K_O_D, b.rank, (SELECT n FROM pc) + (SELECT n FROM wc) - "
+                                      "(SELECT n FROM both), t.INTERPRET, t.NUM_UR FROM best b JOIN ")
+                    << m_index << QStringLiteral(" f ON f.rowid = b.id JOIN ") << m_classifier.sqlTable()
+                    << QStringLiteral(" t ON t.K_O_D = f.K_O_D ORDER BY b.rank, b.id");
+    return {sql.text, sql.params};
 }
 
 InstantSearch::Results InstantSearch::run(const Query &query) const

@@ -42,7 +42,9 @@ public:
     };
 
     // `indexTable` is the full-text table ready for SQL text (fullTextTable() of the classifier's table,
-    // quoted); `maxLevel` the classifier's deepest level, which bounds the walk below a code.
+    // quoted, with its schema if need be); the tables beside it are named from it, as fullTextKeyTable()
+    // and the others name them. `maxLevel` is the classifier's deepest level, which bounds the walk below a
+    // code.
     InstantSearch(const Classifier &classifier, QString indexTable, int maxLevel);
 
     // The best matches and how many there are in all. Throws DatabaseError.
@@ -57,9 +59,10 @@ public:
     };
     Statement statement(const Query &query) const;
 
-    // The words of a typed text as the full-text query takes them: each the tokenizer's own form as a quoted
-    // string, joined by AND, the last one as a prefix; empty when the text has no word. At most kMaxWords
-    // words are taken: more cannot narrow a result further.
+    // The words of a typed text as the full-text query takes them: each as typed, split as the tokenizer
+    // splits, as a quoted string that the index's tokenizer reduces to its form, joined by AND, the last
+    // one as a prefix; empty when the text has no word. At most kMaxWords words are taken: more cannot
+    // narrow a result further.
     static QString wordsExpression(const QString &text);
     static constexpr int kMaxWords = 16;
 

@@ -7,6 +7,21 @@
 
 using namespace vorn;
 
+namespace {
+
+// A connection to a new, empty database file, with the program's functions registered.
+bool openEmpty(Database &db, const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.close();
+    db.open(path, Database::Mode::ReadWrite);
+    return true;
+}
+
+} // namespace
+
 class TestStemTokenizer : public QObject
 {
     Q_OBJECT
@@ -116,6 +131,61 @@ private slots:
         QCOMPARE(forms, (QStringList{"ab", "шин"}));
         QCOMPARE(ranges.at(0), qMakePair(0, 2));
         QCOMPARE(text.mid(ranges.at(1).first, ranges.at(1).second - ranges.at(1).first), QByteArray("шины"));
+    }
+
+    // The keys the index keeps for a code, made in SQL as codeKeys() makes them, ASCII or not.
+    void codeKeysInSql_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("section and digits") << "C.28.41"
+                                            << "c2841 2841";
+        QTest::newRow("digits only") << "01.11.11.110"
+                                     << "011111110";
+        QTest::newRow("blanks") << "001 0100000"
+                                << "0010100000";
+        QTest::newRow("letters only") << "AB"
+                                      << "ab";
+        QTest::newRow("letters after digits") << "12-AB"
+                                              << "12ab";
+        QTest::newRow("letters between") << "Ab1C2"
+                                         << "ab1c2 1c2";
+        QTest::newRow("signs only") << "-.-"
+                                    << "";
+        QTest::newRow("Cyrillic С") << "С.28.41"
+                                    << "c2841 2841";
+        QTest::newRow("Cyrillic Ж") << "Ж.01"
+                                    << "ж01 01";
+    }
+    void codeKeysInSql()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, keys);
+        QCOMPARE(codeKeys(code), keys);
+        QTemporaryDir dir;
+        Database db;
+        QVERIFY(openEmpty(db, dir.filePath("k.sqlite")));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT vorn_code_keys(?)"), {code}).toString(), keys);
+    }
+
+    // The index ranks names by their word count as the tokenizer counts words, without stemming them.
+    void wordCount_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("words and signs") << "Шины, покрышки и камеры (новые)";
+        QTest::newRow("digits and letters") << "Тракторы 60 кВт, model X5";
+        QTest::newRow("signs only") << " -- , ";
+        QTest::newRow("empty") << "";
+        QTest::newRow("broken UTF-8 and control characters") << QString::fromUtf8("\x01шины\t\nё\xFFлки");
+    }
+    void wordCount()
+    {
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        Database db;
+        QVERIFY(openEmpty(db, dir.filePath("w.sqlite")));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT vorn_word_count(?)"), {text}).toInt(),
+                 int(m_stemmer.tokens(text).size()));
     }
 
     // Every connection the program opens can create, write and read a table indexed with the tokenizer.

@@ -122,6 +122,10 @@ private slots:
         QTest::newRow("two words") << "шина трактор" << QStringList{"C.22.11.1"};
         QTest::newRow("two words, second typed so far") << "тракторы ши" << QStringList{"C.22.11.1"};
         QTest::newRow("two words, none together") << "шина станок" << QStringList{};
+        // Words whose stem is cut further when stemmed again, not in the last place.
+        QTest::newRow("резиновые шины") << "резиновые шины" << QStringList{"C.22.11"};
+        QTest::newRow("оборудование машины") << "оборудование машины" << QStringList{"C.28"};
+        QTest::newRow("искусственные ёлки") << "искусственные ёлки" << fir;
     }
     void wordForms()
     {
@@ -198,6 +202,91 @@ private slots:
         const InstantSearch::Results r = m_index->search->run(q);
         QCOMPARE(ranked(r), (QStringList{"C:e", "C.22:p", "C.22.11:p"}));
         QCOMPARE(r.total, qint64(11));
+    }
+
+    // A text that is both the start of codes and the start of words: codes first, then the names not
+    // found by code; a row found both ways is counted once, whichever side is the smaller, at any limit.
+    void codesAndWords_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("total");
+        const QStringList b = {"B:e",    "B.01:p", "B.02:p", "BO.1:p", "BO.2:p", "BO.3:p",
+                               "BO.4:p", "BO.5:p", "Z.02:n", "Z:n",    "Z.01:n"};
+        QTest::newRow("every row") << "b" << 50 << b << 11;
+        QTest::newRow("codes fill the limit") << "b" << 3 << b.mid(0, 3) << 11;
+        QTest::newRow("codes, then names") << "b" << 9 << b.mid(0, 9) << 11;
+        const QStringList bo = {"BO.1:p", "BO.2:p", "BO.3:p", "BO.4:p", "BO.5:p", "B:n", "Z.02:n", "B.01:n"};
+        QTest::newRow("more codes than names") << "bo" << 50 << bo << 8;
+        QTest::newRow("more codes than names, cut") << "bo" << 6 << bo.mid(0, 6) << 8;
+        QTest::newRow("more names than codes")
+            << "z" << 50 << QStringList{"Z:e", "Z.01:p", "Z.02:p", "B.02:n", "BO.5:n"} << 5;
+        QTest::newRow("names only") << "bolt" << 50 << QStringList{"B:n", "BO.1:n", "Z.02:n", "B.01:n"} << 4;
+    }
+    void codesAndWords()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, limit);
+        QFETCH(QStringList, expected);
+        QFETCH(int, total);
+        static const Indexed mixed({
+            QStringLiteral("B|Bolts||1|"),
+            QStringLiteral("B.01|Bolts and bars|B|2|"),
+            QStringLiteral("B.02|Zinc nuts|B|2|"),
+            QStringLiteral("BO.1|Bolt heads||1|"),
+            QStringLiteral("BO.2|Washers||1|"),
+            QStringLiteral("BO.3|Rivets||1|"),
+            QStringLiteral("BO.4|Screws||1|"),
+            QStringLiteral("BO.5|Zinc pins||1|"),
+            QStringLiteral("Z|Barrels and bins||1|"),
+            QStringLiteral("Z.01|Zinc bins|Z|2|"),
+            QStringLiteral("Z.02|Bolts, long|Z|2|"),
+        });
+        InstantSearch::Query q;
+        q.text = text;
+        q.limit = limit;
+        const InstantSearch::Results r = mixed.search->run(q);
+        QCOMPARE(ranked(r), expected);
+        QCOMPARE(r.total, qint64(total));
+    }
+
+    // Below a code whose descendants are not together in code order: a row between them that belongs
+    // elsewhere is left out, by words and by code alike.
+    void belowScattered_data()
+    {
+        QTest::addColumn<QString>("below");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("words, a stranger between") << "A"
+                                                   << "bolt" << QStringList{"01", "03"};
+        QTest::newRow("words, together") << "B"
+                                         << "bolt" << QStringList{"02", "02.1"};
+        QTest::newRow("codes, a stranger between") << "A"
+                                                   << "0" << QStringList{"01", "03"};
+        QTest::newRow("a code and its child") << "B"
+                                              << "02" << QStringList{"02", "02.1"};
+        QTest::newRow("in notes") << "A"
+                                  << "heads" << QStringList{"03"};
+    }
+    void belowScattered()
+    {
+        QFETCH(QString, below);
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        static const Indexed scattered({
+            QStringLiteral("A|Section A||1|"),
+            QStringLiteral("01|Bolts|A|2|"),
+            QStringLiteral("03|Nuts and bolts|A|2|Heads too"),
+            QStringLiteral("B|Section B||1|"),
+            QStringLiteral("02|Bolts long|B|2|"),
+            QStringLiteral("02.1|Bolt heads|02|3|"),
+        });
+        const InstantSearch::Results r = scattered.run(text, true, below);
+        QStringList got = codes(r);
+        got.sort();
+        QCOMPARE(got, expected);
+        QCOMPARE(r.total, qint64(expected.size()));
     }
 
     // Below a code means its descendants by parent link, on a classifier whose deep codes do not begin

@@ -271,7 +271,19 @@ void TestImportCsv::fullTextIndex()
     QCOMPARE(codes(QStringLiteral("\"трак\"*")), QStringList{QStringLiteral("1")});
     QCOMPARE(codes(QStringLiteral("\"tyre\"")), QStringList{QStringLiteral("2")});
     QCOMPARE(codes(QStringLiteral("PRIM : \"йод\"")), QStringList{QStringLiteral("2")});
-    QCOMPARE(codes(QStringLiteral("CODE_KEY : \"11\"")), QStringList{QStringLiteral("1.1")});
+    // Codes are found by their keys, and a code's row by the code, through the tables beside the index.
+    const QString keys = vorn::Database::quoteIdentifier(table + QStringLiteral("_FTS_KEYS"));
+    const QString byCode = vorn::Database::quoteIdentifier(table + QStringLiteral("_FTS_CODES"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT f.K_O_D FROM ") + keys + QStringLiteral(" k JOIN ") + fts +
+                           QStringLiteral(" f ON f.rowid = k.ID WHERE k.KEY = ?"),
+                       {QStringLiteral("11")})
+                 .toString(),
+             QStringLiteral("1.1"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT f.K_O_D FROM ") + byCode + QStringLiteral(" c JOIN ") + fts +
+                           QStringLiteral(" f ON f.rowid = c.ID WHERE c.K_O_D = ?"),
+                       {QStringLiteral("2")})
+                 .toString(),
+             QStringLiteral("2"));
     // The index numbers its rows in code order, which its ranking relies on for ties.
     QCOMPARE(codes(QStringLiteral("\"шин\" OR \"tyre\" OR \"елк\"")),
              (QStringList{QStringLiteral("1"), QStringLiteral("1.1"), QStringLiteral("2")}));

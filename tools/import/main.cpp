@@ -26,9 +26,10 @@ const char kUsage[] =
     "how to read it.\n"
     "\n"
     "OUTPUT also holds NAME_FTS, the full-text index of the names and notes: an FTS5 table with the\n"
-    "columns K_O_D (not indexed), CODE_KEY (the code without separators), INTERPRET and PRIM, its rows\n"
-    "numbered in code order, its words indexed by the tokenizer vorn_stem (lower case, ё read as е,\n"
-    "Russian and English words by stem).\n";
+    "columns K_O_D (not indexed), INTERPRET and PRIM, its rows numbered in code order, its words\n"
+    "indexed by the tokenizer vorn_stem (lower case, ё read as е, Russian and English words by stem);\n"
+    "beside it NAME_FTS_KEYS, the codes without separators (KEY) with their rows (ID), and\n"
+    "NAME_FTS_CODES, the codes (K_O_D) with their rows (ID).\n";
 
 void printLine(FILE *stream, const QString &text)
 {
