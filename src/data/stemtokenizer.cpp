@@ -285,16 +285,17 @@ QString fullTextTable(const QString &table)
     return table + QStringLiteral("_FTS");
 }
 
-QStringList fullTextIndexSql(const QString &table)
+QStringList fullTextIndexSql(const QString &table, const QString &source)
 {
-    const QString fts = quoteName(fullTextTable(table));
+    const QString fts = source.isEmpty() ? quoteName(fullTextTable(table))
+                                         : QStringLiteral("main.") + quoteName(fullTextTable(table));
     return {QStringLiteral("CREATE VIRTUAL TABLE ") + fts +
                 QStringLiteral(" USING fts5(K_O_D UNINDEXED, CODE_KEY, INTERPRET, PRIM, tokenize = '") +
                 QString::fromLatin1(kStemTokenizerName) + QStringLiteral("')"),
             QStringLiteral("INSERT INTO ") + fts +
                 QStringLiteral(" (K_O_D, CODE_KEY, INTERPRET, PRIM) SELECT K_O_D, vorn_code_keys(K_O_D), "
                                "INTERPRET, PRIM FROM ") +
-                quoteName(table) + QStringLiteral(" ORDER BY K_O_D")};
+                (source.isEmpty() ? quoteName(table) : source) + QStringLiteral(" ORDER BY K_O_D")};
 }
 
 bool registerStemTokenizer(sqlite3 *db)

@@ -33,8 +33,9 @@ QString codeKeys(const QString &code);
 QString fullTextTable(const QString &table);
 // The statements that create and fill the full-text table of `table` (an FTS5 table with the columns
 // K_O_D unindexed, CODE_KEY, INTERPRET and PRIM, its rows numbered in code order) on a connection
-// with the tokenizer registered.
-QStringList fullTextIndexSql(const QString &table);
+// with the tokenizer registered. `source`, when given, is the classifier table ready for SQL text (an
+// attached database's, say) that the rows are read from; the full-text table is then made in `main`.
+QStringList fullTextIndexSql(const QString &table, const QString &source = {});
 // The full-text table's column numbers, for vorn_name_rank().
 inline constexpr int kFullTextNameColumn = 2;
 inline constexpr int kFullTextNoteColumn = 3;
