@@ -42,7 +42,7 @@ QuickSearch::~QuickSearch()
         m_context, [engine]() { engine->close(); }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
-    endBuildFeedback();
+    // The window that showed the build's progress is being taken down: it is not touched.
 }
 
 // ------------------------------------------------------------------------------------------ the index
@@ -287,6 +287,12 @@ bool QuickSearch::addMarked(int row)
     if (code.isEmpty())
         return false;
     WorkingList &list = m_ws.list;
+    if (list.selectedCodes().contains(code)) {
+        // Listed and marked already: nothing changes, and the undo keeps the list before the last change.
+        if (list.locate(code, false))
+            m_ws.currentMoved();
+        return true;
+    }
     list.captureCodeSets();
     m_ws.saveUndo();
     BusyScope busy(m_ws.feedback);
@@ -294,8 +300,7 @@ bool QuickSearch::addMarked(int row)
     CodeSet unselected = list.unselectedCodes();
     // A code listed unmarked becomes marked in its place; one not listed joins the marked codes.
     (void)unselected.remove(code);
-    if (!selected.contains(code))
-        selected.append(code);
+    selected.append(code);
     if (!m_ws.rebuildWorkingList(selected, unselected))
         return false;
     (void)list.locate(code, false);
