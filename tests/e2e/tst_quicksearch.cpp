@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QProgressBar>
 #include <QTableWidget>
 
 using namespace vorn;
@@ -41,13 +42,13 @@ class TestQuickSearch : public QObject
     std::unique_ptr<Environment> m_env;
     std::unique_ptr<MainWindowHarness> m_h;
 
-    MainWindowHarness &start()
+    MainWindowHarness &start(bool settle = true)
     {
         m_h.reset();
         if (!m_env)
             m_env = std::make_unique<Environment>(rows(), QStringLiteral("OKVED"));
         m_h = std::make_unique<MainWindowHarness>(*m_env);
-        if (!m_h->start())
+        if (!m_h->start(settle))
             qFatal("the main window did not start");
         return *m_h;
     }
@@ -321,11 +322,32 @@ private slots:
 
     void searchesTheOldWayWhileTheIndexIsBuilt()
     {
-        MainWindowHarness &h = start();
+        // Enough names that the build is still running when the window is first looked at.
+        QStringList many = rows();
+        for (int i = 0; i < 20000; ++i)
+            many << QStringLiteral("Z.%1|Шина запасная номер %1|B|2|").arg(i, 5, 10, QLatin1Char('0'));
+        m_env = std::make_unique<Environment>(many, QStringLiteral("OKVED"));
+        MainWindowHarness &h = start(false);
         if (search().indexState() != QuickSearch::IndexState::Building)
             QSKIP("the index was built before the first look");
         QCOMPARE(h.status(2), QuickSearch::kBuilding);
         QCOMPARE(panel().field()->placeholderText(), QuickSearch::kBuilding);
+        QVERIFY(h.key(Qt::Key_F, Qt::ControlModifier));
+        QVERIFY(sendText(QStringLiteral("шины")));
+        const QString found = results();
+        if (search().indexState() == QuickSearch::IndexState::Building) {
+            // Names that hold the text as typed.
+            QCOMPARE(found, QStringLiteral("78 A A.01"));
+            QVERIFY(panel().status()->text().endsWith(QuickSearch::kBuilding));
+        }
+        // Once built, the same text finds every form, and the status bar is given back.
+        QVERIFY(QTest::qWaitFor(
+            [this]() { return search().indexState() == QuickSearch::IndexState::Indexed; }, 20000));
+        QVERIFY(QTest::qWaitFor([this]() { return search().isCurrent(); }, 5000));
+        QCOMPARE(search().total(), qint64(20004));
+        QCOMPARE(panel().status()->text(), QStringLiteral("Найдено: 20004, показаны лучшие 50"));
+        QCOMPARE(h.status(2), QString());
+        QCOMPARE(h.form->widgets().ProgressBar1->value(), 0);
     }
 };
 

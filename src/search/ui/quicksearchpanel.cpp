@@ -116,7 +116,6 @@ QuickSearchPanel::QuickSearchPanel(TVornForm &form)
     m_notes->setObjectName(QStringLiteral("QuickSearchNotes"));
     m_scope = new QComboBox(this);
     m_scope->setObjectName(QStringLiteral("QuickSearchScope"));
-    m_scope->setAccessibleName(QStringLiteral("Где искать"));
     m_scope->addItems({QStringLiteral("во всем классификаторе"), QStringLiteral("ниже текущего кода")});
 
     m_all = new QToolButton(this);
@@ -149,9 +148,12 @@ QuickSearchPanel::QuickSearchPanel(TVornForm &form)
     m_results->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_results->hide();
 
+    auto *scopeLabel = new QLabel(QStringLiteral("Где:"), this);
+    scopeLabel->setBuddy(m_scope);
     auto *options = new QHBoxLayout;
     options->setContentsMargins(0, 0, 0, 0);
     options->addWidget(m_notes);
+    options->addWidget(scopeLabel);
     options->addWidget(m_scope, 1);
     auto *counts = new QHBoxLayout;
     counts->setContentsMargins(0, 0, 0, 0);
