@@ -50,6 +50,8 @@ QVariant QuickSearchModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole:
         return QString(s.row.code + QStringLiteral("  ") + s.row.name);
     case Qt::ToolTipRole:
+        // The whole name, which the list may cut.
+        return QString(s.row.name + u'\n' + data(index, Qt::AccessibleDescriptionRole).toString());
     case Qt::AccessibleDescriptionRole:
         return s.row.path.isEmpty()
                    ? s.levelName

@@ -82,13 +82,12 @@ private:
             at = start + length;
         }
         html += name.mid(at).toHtmlEscaped();
+        // The level and the path on the second line: the name may need the whole width of the first.
         const QString level = index.data(QuickSearchModel::LevelNameRole).toString();
-        if (!level.isEmpty())
-            html += QStringLiteral(" <i>— ") + level.toHtmlEscaped() + QStringLiteral("</i>");
         const QString path = index.data(QuickSearchModel::PathRole).toString();
-        html += QStringLiteral("<br><small>") +
-                (path.isEmpty() ? QStringLiteral("верхний уровень") : path).toHtmlEscaped() +
-                QStringLiteral("</small>");
+        html += QStringLiteral("<br><small><i>") + level.toHtmlEscaped() + QStringLiteral("</i>") +
+                (level.isEmpty() || path.isEmpty() ? QString() : QStringLiteral(" · ")) +
+                path.toHtmlEscaped() + QStringLiteral("</small>");
         doc.setDefaultFont(opt.font);
         doc.setDocumentMargin(2);
         doc.setTextWidth(-1);
@@ -147,6 +146,7 @@ QuickSearchPanel::QuickSearchPanel(TVornForm &form)
     m_results->setSelectionMode(QAbstractItemView::SingleSelection);
     m_results->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_results->hide();
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     auto *scopeLabel = new QLabel(QStringLiteral("Где:"), this);
     scopeLabel->setBuddy(m_scope);
@@ -204,7 +204,12 @@ void QuickSearchPanel::backToList()
 void QuickSearchPanel::showResults()
 {
     const bool typed = !m_search->text().trimmed().isEmpty();
-    m_results->setVisible(typed);
+    if (m_results->isHidden() == typed) {
+        // The results share the height with the code list while there are any; otherwise the field takes
+        // only its own lines.
+        m_results->setVisible(typed);
+        setSizePolicy(QSizePolicy::Preferred, typed ? QSizePolicy::Expanding : QSizePolicy::Maximum);
+    }
     if (typed && m_search->model()->rowCount() > 0 && !m_results->currentIndex().isValid())
         m_results->setCurrentIndex(m_search->model()->index(0, 0));
     m_all->setEnabled(typed && m_search->total() > 0 && m_search->isCurrent());

@@ -47,8 +47,11 @@ void installSearch(TVornForm &form)
     // The search field stands above the code list.
     auto *quick = new QuickSearchPanel(form);
     form.parts().quickSearch = quick;
-    if (auto *layout = qobject_cast<QBoxLayout *>(form.widgets().Panel2->layout()))
-        layout->insertWidget(0, quick);
+    if (auto *layout = qobject_cast<QBoxLayout *>(form.widgets().Panel2->layout())) {
+        layout->insertWidget(0, quick, 1);
+        // The code list keeps the larger share when both grow.
+        layout->setStretch(1, 2);
+    }
     QAction *item = form.actions().MQuickSearch;
     QObject::connect(item, &QAction::triggered, quick, &QuickSearchPanel::focusField);
     item->setEnabled(true);
