@@ -34,8 +34,12 @@ QuickSearch::QuickSearch(Workspace &ws, Navigator &navigator, QObject *parent)
 QuickSearch::~QuickSearch()
 {
     ++m_build;
-    if (m_builder)
-        m_builder->wait();
+    for (const QPointer<QThread> &builder : std::as_const(m_builders))
+        if (builder) {
+            builder->wait();
+            // Its end is not seen any more: this object no longer takes it.
+            delete builder.data();
+        }
     // The connection is closed on the thread that opened it.
     std::shared_ptr<QuickSearchEngine> engine = std::move(m_engine);
     QMetaObject::invokeMethod(
@@ -130,7 +134,8 @@ void QuickSearch::startBuild(const QuickSearchEngine::Source &source)
         builder->deleteLater();
         buildFinished(build, source, *status);
     });
-    m_builder = builder;
+    m_builders.removeAll(nullptr);
+    m_builders << builder;
     builder->start(QThread::LowPriority);
 }
 

@@ -91,7 +91,8 @@ private:
     std::shared_ptr<std::atomic<quint64>> m_generation;
     quint64 m_shownGeneration = 0;
 
-    QPointer<QThread> m_builder;
+    // Index builds still running, an older one among them after a classifier switch; waited for at the end.
+    QList<QPointer<QThread>> m_builders;
     quint64 m_build = 0;
     QString m_waitTextBefore;
     bool m_buildFeedback = false;
