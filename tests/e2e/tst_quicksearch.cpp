@@ -101,6 +101,26 @@ private slots:
         QCOMPARE(h.codes(), kTop);
     }
 
+    void codesInAnySpelling_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("found");
+        // clang-format off
+        QTest::newRow("as written")      << "A.01"  << "A.01";
+        QTest::newRow("Cyrillic, blank") << "а 01"  << "A.01";
+        QTest::newRow("no separator")    << "a01"   << "A.01";
+        QTest::newRow("prefix")          << "7"     << "77 78";
+        // clang-format on
+    }
+    void codesInAnySpelling()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, found);
+        start();
+        QVERIFY(type(typed));
+        QCOMPARE(results(), found);
+    }
+
     void enterShowsTheCodeInItsLevel()
     {
         MainWindowHarness &h = start();
