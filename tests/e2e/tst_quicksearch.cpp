@@ -141,6 +141,23 @@ private slots:
         QCOMPARE(h.markedCodes(), QStringList{"B"});
     }
 
+    void doubleClickShowsTheCodeInItsLevel()
+    {
+        MainWindowHarness &h = start();
+        QVERIFY(type(QStringLiteral("монтажная")));
+        QCOMPARE(results(), QStringLiteral("B.02"));
+        QListView *list = panel().results();
+        // The list just shown is laid out before the user can point at a row.
+        QTRY_VERIFY(list->visualRect(list->model()->index(0, 0)).height() > 0);
+        const QRect rect = list->visualRect(list->model()->index(0, 0));
+        // A double click as the mouse gives it: a click, then the second press.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+        QCOMPARE(h.codes(), (QStringList{"B.01", "B.02"}));
+        QCOMPARE(h.list().currentCode(), QStringLiteral("B.02"));
+        QCOMPARE(focused(), h.grid());
+    }
+
     void insertAddsTheCodeMarkedOnce()
     {
         MainWindowHarness &h = start();

@@ -171,6 +171,10 @@ QuickSearchPanel::QuickSearchPanel(TVornForm &form)
     connect(m_notes, &QCheckBox::toggled, this, [this](bool on) { m_search->setInNotes(on); });
     connect(m_scope, &QComboBox::currentIndexChanged, this,
             [this](int index) { m_search->setBelowCurrent(index == 1); });
+    connect(m_results, &QListView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (m_search->goTo(index.row()))
+            backToList();
+    });
     connect(m_search, &QuickSearch::resultsChanged, this, &QuickSearchPanel::showResults);
     connect(m_search, &QuickSearch::indexStateChanged, this, &QuickSearchPanel::showIndexState);
     // Below the current code: another current code is another scope.
