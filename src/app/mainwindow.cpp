@@ -275,6 +275,9 @@ void TVornForm::buildMenus()
     actionMenu->addSeparator();
     a.MSearch = addAction(actionMenu, QStringLiteral("MSearch"), QStringLiteral("Контекстный поиск"));
     a.MSearchC = addAction(actionMenu, QStringLiteral("MSearchC"), QStringLiteral("Поиск в найденном"));
+    a.MQuickSearch = addAction(actionMenu, QStringLiteral("MQuickSearch"), QStringLiteral("Быстрый поиск"),
+                               QKeySequence(Qt::CTRL | Qt::Key_F));
+    a.MQuickSearch->setEnabled(false);
     actionMenu->addSeparator();
     a.MDel = addAction(actionMenu, QStringLiteral("MDel"), QStringLiteral("Удалить код"),
                        QKeySequence(Qt::Key_Delete));

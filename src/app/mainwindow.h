@@ -30,6 +30,7 @@ namespace vorn {
 
 class CodeGrid;
 struct MdbSource;
+class QuickSearchPanel;
 class SearchCommands;
 class TCodeTree;
 class TextView;
@@ -45,7 +46,7 @@ struct MainActions
     QAction *MReturn = nullptr, *MWord = nullptr, *MRSave = nullptr;
     // "Выполнить"
     QAction *MFind = nullptr, *MContext = nullptr, *MGNFind = nullptr, *MGNIFind = nullptr, *MFCont = nullptr;
-    QAction *MSearch = nullptr, *MSearchC = nullptr;
+    QAction *MSearch = nullptr, *MSearchC = nullptr, *MQuickSearch = nullptr;
     QAction *MDel = nullptr, *MSDel = nullptr, *MUDel = nullptr;
     QAction *MASel = nullptr, *MNSel = nullptr, *MISel = nullptr;
     QAction *MGDown = nullptr, *MGUp = nullptr, *MGTop = nullptr;
@@ -116,6 +117,7 @@ struct InstalledParts
     TPanels *panels = nullptr;
     TCodeTree *codeTree = nullptr;
     SearchCommands *search = nullptr;
+    QuickSearchPanel *quickSearch = nullptr;
 };
 
 // The main window: a shell that lays out the grid and the panels, builds the menus, the toolbar and the

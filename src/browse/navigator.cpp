@@ -12,6 +12,9 @@ const QString kNoLevelBelow = QStringLiteral("Ниже уровней нет");
 const QString kNoLevelAbove = QStringLiteral("Выше уровней нет");
 const QString kTooManyMarked =
     QStringLiteral("Операции с таким большим числом отмеченных кодов невозможны...");
+const QString kLevelNotRead =
+    QStringLiteral("Уровень кода не прочитан: ошибка базы данных.\nСписок не изменен, подробности записаны в "
+                   "журнал ошибок.");
 } // namespace
 
 void Navigator::showTopLevel()
@@ -87,6 +90,38 @@ void Navigator::goLevelUp()
     // The code is among the rows just read; were it not, the first row would simply stay current.
     (void)list.locate(parent);
     m_ws.listReplaced();
+}
+
+bool Navigator::showLevelOf(const QString &code)
+{
+    if (!ready || !m_ws.classifier)
+        return false;
+    ready = false;
+    const auto readyAgain = qScopeGuard([this] { ready = true; });
+    WorkingList &list = m_ws.list;
+    BusyScope busy(m_ws.feedback);
+    QVariant parent;
+    try {
+        parent = m_ws.classifier->parentOf(code);
+    } catch (const DatabaseError &e) {
+        ErrorLog::append(e.message());
+        m_ws.ui.error(kLevelNotRead);
+        return false;
+    }
+    m_ws.saveUndoPoint();
+    // The marked codes go along, marked.
+    const CodeSet marked = list.selectedCodes();
+    try {
+        list.replaceRows(m_ws.classifier->childrenWith(parent, marked), marked);
+    } catch (const DatabaseError &e) {
+        ErrorLog::append(e.message());
+        m_ws.refuse(kTooManyMarked);
+        return false;
+    }
+    // The code is among the rows just read; were it not, the first row would simply stay current.
+    (void)list.locate(code);
+    m_ws.listReplaced();
+    return true;
 }
 
 void Navigator::goTop()

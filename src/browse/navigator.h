@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace vorn {
 
 class Workspace;
@@ -16,6 +18,9 @@ public:
     void goLevelUp();
     // Back to the top level with the marks dropped.
     void goTop();
+    // The level of `code` (its parent's children) with the marked codes, `code` current, as a level change
+    // shows it. False when nothing was shown (not ready, or the database refused; the user has been told).
+    [[nodiscard]] bool showLevelOf(const QString &code);
 
     // False until start-up is over and while a level change runs, so that a second call from inside the
     // first (message boxes serve the event loop) does nothing.

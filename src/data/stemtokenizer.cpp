@@ -357,12 +357,21 @@ QString fullTextTreeTable(const QString &table)
     return fullTextTable(table) + QStringLiteral("_TREE");
 }
 
-QStringList fullTextIndexSql(const QString &table)
+QStringList fullTextIndexTables(const QString &table)
 {
-    const QString fts = quoteName(fullTextTable(table));
-    const QString keys = quoteName(fullTextKeyTable(table));
-    const QString codes = quoteName(fullTextCodeTable(table));
-    const QString tree = quoteName(fullTextTreeTable(table));
+    return {fullTextTable(table), fullTextKeyTable(table), fullTextCodeTable(table),
+            fullTextTreeTable(table)};
+}
+
+QStringList fullTextIndexSql(const QString &table, const QString &source)
+{
+    // With a source elsewhere (an attached database's table), the index is made in `main`.
+    const QString schema = source.isEmpty() ? QString() : QStringLiteral("main.");
+    const QString from = source.isEmpty() ? quoteName(table) : source;
+    const QString fts = schema + quoteName(fullTextTable(table));
+    const QString keys = schema + quoteName(fullTextKeyTable(table));
+    const QString codes = schema + quoteName(fullTextCodeTable(table));
+    const QString tree = schema + quoteName(fullTextTreeTable(table));
     // A code's keys, split: its first key, and the second one when there is one.
     const QString split =
         QStringLiteral("WITH s AS MATERIALIZED (SELECT ID AS id, k, instr(k, ' ') AS i FROM "
@@ -380,7 +389,7 @@ QStringList fullTextIndexSql(const QString &table)
                 "+ min(vorn_word_count(INTERPRET), %2), K_O_D, INTERPRET, PRIM FROM ")
                 .arg(kFullTextWordMask + 1)
                 .arg(kFullTextWordMask) +
-            quoteName(table) + QStringLiteral(" ORDER BY K_O_D"),
+            from + QStringLiteral(" ORDER BY K_O_D"),
         QStringLiteral("CREATE TABLE ") + codes +
             QStringLiteral(
                 " (K_O_D TEXT NOT NULL, ID INTEGER NOT NULL, PRIMARY KEY (K_O_D, ID)) WITHOUT ROWID"),
@@ -398,9 +407,8 @@ QStringList fullTextIndexSql(const QString &table)
             QStringLiteral(
                 " (PARENT INTEGER NOT NULL, ID INTEGER NOT NULL, PRIMARY KEY (PARENT, ID)) WITHOUT ROWID"),
         // A code listed twice gives the same pair twice.
-        QStringLiteral("INSERT OR IGNORE INTO ") + tree + QStringLiteral(" SELECT p.ID, c.ID FROM ") +
-            quoteName(table) + QStringLiteral(" s JOIN ") + codes +
-            QStringLiteral(" c ON c.K_O_D = s.K_O_D JOIN ") + codes +
+        QStringLiteral("INSERT OR IGNORE INTO ") + tree + QStringLiteral(" SELECT p.ID, c.ID FROM ") + from +
+            QStringLiteral(" s JOIN ") + codes + QStringLiteral(" c ON c.K_O_D = s.K_O_D JOIN ") + codes +
             QStringLiteral(" p ON p.K_O_D = s.REL_KOD")};
 }
 

@@ -5,6 +5,8 @@
 #include "errorlogwatch.h"
 #include "fixture.h"
 #include "scriptedinteraction.h"
+#include "search/quicksearch.h"
+#include "search/ui/quicksearchpanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -132,7 +134,9 @@ inline bool reachableWith(const QWidget *window, const QWidget *modal)
 
 // Starts a built main window as the program does (without the splash) and waits until it is active;
 // false when start-up ended the program.
-inline bool startMainWindow(TVornForm &form, const TVornForm::StartOptions &options = {false})
+// `settle`: waits for the background work of the start (the search index) to end.
+inline bool startMainWindow(TVornForm &form, const TVornForm::StartOptions &options = {false},
+                            bool settle = true)
 {
     if (!form.formCreate(options))
         return false;
@@ -143,6 +147,15 @@ inline bool startMainWindow(TVornForm &form, const TVornForm::StartOptions &opti
     // Keys go to the focus widget, which only the active window has.
     if (!QTest::qWaitForWindowActive(&form))
         qWarning("the main window did not become active");
+    // The search index of a small classifier is built in a moment; the status bar and the progress bar
+    // are the test's own once it is there.
+    if (settle && form.parts().quickSearch &&
+        !QTest::qWaitFor(
+            [&form]() {
+                return form.parts().quickSearch->search().indexState() != QuickSearch::IndexState::Building;
+            },
+            10000))
+        qWarning("the search index was not built");
     return true;
 }
 
@@ -153,11 +166,12 @@ struct MainWindowHarness
     explicit MainWindowHarness(Environment &env) : env(env) {}
 
     // Builds and starts the window; false when start-up ended the program.
-    bool start(const TVornForm::StartOptions &options = {false})
+    // `settle`: waits for the background work of the start (the search index) to end.
+    bool start(const TVornForm::StartOptions &options = {false}, bool settle = true)
     {
         store = std::make_unique<SettingsStore>(SettingsStore::fromEnvironment());
         form = std::make_unique<TVornForm>(ui, *store, env.configDir());
-        return startMainWindow(*form, options);
+        return startMainWindow(*form, options, settle);
     }
     // Closes the window answering the exit question with `answer`; true when it closed.
     bool close(Interaction::Answer answer)

@@ -180,6 +180,8 @@ Environment::Environment(const QStringList &classifierRows, const QString &key) 
     writeSettings(defaultSettings());
     qputenv("VORN_SETTINGS", settingsFile().toUtf8());
     qputenv("VORN_CONFIG_DIR", configDir().toUtf8());
+    // The search index built for the classifier stays with this environment.
+    qputenv("XDG_CACHE_HOME", path(QStringLiteral("cache")).toUtf8());
     ErrorLog::setFile(errorLog());
     ErrorLogWatch::watch(errorLog());
 }

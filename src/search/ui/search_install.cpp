@@ -1,9 +1,11 @@
 #include "app/mainwindow.h"
 #include "app/subsystems.h"
+#include "search/ui/quicksearchpanel.h"
 #include "search/ui/searchcommands.h"
 #include "search/ui/tcontextfinding.h"
 
 #include <QAction>
+#include <QBoxLayout>
 
 namespace vorn {
 
@@ -42,6 +44,17 @@ void SearchCommands::openContextSearch(bool wholeClassifier)
 void installSearch(TVornForm &form)
 {
     form.parts().search = new SearchCommands(form);
+    // The search field stands above the code list.
+    auto *quick = new QuickSearchPanel(form);
+    form.parts().quickSearch = quick;
+    if (auto *layout = qobject_cast<QBoxLayout *>(form.widgets().Panel2->layout())) {
+        layout->insertWidget(0, quick, 1);
+        // The code list keeps the larger share when both grow.
+        layout->setStretch(1, 2);
+    }
+    QAction *item = form.actions().MQuickSearch;
+    QObject::connect(item, &QAction::triggered, quick, &QuickSearchPanel::focusField);
+    item->setEnabled(true);
 }
 
 } // namespace vorn
