@@ -1,3 +1,4 @@
+#include "app/groupnamesview.h"
 #include "app/mainwindow.h"
 #include "bench.h"
 #include "browse/ui/panels.h"
@@ -6,6 +7,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QTextLayout>
 
 #include <sqlite3.h>
 
@@ -126,6 +128,34 @@ struct FormBench
         }
     }
 
+    // Qt laying out, alone, the text the names panel shows: the code and name lines of the rows read
+    // (code and name their first two columns), in the panel's font and width, until the panel is full.
+    void layOutShownText()
+    {
+        const GroupNamesView *names = form->widgets().RichEdit1;
+        const int width = names->viewport()->width() - 2 * GroupNamesView::kMargin;
+        const int room = names->viewport()->height() - 2 * GroupNamesView::kMargin;
+        QTextOption option(Qt::AlignLeft);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        qreal y = 0;
+        for (const std::vector<std::string> &row : raw.rows) {
+            for (const QString &text : {GroupNamesText::codeLine(QString::fromStdString(row[0])),
+                                        GroupNamesText::nameLine(QString::fromStdString(row[1]))}) {
+                QTextLayout layout(text, names->font());
+                layout.setTextOption(option);
+                layout.beginLayout();
+                for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                    line.setLineWidth(width);
+                    line.setPosition(QPointF(0, y));
+                    y += line.height();
+                }
+                layout.endLayout();
+            }
+            if (y >= room)
+                return;
+        }
+    }
+
     static constexpr int kMoves = 100;
 };
 
@@ -145,13 +175,13 @@ FormBench &formBench()
 void registerPanels(std::vector<Comparison> &out)
 {
     // A move of the current row in quick names mode: the names panel written from the current row on,
-    // the hierarchy looked up. Raw: the same rows of the names panel read from the table, and the
-    // ancestors read as the hierarchy reads them.
+    // the hierarchy looked up. Raw: the same rows of the names panel read from the table and their text
+    // laid out by Qt as far as the panel shows it, and the ancestors read as the hierarchy reads them.
     for (const int n : {50000, 200000}) {
         Comparison move;
         move.name = QStringLiteral("panels_move_quick_") + QString::number(n);
         move.iterations = FormBench::kMoves;
-        move.repeats = 2;
+        move.repeats = 3;
         move.setup = [n]() {
             FormBench &b = formBench();
             b.panels().setNamesQuickMode(true);
@@ -169,36 +199,40 @@ void registerPanels(std::vector<Comparison> &out)
             b.raw.readAll(QStringLiteral("SELECT * FROM ") + sqlTable() +
                               QStringLiteral(" WHERE K_O_D >= ? ORDER BY K_O_D LIMIT ?"),
                           {b.ws().list.codeAt(b.row), p});
+            b.layOutShownText();
             const std::vector<std::string> current = b.raw.rows.front();
             b.rawWalk(current);
         };
         out.push_back(move);
     }
 
-    // The names panel filled with every code of a 50,000-code list (full mode). Raw: the same rows
-    // selected from the table.
-    Comparison full;
-    full.name = QStringLiteral("panels_full_fill_50000");
-    full.repeats = 2;
-    full.setup = []() {
-        FormBench &b = formBench();
-        b.showList(kBranch50000.size);
-        // The panel as the quick mode leaves it, so that every run fills it from the same start (and
-        // the text of the run before is not thrown away inside the timing).
-        b.panels().setNamesQuickMode(true);
-        b.ws().list.setCurrentRow(0);
-        b.panels().showGroupNames();
-        b.panels().setNamesQuickMode(false);
-        QApplication::processEvents();
-    };
-    full.app = []() { formBench().panels().showGroupNames(); };
-    full.raw = []() {
-        const QString prefix = QString::fromLatin1(kBranch50000.code).left(4);
-        formBench().raw.readAll(QStringLiteral("SELECT * FROM ") + sqlTable() +
-                                    QStringLiteral(" WHERE K_O_D >= ? AND K_O_D < ? ORDER BY K_O_D"),
-                                {prefix, QString(prefix.left(3) + QLatin1Char('!'))});
-    };
-    out.push_back(full);
+    // The names panel filled with every code of the list (full mode). Raw: the rows the panel shows at
+    // its top read from the table, and their text laid out by Qt as far as the panel shows it.
+    for (const int n : {50000, 200000}) {
+        Comparison full;
+        full.name = QStringLiteral("panels_full_fill_") + QString::number(n);
+        full.iterations = 10;
+        full.repeats = 5;
+        full.setup = [n]() {
+            FormBench &b = formBench();
+            b.showList(n);
+            // The panel as the quick mode leaves it, so that every run fills it from the same start.
+            b.panels().setNamesQuickMode(true);
+            b.ws().list.setCurrentRow(0);
+            b.panels().showGroupNames();
+            b.panels().setNamesQuickMode(false);
+            QApplication::processEvents();
+        };
+        full.app = []() { formBench().panels().showGroupNames(); };
+        full.raw = []() {
+            FormBench &b = formBench();
+            b.raw.readAll(QStringLiteral("SELECT * FROM ") + sqlTable() +
+                              QStringLiteral(" WHERE K_O_D >= ? ORDER BY K_O_D LIMIT ?"),
+                          {b.ws().list.codeAt(0), b.panels().namesPerPanel()});
+            b.layOutShownText();
+        };
+        out.push_back(full);
+    }
 }
 
 } // namespace vorn::bench

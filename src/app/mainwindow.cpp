@@ -4,6 +4,7 @@
 #include "app/codegrid.h"
 #include "app/connectdialog.h"
 #include "app/countlabel.h"
+#include "app/groupnamesview.h"
 #include "app/helpwindow.h"
 #include "app/splash.h"
 #include "app/subsystems.h"
@@ -164,9 +165,8 @@ void TVornForm::buildLayout()
     treeBox->hide();
     auto *namesBox = w.GroupBox2 = new QGroupBox(QStringLiteral("Наименования группировок"));
     namesBox->setObjectName(QStringLiteral("GroupBox2"));
-    auto *names = w.RichEdit1 = new QTextEdit(namesBox);
+    auto *names = w.RichEdit1 = new GroupNamesView(namesBox);
     named(names, QStringLiteral("RichEdit1"), QStringLiteral("Наименования группировок"));
-    names->setReadOnly(true);
     auto *namesLayout = new QVBoxLayout(namesBox);
     namesLayout->setContentsMargins(2, 2, 2, 2);
     namesLayout->addWidget(names);

@@ -21,7 +21,6 @@ class QProgressBar;
 class QSplitter;
 class QTableWidget;
 class QTextBrowser;
-class QTextEdit;
 class QTimer;
 class QToolBar;
 class QTreeWidget;
@@ -29,6 +28,7 @@ class QTreeWidget;
 namespace vorn {
 
 class CodeGrid;
+class GroupNamesView;
 struct MdbSource;
 class QuickSearchPanel;
 class SearchCommands;
@@ -88,7 +88,7 @@ struct MainWidgets
     QGroupBox *GBTree = nullptr;           // frame of the code tree
     QTreeWidget *TreeView1 = nullptr;      // code tree
     QGroupBox *GroupBox2 = nullptr;        // frame of the names panel
-    QTextEdit *RichEdit1 = nullptr;        // names panel
+    GroupNamesView *RichEdit1 = nullptr;   // names panel
     QSplitter *RxSplitterTree = nullptr;   // between the tree and the names panel
     QTextBrowser *OleContainer1 = nullptr; // report document view
     QToolBar *ToolBar1 = nullptr;

@@ -4,6 +4,20 @@
 
 using namespace vorn;
 
+namespace {
+// A panel of these codes, each named "name of" its code, from the rows of a list.
+GroupNamesText textOf(const QStringList &codes)
+{
+    auto data = std::make_shared<RowData>();
+    data->columns = QStringList{"K_O_D", "INTERPRET"};
+    for (const QString &c : codes)
+        data->rows.push_back(QVector<QVariant>{c, QString("name of " + c)});
+    GroupNamesText text;
+    text.show(RowSet(data), 0, int(codes.size()));
+    return text;
+}
+} // namespace
+
 class TestGroupNames : public QObject
 {
     Q_OBJECT
@@ -93,27 +107,79 @@ private slots:
         QFETCH(int, firstLine);
         QFETCH(int, lineCount);
         QFETCH(QString, left);
-        GroupNamesText text;
-        text.clear();
-        for (const QString &c : codes.split(' '))
-            text.append(c);
-        const GroupNamesText::Cut cut = text.remove(removed, current);
-        QCOMPARE(cut.firstLine, firstLine);
-        QCOMPARE(cut.lineCount, lineCount);
-        QCOMPARE(text.codes().join(' '), left);
-        // The index follows the cut.
-        const QStringList after = left.split(' ');
-        for (int i = 0; i < after.size(); ++i)
-            QCOMPARE(text.lineOf(after.at(i)), 2 * i);
-        if (lineCount > 0)
-            QCOMPARE(text.lineOf(removed), -1);
+        // Without a hint, with the current row's entry, and with a wrong one: the same cut.
+        const int n = int(codes.split(' ').size());
+        for (const int hint : {-1, 0, 1, 2, n - 1, n}) {
+            GroupNamesText text = textOf(codes.split(' '));
+            const GroupNamesText::Cut cut = text.remove(removed, current, hint);
+            QCOMPARE(cut.firstLine, firstLine);
+            QCOMPARE(cut.lineCount, lineCount);
+            QCOMPARE(text.codes().join(' '), left);
+            // The index follows the cut.
+            const QStringList after = left.split(' ');
+            for (int i = 0; i < after.size(); ++i) {
+                QCOMPARE(text.lineOf(after.at(i)), 2 * i);
+                QCOMPARE(text.nameAt(i), "name of " + after.at(i));
+            }
+            if (lineCount > 0)
+                QCOMPARE(text.lineOf(removed), -1);
+        }
+    }
+
+    // Cuts one after another split the rows shown into runs; every entry still reads its own row.
+    void cutsInARow()
+    {
+        GroupNamesText text = textOf({"a", "b", "c", "d", "e", "f"});
+        QCOMPARE(text.remove("b", "c", 1).firstLine, 2);
+        QCOMPARE(text.remove("e", "f", 3).firstLine, 6);
+        QCOMPARE(text.remove("f", "d", 2).firstLine, 6);
+        QCOMPARE(text.codes(), (QStringList{"a", "c", "d"}));
+        QCOMPARE(text.plainText(),
+                 QString("  •  a\n   name of a\n  •  c\n   name of c\n  •  d\n   name of d"));
+        QCOMPARE(text.lineOf("d", 2), 4);
+        QCOMPARE(text.remove("a", "c", 0).firstLine, 0);
+        QCOMPARE(text.remove("c", "d", 0).firstLine, 0);
+        QCOMPARE(text.remove("d", "", 0).lineCount, 2);
+        QCOMPARE(text.count(), 0);
+        QCOMPARE(text.plainText(), QString());
+    }
+
+    // A window on the list: the rows from `first`, cut to those there are.
+    void showAWindow_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("shown");
+        // clang-format off
+        QTest::newRow("all") << 0 << 4 << "a b c d";
+        QTest::newRow("middle") << 1 << 2 << "b c";
+        QTest::newRow("past the end") << 2 << 9 << "c d";
+        QTest::newRow("none") << 1 << 0 << "";
+        QTest::newRow("first past the end") << 7 << 2 << "";
+        // clang-format on
+    }
+    void showAWindow()
+    {
+        QFETCH(int, first);
+        QFETCH(int, count);
+        QFETCH(QString, shown);
+        GroupNamesText text = textOf({"a", "b", "c", "d"});
+        auto data = std::make_shared<RowData>();
+        data->columns = QStringList{"K_O_D", "INTERPRET"};
+        for (const char *c : {"a", "b", "c", "d"})
+            data->rows.push_back(QVector<QVariant>{QString(c), QString(QString("name of ") + c)});
+        text.show(RowSet(data), first, count);
+        QCOMPARE(text.codes().join(' '), shown);
+        QCOMPARE(text.lineCount(), 2 * text.count());
+        QCOMPARE(text.lineText(-1), QString());
+        QCOMPARE(text.lineText(text.lineCount()), QString());
+        if (text.count() > 0)
+            QCOMPARE(text.lineText(1), "   name of " + shown.left(1));
     }
 
     void lineOfFindsTheFirstEntry()
     {
-        GroupNamesText text;
-        for (const char *c : {"a", "b", "a"})
-            text.append(c);
+        const GroupNamesText text = textOf({"a", "b", "a"});
         QCOMPARE(text.lineOf("a"), 0);
         QCOMPARE(text.lineOf("b"), 2);
         QCOMPARE(text.lineOf("A"), -1); // case matters

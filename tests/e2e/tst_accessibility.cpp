@@ -1,3 +1,4 @@
+#include "app/groupnamesview.h"
 #include "data/database.h"
 #include "guitestmain.h"
 #include "lists/catalogue.h"
@@ -73,7 +74,7 @@ bool isControl(const QWidget *w)
            qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w) ||
            qobject_cast<const QAbstractItemView *>(w) || qobject_cast<const QTabBar *>(w) ||
            qobject_cast<const QAbstractSlider *>(w) || qobject_cast<const QTextEdit *>(w) ||
-           qobject_cast<const QPlainTextEdit *>(w);
+           qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const GroupNamesView *>(w);
 }
 
 // A name that says in Russian what the control is; "OK" and the names of the two programs are the

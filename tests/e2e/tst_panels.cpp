@@ -1,6 +1,7 @@
 #include "guitestmain.h"
 #include "mainwindowharness.h"
 
+#include "app/groupnamesview.h"
 #include "app/options.h"
 #include "app/textview.h"
 #include "browse/ui/panels.h"
@@ -8,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -20,6 +22,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -105,7 +108,7 @@ QStringList hierarchyRows(const MainWindowHarness &h)
 
 QStringList namesLines(const MainWindowHarness &h)
 {
-    const QString text = child<QTextEdit>(h, "RichEdit1")->toPlainText();
+    const QString text = child<GroupNamesView>(h, "RichEdit1")->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
@@ -117,20 +120,61 @@ QStringList entriesOf(int first, int last)
     return lines;
 }
 
-// Whether a line of the names panel is in sight.
+// Whether a line of the names panel is in sight, whole.
 bool lineVisible(const MainWindowHarness &h, int line)
 {
-    auto *names = h.form->findChild<QTextEdit *>(QStringLiteral("RichEdit1"));
-    const QTextBlock block = names->document()->findBlockByNumber(line);
-    return line >= 0 && block.isValid() &&
-           names->viewport()->rect().contains(names->cursorRect(QTextCursor(block)));
+    return child<GroupNamesView>(h, "RichEdit1")->isLineVisible(line);
 }
 
-// The block at the top of the names panel's visible area.
+// The line at the top of the names panel's visible area.
 int topLine(const MainWindowHarness &h)
 {
-    auto *names = child<QTextEdit>(h, "RichEdit1");
-    return names->cursorForPosition(QPoint(8, 1)).blockNumber();
+    auto *names = child<GroupNamesView>(h, "RichEdit1");
+    return names->lineAt(QPoint(8, GroupNamesView::kMargin + 1));
+}
+
+// What a line of the names panel is painted in: red, the text colour, or nothing (not in sight).
+enum class Ink { None, Red, Text, Mixed };
+Ink inkOf(GroupNamesView *names, int line)
+{
+    const QRect r = names->lineRect(line);
+    if (!r.isValid())
+        return Ink::None;
+    const QImage image = names->viewport()->grab().toImage();
+    const QColor text = names->palette().color(QPalette::Text);
+    bool red = false;
+    bool plain = false;
+    for (int y = r.top(); y <= r.bottom() && y < image.height(); ++y) {
+        for (int x = r.left(); x <= r.right() && x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red = red || (c.red() > 200 && c.green() < 60 && c.blue() < 60);
+            plain =
+                plain || (std::abs(c.red() - text.red()) < 40 && std::abs(c.green() - text.green()) < 40 &&
+                          std::abs(c.blue() - text.blue()) < 40);
+        }
+    }
+    return red && plain ? Ink::Mixed : red ? Ink::Red : plain ? Ink::Text : Ink::None;
+}
+
+// The document the print button prints: these lines in order, code lines red, name lines in the text
+// colour.
+bool printedInOrder(GroupNamesView *names, const QStringList &lines)
+{
+    const std::unique_ptr<QTextDocument> doc = names->printDocument();
+    if (doc->blockCount() != lines.size()) {
+        qWarning("%d lines printed, %d expected", doc->blockCount(), int(lines.size()));
+        return false;
+    }
+    for (int b = 0; b < doc->blockCount(); ++b) {
+        const QTextBlock block = doc->findBlockByNumber(b);
+        const QColor colour = block.begin().fragment().charFormat().foreground().color();
+        const QColor wanted = b % 2 == 0 ? QColor(Qt::red) : names->palette().color(QPalette::Text);
+        if (block.text() != lines.at(b) || colour != wanted) {
+            qWarning("printed line %d: %s", b, qPrintable(block.text()));
+            return false;
+        }
+    }
+    return true;
 }
 
 void settle()
@@ -201,7 +245,7 @@ private slots:
         QCOMPARE(ws.namesQuickMode, flags.at(0) == '1');
         QCOMPARE(ws.undoEnabled, flags.at(1) == '1');
         QCOMPARE(ws.reportAllCodes, flags.at(2) == '1');
-        QCOMPARE(child<QTextEdit>(h, "RichEdit1")->verticalScrollBarPolicy(),
+        QCOMPARE(child<GroupNamesView>(h, "RichEdit1")->verticalScrollBarPolicy(),
                  ws.namesQuickMode ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
         QCOMPARE(built, treeBuilt);
         QCOMPARE(cleared, treeCleared);
@@ -422,7 +466,7 @@ private slots:
         QCOMPARE(noteGrid->y(), hierarchyGrid->y() + hierarchyGrid->height());
         QCOMPARE(panels(h).noteCell(), QString("Примечание к A.01"));
         QCOMPARE(noteGrid->item(0, 0)->text(), QString("Примечание"));
-        child<QTextEdit>(h, "RichEdit1")->setFocus();
+        child<QWidget>(h, "RichEdit1")->setFocus();
         QTest::mouseClick(noteGrid->viewport(), Qt::LeftButton, {},
                           noteGrid->visualItemRect(noteGrid->item(0, 1)).center());
         TextView *noteView = h.form->noteTextView();
@@ -463,7 +507,7 @@ private slots:
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                           grid->visualItemRect(grid->item(2, 0)).center());
         QVERIFY(!view->isVisible());
-        child<QTextEdit>(h, "RichEdit1")->setFocus();
+        child<QWidget>(h, "RichEdit1")->setFocus();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                           grid->visualItemRect(grid->item(0, 2)).center());
         QVERIFY(view->isVisible());
@@ -599,7 +643,7 @@ private slots:
         MainWindowHarness h(env);
         QVERIFY(h.start());
         h.form->resize(1000, 800);
-        auto *names = child<QTextEdit>(h, "RichEdit1");
+        auto *names = child<GroupNamesView>(h, "RichEdit1");
         QCOMPARE(QFontInfo(names->font()).pixelSize(), 12);
         names->setFixedHeight(221 + 2 * names->frameWidth());
         settle();
@@ -615,13 +659,10 @@ private slots:
         QCOMPARE(namesLines(h), entriesOf(40, 45));
         QCOMPARE(h.status(0), QString("Кодов: 45"));
 
-        // Code lines red, name lines in the text colour.
-        const QTextDocument *doc = names->document();
-        for (int b = 0; b < doc->blockCount(); ++b) {
-            const QColor colour =
-                doc->findBlockByNumber(b).begin().fragment().charFormat().foreground().color();
-            QCOMPARE(colour, b % 2 == 0 ? QColor(Qt::red) : names->palette().color(QPalette::Text));
-        }
+        // Code lines red, name lines in the text colour, on screen and in print.
+        for (int line = 0; line < 12; ++line)
+            QCOMPARE(inkOf(names, line), line % 2 == 0 ? Ink::Red : Ink::Text);
+        QVERIFY(printedInOrder(names, entriesOf(40, 45)));
 
         // A move reads only the rows it shows.
         const int counted = h.form->workspace().classifierDb.statementCount();
@@ -654,7 +695,7 @@ private slots:
 
         // At the end of the list the panel scrolls as far as its text allows.
         QVERIFY(h.key(Qt::Key_End, Qt::ControlModifier));
-        auto *names = child<QTextEdit>(h, "RichEdit1");
+        auto *names = child<GroupNamesView>(h, "RichEdit1");
         QCOMPARE(names->verticalScrollBar()->value(), names->verticalScrollBar()->maximum());
         QVERIFY(topLine(h) < 88);
         QVERIFY(lineVisible(h, 88));
@@ -668,6 +709,65 @@ private slots:
         // Moving on from the first row scrolls again.
         QVERIFY(h.key(Qt::Key_Down));
         QCOMPARE(topLine(h), 2);
+    }
+
+    // Full mode on long names: a name wraps at the panel's edge with the next code right below it, the
+    // current code's line comes to the top, and the clipboard button, Ctrl+A Ctrl+C and the printed
+    // document give the whole text in order, not only what is laid out on screen.
+    void fullPanelWrapsScrollsAndCopies()
+    {
+        Environment env(notedRows(45));
+        setOptions(env, "6");
+        MainWindowHarness h(env);
+        QVERIFY(h.start());
+        h.form->resize(900, 600);
+        settle();
+        auto *names = child<GroupNamesView>(h, "RichEdit1");
+        QStringList whole;
+        for (int i = 1; i <= 45; ++i)
+            whole << "  •  " + code(i) << "   " + h.list().nameAt(i - 1);
+        QCOMPARE(namesLines(h), whole);
+
+        // K03's name, three times the phrase, wraps; the wrapped lines keep the text colour.
+        const QRect codeRect = names->lineRect(4);
+        const QRect nameRect = names->lineRect(5);
+        QVERIFY(nameRect.height() >= 2 * codeRect.height());
+        QCOMPARE(names->lineRect(6).top(), nameRect.bottom() + 1);
+        QVERIFY(nameRect.right() < names->viewport()->width());
+        QCOMPARE(inkOf(names, 4), Ink::Red);
+        QCOMPARE(inkOf(names, 5), Ink::Text);
+
+        // Moves bring the current code's line to the top, as far as the text allows.
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(h.key(Qt::Key_Down));
+        QCOMPARE(topLine(h), panels(h).groupNames().lineOf(code(7)));
+        QVERIFY(h.key(Qt::Key_End, Qt::ControlModifier));
+        QVERIFY(lineVisible(h, 89));
+        QVERIFY(!lineVisible(h, 0));
+        QVERIFY(h.key(Qt::Key_Home, Qt::ControlModifier));
+        QCOMPARE(topLine(h), 0);
+
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        clipboard->setText("earlier text");
+        QVERIFY(h.trigger("TBClip"));
+        QCOMPARE(clipboard->text(), whole.join('\n'));
+        QVERIFY(printedInOrder(names, whole));
+
+        // Selected with the mouse: from the start of K02's code line to the end of its name.
+        clipboard->setText("earlier text");
+        QWidget *viewport = names->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(1, names->lineRect(2).center().y()));
+        QCOMPARE(QApplication::focusWidget(), names);
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, names->lineRect(3).bottomRight());
+        QVERIFY(h.key(Qt::Key_C, Qt::ControlModifier));
+        QCOMPARE(clipboard->text(), whole.mid(2, 2).join('\n'));
+        QVERIFY(h.key(Qt::Key_A, Qt::ControlModifier));
+        QVERIFY(h.key(Qt::Key_C, Qt::ControlModifier));
+        QCOMPARE(clipboard->text(), whole.join('\n'));
+        // The page keys scroll the panel; the list stays where it was.
+        QVERIFY(h.key(Qt::Key_PageDown));
+        QVERIFY(topLine(h) > 0);
+        QCOMPARE(h.list().currentCode(), code(1));
     }
 
     void removeGroupNames_data()
@@ -712,7 +812,7 @@ private slots:
         MainWindowHarness h(env);
         QVERIFY(h.start());
         h.form->resize(1000, 800);
-        auto *names = child<QTextEdit>(h, "RichEdit1");
+        auto *names = child<GroupNamesView>(h, "RichEdit1");
         names->setFixedHeight(221 + 2 * names->frameWidth());
         settle();
         QCOMPARE(panels(h).groupNames().count(), 9);

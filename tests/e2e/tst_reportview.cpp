@@ -1,3 +1,4 @@
+#include "app/groupnamesview.h"
 #include "app/textview.h"
 #include "guitestmain.h"
 #include "mainwindowharness.h"
@@ -71,7 +72,19 @@ class TestReportView : public QObject
     {
         return h.form->findChild<QTextBrowser *>("OleContainer1");
     }
-    static QTextEdit *names(MainWindowHarness &h) { return h.form->findChild<QTextEdit *>("RichEdit1"); }
+    static GroupNamesView *names(MainWindowHarness &h)
+    {
+        return h.form->findChild<GroupNamesView *>("RichEdit1");
+    }
+    // The names panel shows these entries ("code|name").
+    static void showNames(MainWindowHarness &h, const QStringList &entries)
+    {
+        auto data = std::make_shared<RowData>();
+        data->columns = QStringList{"K_O_D", "INTERPRET"};
+        for (const QString &entry : entries)
+            data->rows.push_back(QVector<QVariant>{entry.section('|', 0, 0), entry.section('|', 1)});
+        names(h)->showRows(RowSet(data), 0, int(entries.size()));
+    }
 
     // The window's state, one word per part, to compare the two views.
     static QString layout(MainWindowHarness &h)
@@ -529,20 +542,23 @@ private slots:
 
     void namesPanelToClipboard_data()
     {
+        QTest::addColumn<QStringList>("entries");
         QTest::addColumn<QString>("text");
         // clang-format off
-        QTest::newRow("names") << "A.01 Класс А.01\nA.02 Класс А.02";
-        QTest::newRow("empty panel") << "";
+        QTest::newRow("names") << QStringList{"A.01|Класс А.01", "A.02|Класс А.02"}
+                               << "  •  A.01\n   Класс А.01\n  •  A.02\n   Класс А.02";
+        QTest::newRow("empty panel") << QStringList{} << "";
         // clang-format on
     }
     void namesPanelToClipboard()
     {
+        QFETCH(QStringList, entries);
         QFETCH(QString, text);
         auto s = start();
         QVERIFY(s);
         MainWindowHarness &h = s->h;
         QVERIFY(h.action("TBClip")->isEnabled());
-        names(h)->setPlainText(text);
+        showNames(h, entries);
         QGuiApplication::clipboard()->setText("earlier text");
         QVERIFY(h.trigger("TBClip"));
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
@@ -555,7 +571,7 @@ private slots:
         QVERIFY(s);
         MainWindowHarness &h = s->h;
         QVERIFY(h.action("TBPrint")->isEnabled());
-        names(h)->setPlainText("A.01 Класс А.01\nA.02 Класс А.02");
+        showNames(h, {"A.01|Класс А.01", "A.02|Класс А.02"});
         const QString pdf = s->env.path("names.pdf");
         printer = [&]() {
             auto p = std::make_unique<QPrinter>();
@@ -575,7 +591,7 @@ private slots:
             title.append(char(ch.unicode() >> 8)).append(char(ch.unicode() & 0xFF));
         title += ')';
         QVERIFY(bytes.contains(title));
-        QCOMPARE(names(h)->toPlainText(), QString("A.01 Класс А.01\nA.02 Класс А.02"));
+        QCOMPARE(names(h)->toPlainText(), QString("  •  A.01\n   Класс А.01\n  •  A.02\n   Класс А.02"));
     }
 
     void printerFailure_data()
@@ -592,7 +608,7 @@ private slots:
         auto s = start();
         QVERIFY(s);
         MainWindowHarness &h = s->h;
-        names(h)->setPlainText("A.01 Класс А.01");
+        showNames(h, {"A.01|Класс А.01"});
         if (printerThere) {
             const QString pdf = s->env.path("no such folder/names.pdf");
             printer = [pdf]() {
@@ -604,7 +620,7 @@ private slots:
         }
         QVERIFY(h.trigger("TBPrint"));
         QCOMPARE(h.ui.take(), QStringList{"error: Ошибка принтера"});
-        QCOMPARE(names(h)->toPlainText(), QString("A.01 Класс А.01"));
+        QCOMPARE(names(h)->toPlainText(), QString("  •  A.01\n   Класс А.01"));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "browse/ui/panels.h"
 
 #include "app/codegrid.h"
+#include "app/groupnamesview.h"
 #include "app/mainwindow.h"
 #include "app/options.h"
 #include "app/subsystems.h"
@@ -9,7 +10,6 @@
 #include "search/ui/searchcommands.h"
 #include "search/ui/tcontextfinding.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
@@ -22,15 +22,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPointer>
-#include <QScopeGuard>
-#include <QScrollBar>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -42,7 +36,6 @@ constexpr int kNameColumn = 2;
 constexpr int kNoteColumn = 1;
 constexpr int kDesignRowHeight = 24;
 constexpr int kTreeWidth = 204;
-constexpr int kMaxScrollPasses = 8;
 
 const QString kNoteLabel = QStringLiteral("Примечание");
 
@@ -339,11 +332,7 @@ void TPanels::setDefaultLayout()
     QFont namesFont = m_names->font();
     namesFont.setPixelSize(12);
     m_names->setFont(namesFont);
-    m_names->setReadOnly(true);
-    m_names->setUndoRedoEnabled(false);
     m_names->setFocusPolicy(Qt::ClickFocus);
-    m_names->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_names->setLineWrapMode(QTextEdit::WidgetWidth);
     setNamesQuickMode(m_ws.namesQuickMode);
     m_treeBox->resize(kTreeWidth, m_treeBox->height());
 }
@@ -717,6 +706,11 @@ void TPanels::setCodesStatus()
     m_codesStatus->setText(QStringLiteral("Кодов: ") + QString::number(m_ws.list.count()));
 }
 
+const GroupNamesText &TPanels::groupNames() const
+{
+    return m_names->entries();
+}
+
 void TPanels::showGroupNames()
 {
     WorkingList &list = m_ws.list;
@@ -730,80 +724,25 @@ void TPanels::showGroupNames()
         first = list.currentRow();
         count = GroupNamesText::quickCount(rowCount, first, m_lastFit);
     }
-    // Only the full mode walks the whole list; it shows the wait cursor and the progress.
-    std::optional<BusyScope> busy;
+    // The panel shares the list's rows and lays out only what it shows: the full mode costs no more
+    // than the quick one, and needs no progress.
+    m_names->showRows(list.rows(), first, count);
     if (!quick)
-        busy.emplace(m_ws.feedback);
+        list.setCurrentRow(0);
+}
 
-    // The text is built in a document of its own, without a layout, and then takes the old one's place:
-    // a document shown in the panel would be laid out line by line as it grows.
-    // The panel's first document belongs to the widget, which deletes it when replaced; ours are deleted
-    // here.
-    const QPointer<QTextDocument> old = m_names->document();
-    auto *doc = new QTextDocument(m_names);
-    doc->setUndoRedoEnabled(false);
-    doc->setDefaultFont(m_names->font());
-    doc->setDocumentMargin(old->documentMargin());
-    m_text.clear();
-    QTextCursor cursor(doc);
-    QTextBlockFormat paragraph;
-    paragraph.setAlignment(Qt::AlignLeft);
-    QTextCharFormat codeFormat;
-    codeFormat.setForeground(QColor(Qt::red));
-    QTextCharFormat nameFormat;
-    nameFormat.setForeground(m_names->palette().color(QPalette::Text));
-
-    const auto done = qScopeGuard([&]() {
-        // Whatever was written, also after a failure.
-        m_names->setDocument(doc);
-        if (old && old->parent() == m_names)
-            delete old.data();
-        if (!quick)
-            list.setCurrentRow(0);
-    });
-    cursor.beginEditBlock();
-    cursor.setBlockFormat(paragraph);
-    int shownPercent = 0;
-    for (int i = 0; i < count; ++i) {
-        const int row = first + i;
-        const QString code = list.codeAt(row);
-        if (i > 0)
-            cursor.insertBlock(paragraph);
-        cursor.insertText(GroupNamesText::codeLine(code), codeFormat);
-        cursor.insertBlock(paragraph);
-        cursor.insertText(GroupNamesText::nameLine(list.nameAt(row)), nameFormat);
-        m_text.append(code);
-        if (busy) {
-            const int percent = int(qint64(i + 1) * 100 / count);
-            if (percent != shownPercent) {
-                shownPercent = percent;
-                busy->setProgress(percent);
-            }
-        }
-    }
-    cursor.endEditBlock();
+// The entry where the current code is expected: the first in quick mode, the current row's in full mode.
+int TPanels::currentEntryHint() const
+{
+    return m_ws.namesQuickMode ? 0 : m_ws.list.currentRow();
 }
 
 void TPanels::scrollGroupNamesTo(const QString &code)
 {
-    const int line = m_text.lineOf(code);
+    const int line = groupNames().lineOf(code, code == m_ws.list.currentCode() ? currentEntryHint() : -1);
     if (line < 0)
         return;
-    QTextDocument *doc = m_names->document();
-    const QTextBlock block = doc->findBlockByNumber(line);
-    if (!block.isValid())
-        return;
-    m_names->setTextCursor(QTextCursor(block));
-    // The panel takes its size first: a panel just switched on or off beside it changes its width, and
-    // with it where the names wrap.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    // A pass may lay out more of the text and widen the scroll range; stop when the top line stays.
-    QScrollBar *bar = m_names->verticalScrollBar();
-    int previous = -1;
-    for (int pass = 0; pass < kMaxScrollPasses && bar->value() != previous; ++pass) {
-        previous = bar->value();
-        bar->setValue(qRound(doc->documentLayout()->blockBoundingRect(block).top()));
-    }
+    m_names->scrollToEntry(line / 2);
 }
 
 void TPanels::syncGroupNames()
@@ -816,22 +755,7 @@ void TPanels::syncGroupNames()
 
 void TPanels::removeGroupNames(const QString &removedCode)
 {
-    const GroupNamesText::Cut cut = m_text.remove(removedCode, m_ws.list.currentCode());
-    if (cut.lineCount > 0) {
-        QTextDocument *doc = m_names->document();
-        const QTextBlock first = doc->findBlockByNumber(cut.firstLine);
-        const QTextBlock after = doc->findBlockByNumber(cut.firstLine + cut.lineCount);
-        QTextCursor cursor(doc);
-        if (after.isValid()) {
-            cursor.setPosition(first.position());
-            cursor.setPosition(after.position(), QTextCursor::KeepAnchor);
-        } else {
-            // Up to the end: the line break before the first cut line goes too, leaving no empty line.
-            cursor.setPosition(std::max(0, first.position() - 1));
-            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        }
-        cursor.removeSelectedText();
-    }
+    m_names->removeEntry(removedCode, m_ws.list.currentCode(), currentEntryHint());
     syncGroupNames();
     setCodesStatus();
 }

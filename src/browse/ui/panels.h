@@ -18,12 +18,12 @@ class QGroupBox;
 class QLabel;
 class QSplitter;
 class QTableWidget;
-class QTextEdit;
 class QTreeWidget;
 
 namespace vorn {
 
 class GridLineSizer;
+class GroupNamesView;
 struct MainActions;
 class TVornForm;
 class TextView;
@@ -98,7 +98,7 @@ public:
     void removeGroupNames(const QString &removedCode);
     // The number of codes the quick mode shows for the panel's height and font.
     int namesPerPanel() const;
-    const GroupNamesText &groupNames() const { return m_text; }
+    const GroupNamesText &groupNames() const;
 
     // Names panel, then hierarchy panel for the current row.
     void refreshForCurrentRow();
@@ -115,6 +115,7 @@ private:
     void setTreeShown(bool on);
     void refillNamesKeepingRow();
     void setCodesStatus();
+    int currentEntryHint() const;
     // Scrolls the hierarchy panel to the current code's row when the panel is too short for all rows.
     void showCurrentLevelRow();
     void hierarchyCellClicked(int row, int column);
@@ -131,13 +132,12 @@ private:
     GridLineSizer *m_hierarchySizer = nullptr;
     GridLineSizer *m_descriptionSizer = nullptr;
     QGroupBox *m_namesBox;
-    QTextEdit *m_names;
+    GroupNamesView *m_names;
     QGroupBox *m_treeBox;
     QTreeWidget *m_tree;
     QSplitter *m_treeSplitter;
     QLabel *m_codesStatus;
     QLabel *m_unitStatus;
-    GroupNamesText m_text;
     std::unique_ptr<UnitLookup> m_units;
     QString m_unitsTable;
     QFont m_font;

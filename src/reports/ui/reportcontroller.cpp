@@ -1,6 +1,7 @@
 #include "reports/ui/reportcontroller.h"
 
 #include "app/codegrid.h"
+#include "app/groupnamesview.h"
 #include "app/helpwindow.h"
 #include "app/mainwindow.h"
 #include "app/textview.h"
@@ -27,7 +28,6 @@
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QToolBar>
 
 namespace vorn {
@@ -127,7 +127,7 @@ void ReportController::mReportFormClick()
 
 // ---------------------------------------------------------------------------------------------- report view
 
-QTextEdit *ReportController::namesPanel() const
+GroupNamesView *ReportController::namesPanel() const
 {
     return m_form.widgets().RichEdit1;
 }
@@ -209,7 +209,7 @@ void ReportController::mReturnClick()
     sendToWordWindow();
     m_view->hide();
     m_view->clear();
-    if (QTextEdit *names = namesPanel())
+    if (GroupNamesView *names = namesPanel())
         names->viewport()->update();
     setTextViewersVisible(true);
     m_form.grid()->setFocus();
@@ -320,7 +320,7 @@ void ReportController::copyTextToClipboard(const QString &text)
 
 void ReportController::tbClipClick()
 {
-    QTextEdit *names = namesPanel();
+    const GroupNamesView *names = namesPanel();
     QGuiApplication::clipboard()->clear();
     copyTextToClipboard(names ? names->toPlainText() : QString());
 }
@@ -328,15 +328,16 @@ void ReportController::tbClipClick()
 void ReportController::tbPrintClick()
 {
     Workspace &ws = m_form.workspace();
-    QTextEdit *names = namesPanel();
+    const GroupNamesView *names = namesPanel();
     std::unique_ptr<QPrinter> printer = services.defaultPrinter ? services.defaultPrinter() : nullptr;
     if (!names || !printer || !printer->isValid()) {
         ws.ui.error(kPrinterError);
         return;
     }
     printer->setDocName(ws.config.classifierInfo(ws.config.classifierIndex).caption);
-    // The panel's own document is printed page by page; a copy keeps the panel untouched.
-    std::unique_ptr<QTextDocument> document(names->document()->clone());
+    // The panel's whole text in its font and colours, printed page by page.
+    const BusyScope busy(ws.feedback);
+    const std::unique_ptr<QTextDocument> document = names->printDocument();
     document->print(printer.get());
     if (printer->printerState() == QPrinter::Error || printer->printerState() == QPrinter::Aborted)
         ws.ui.error(kPrinterError);

@@ -13,11 +13,11 @@
 class QActionGroup;
 class QPrinter;
 class QTextBrowser;
-class QTextEdit;
 class QWidget;
 
 namespace vorn {
 
+class GroupNamesView;
 class TReportClass;
 class TVornForm;
 class Workspace;
@@ -87,7 +87,7 @@ protected:
 
 private:
     [[nodiscard]] bool loadDocument(const QString &file);
-    QTextEdit *namesPanel() const;
+    GroupNamesView *namesPanel() const;
 
     TVornForm &m_form;
     ReportGenerator m_generator;
