@@ -71,7 +71,7 @@ Status Workspace::saveWorkState()
     }
     try {
         BusyScope busy(feedback);
-        list.rows().saveToFile(exitFile, Configuration::workStateLink(state));
+        list.rows().saveToFile(exitFile, Configuration::workStateLink(state), &list.marks());
     } catch (const DatabaseError &e) {
         return Status::failure(e.message() + QLatin1Char('\n') + kept);
     }
@@ -95,6 +95,24 @@ Status Workspace::saveWorkState()
 
 bool Workspace::restoreWorkState()
 {
+    const bool bothFiles = QFileInfo::exists(config.workStateFile) && QFileInfo::exists(config.exitFile());
+    SavedRowSet saved;
+    std::optional<QString> unreadable;
+    if (bothFiles) {
+        try {
+            saved = RowSet::loadSaved(config.exitFile());
+        } catch (const DatabaseError &e) {
+            unreadable = e.message();
+        }
+    }
+    // Exit.db carries the digest of the work-state text saved with it: when the text on disk is that
+    // one, its two sets are the rows and marks of Exit.db, which are shown without reading the sets.
+    const bool paired = bothFiles && !unreadable && saved.link && saved.link == config.workStateLinkOnDisk();
+    if (paired && saved.marks) {
+        list.replaceRows(saved.rows, std::move(*saved.marks));
+        return true;
+    }
+
     const auto readCodes = [&](const QString &text, const QString &key) {
         std::optional<CodeSet> codes = CodeSet::fromText(text);
         if (!codes)
@@ -107,20 +125,16 @@ bool Workspace::restoreWorkState()
     // saved together, and to tell the user it is damaged.
     const std::optional<CodeSet> unmarked = readCodes(config.unselectedCodes, QStringLiteral("List"));
     // The rows come from Exit.db; without them the top level is shown and the sets describe it.
-    if (!QFileInfo::exists(config.workStateFile) || !QFileInfo::exists(config.exitFile())) {
+    if (!bothFiles)
         return false;
-    }
-    SavedRowSet saved;
-    try {
-        saved = RowSet::loadSaved(config.exitFile());
-    } catch (const DatabaseError &e) {
-        ErrorLog::append(e.message());
-        ui.error(e.message() +
+    if (unreadable) {
+        ErrorLog::append(*unreadable);
+        ui.error(*unreadable +
                  QStringLiteral("\nСписок не восстановлен, показан верхний уровень классификатора."));
         return false;
     }
     // A file of an earlier version carries no link and is taken as the pair it always was.
-    if (!saved.link || saved.link == config.workStateLinkOnDisk()) {
+    if (!saved.link || paired) {
         list.replaceRows(saved.rows, marked.value_or(CodeSet()));
         return true;
     }
