@@ -46,5 +46,6 @@ void registerSearch(std::vector<Comparison> &out);
 void registerExpansion(std::vector<Comparison> &out);
 void registerReports(std::vector<Comparison> &out);
 void registerInstant(std::vector<Comparison> &out);
+void registerWorkState(std::vector<Comparison> &out);
 
 } // namespace vorn::bench

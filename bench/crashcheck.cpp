@@ -109,6 +109,18 @@ int check(const QString &stateFolder)
         return verdict("mixed", QStringLiteral("rows=%1 but the work state names %2 codes")
                                     .arg(saved.rows.recordCount())
                                     .arg(sets.size()));
+    // Start-up takes the marks saved with the rows when the pair is linked: they must be the marked set.
+    if (saved.marks) {
+        const QStringList markedCodes = marked->codes();
+        std::set<QString> markedRows, markedSet(markedCodes.cbegin(), markedCodes.cend());
+        for (int r = 0; r < saved.rows.recordCount(); ++r)
+            if ((*saved.marks)[size_t(r)])
+                markedRows.insert(saved.rows.valueAt(r, column).toString());
+        if (markedRows != markedSet)
+            return verdict("mixed", QStringLiteral("Exit.db marks %1 rows but the work state %2 codes")
+                                        .arg(markedRows.size())
+                                        .arg(markedSet.size()));
+    }
     return verdict(
         "whole",
         QStringLiteral("source=pair rows=%1 marked=%2").arg(saved.rows.recordCount()).arg(marked->size()));

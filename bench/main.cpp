@@ -105,6 +105,7 @@ int main(int argc, char *argv[])
     registerExpansion(all);
     registerReports(all);
     registerInstant(all);
+    registerWorkState(all);
     for (const Comparison &c : all)
         if (filter.isEmpty() || c.name.contains(filter))
             run(c);

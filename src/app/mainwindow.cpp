@@ -930,61 +930,7 @@ QString TVornForm::databaseFile(const MdbSource &source)
 
 void TVornForm::restoreWorkingList()
 {
-    Configuration &config = m_ws.config;
-    WorkingList &list = m_ws.list;
-    const auto readCodes = [&](const QString &text, const QString &key) {
-        std::optional<CodeSet> codes = CodeSet::fromText(text);
-        if (!codes)
-            m_ws.ui.error(
-                QStringLiteral("В файле %1 поврежден список кодов (%2)\nКоды из него не восстановлены.")
-                    .arg(config.workStateFile, key));
-        return codes;
-    };
-    const std::optional<CodeSet> marked = readCodes(config.selectedCodes, QStringLiteral("Select"));
-    // The unmarked codes are the rows of Exit.db; their text is read for the case the two files were not
-    // saved together, and to tell the user it is damaged.
-    const std::optional<CodeSet> unmarked = readCodes(config.unselectedCodes, QStringLiteral("List"));
-    // The rows come from Exit.db; without them the top level is shown and the sets describe it.
-    if (!QFileInfo::exists(config.workStateFile) || !QFileInfo::exists(config.exitFile())) {
-        m_navigator.showTopLevel();
-        return;
-    }
-    SavedRowSet saved;
-    try {
-        saved = RowSet::loadSaved(config.exitFile());
-    } catch (const DatabaseError &e) {
-        ErrorLog::append(e.message());
-        m_ws.ui.error(e.message() +
-                      QStringLiteral("\nСписок не восстановлен, показан верхний уровень классификатора."));
-        m_navigator.showTopLevel();
-        return;
-    }
-    // A file of an earlier version carries no link and is taken as the pair it always was.
-    if (!saved.link || saved.link == config.workStateLinkOnDisk()) {
-        list.replaceRows(saved.rows, marked.value_or(CodeSet()));
-        return;
-    }
-    // Not one save (a crash between the two files, or a work-state file edited since): the work-state
-    // file alone is whole, as its two sets are the rows and the marks.
-    QString message = QStringLiteral("Файлы %1 и %2 сохранены не вместе: сохранение списка было прервано "
-                                     "или файл %2 изменен.")
-                          .arg(config.exitFile(), config.workStateFile);
-    bool restored = false;
-    if (marked || unmarked) {
-        try {
-            list.replaceRows(
-                m_ws.classifier->rowsOf(marked.value_or(CodeSet()), unmarked.value_or(CodeSet())),
-                marked.value_or(CodeSet()));
-            restored = true;
-        } catch (const DatabaseError &e) {
-            ErrorLog::append(e.message());
-        }
-    }
-    message += restored ? QStringLiteral("\nСписок восстановлен по файлу %1.").arg(config.workStateFile)
-                        : QStringLiteral("\nПоказан верхний уровень классификатора.");
-    ErrorLog::append(message);
-    m_ws.ui.error(message);
-    if (!restored)
+    if (!m_ws.restoreWorkState())
         m_navigator.showTopLevel();
 }
 

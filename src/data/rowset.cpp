@@ -9,15 +9,92 @@
 #include <QtEndian>
 
 #include <bit>
+#include <cstring>
 #include <optional>
 
 namespace vorn {
 
 namespace {
 const QByteArray kMagic = QByteArrayLiteral("VORN-ROWSET\n");
-// Version 2 puts the link before the rows; version 1 files, which have none, are still read.
-constexpr quint32 kVersion = 2;
+// Version 3 is written: the link, the rows and their marks in a compact little-endian form read without
+// per-value streaming, under a checksum taken a word at a time. Versions 2 (the link before the rows,
+// every value streamed with its type) and 1 (no link) are still read: files of earlier runs.
+constexpr quint32 kVersion = 3;
+constexpr quint32 kLinkedVersion = 2;
 constexpr quint32 kUnlinkedVersion = 1;
+
+// The cell types of version 3.
+enum CompactType : quint8 { kNull = 0, kText = 1, kInteger = 2, kReal = 3, kBlob = 4 };
+
+// FNV-1a over 64-bit words, then the tail, folded to 32 bits: any changed word changes it, and it runs
+// through the tens of megabytes of a large list many times faster than a byte-wise sum.
+quint32 compactChecksum(QByteArrayView bytes)
+{
+    constexpr quint64 prime = 1099511628211ull;
+    quint64 hash = 14695981039346656037ull;
+    const char *p = bytes.data();
+    const qsizetype words = bytes.size() / 8;
+    for (qsizetype i = 0; i < words; ++i)
+        hash = (hash ^ qFromLittleEndian<quint64>(p + 8 * i)) * prime;
+    for (qsizetype i = words * 8; i < bytes.size(); ++i)
+        hash = (hash ^ quint8(p[i])) * prime;
+    hash ^= hash >> 29;
+    return quint32(hash ^ (hash >> 32));
+}
+
+// Writes the version 3 payload into memory sized beforehand.
+class CompactWriter
+{
+public:
+    explicit CompactWriter(char *at) : m_at(at) {}
+    template <typename T> void put(T value)
+    {
+        qToLittleEndian(value, m_at);
+        m_at += sizeof(T);
+    }
+    void text(const QString &s)
+    {
+        put(quint32(s.size()));
+        qToLittleEndian<char16_t>(s.utf16(), s.size(), m_at);
+        m_at += 2 * s.size();
+    }
+    void bytes(QByteArrayView b)
+    {
+        put(quint32(b.size()));
+        if (!b.isEmpty())
+            std::memcpy(m_at, b.data(), size_t(b.size()));
+        m_at += b.size();
+    }
+    char *at() const { return m_at; }
+
+private:
+    char *m_at;
+};
+
+// A value as version 3 keeps it: the types a query gives; anything else a row set may hold is kept as
+// the nearest of them.
+CompactType compactType(const QVariant &v)
+{
+    if (v.isNull())
+        return kNull;
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Bool:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return kInteger;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return kReal;
+    case QMetaType::QByteArray:
+        return kBlob;
+    default:
+        return kText;
+    }
+}
 
 // The payload of a saved row set, read by hand rather than by QDataStream: only the value types a query
 // gives (null, integer, real, text, blob) are taken, and every count and length is checked against the
@@ -116,10 +193,135 @@ private:
     qsizetype m_pos = 0;
 };
 
+// The version 3 payload, every count and length checked against the bytes left before anything is
+// allocated.
+class CompactReader
+{
+public:
+    explicit CompactReader(QByteArrayView bytes) : m_bytes(bytes) {}
+
+    qsizetype left() const { return m_bytes.size() - m_pos; }
+    bool atEnd() const { return left() == 0; }
+
+    template <typename T> std::optional<T> get()
+    {
+        if (left() < qsizetype(sizeof(T)))
+            return std::nullopt;
+        const T value = qFromLittleEndian<T>(m_bytes.data() + m_pos);
+        m_pos += sizeof(T);
+        return value;
+    }
+    std::optional<QString> text()
+    {
+        const std::optional<quint32> units = get<quint32>();
+        if (!units || quint64(*units) * 2 > quint64(left()))
+            return std::nullopt;
+        QString s(qsizetype(*units), Qt::Uninitialized);
+        qFromLittleEndian<char16_t>(m_bytes.data() + m_pos, s.size(), s.data());
+        m_pos += 2 * s.size();
+        return s;
+    }
+    std::optional<QByteArray> bytes()
+    {
+        const std::optional<quint32> size = get<quint32>();
+        if (!size || quint64(*size) > quint64(left()))
+            return std::nullopt;
+        QByteArray b(m_bytes.data() + m_pos, qsizetype(*size));
+        m_pos += qsizetype(*size);
+        return b;
+    }
+    std::optional<QVariant> value()
+    {
+        const std::optional<quint8> type = get<quint8>();
+        if (!type)
+            return std::nullopt;
+        switch (*type) {
+        case kNull:
+            return QVariant();
+        case kText:
+            if (auto v = text())
+                return QVariant(std::move(*v));
+            return std::nullopt;
+        case kInteger:
+            if (const auto v = get<qint64>())
+                return QVariant(qlonglong(*v));
+            return std::nullopt;
+        case kReal:
+            if (const auto v = get<quint64>())
+                return QVariant(std::bit_cast<double>(*v));
+            return std::nullopt;
+        case kBlob:
+            if (auto v = bytes())
+                return QVariant(std::move(*v));
+            return std::nullopt;
+        default:
+            return std::nullopt;
+        }
+    }
+
+private:
+    QByteArrayView m_bytes;
+    qsizetype m_pos = 0;
+};
+
 const QStringList &emptyColumns()
 {
     static const QStringList none;
     return none;
+}
+template <typename Damaged> SavedRowSet readCompact(QByteArrayView payload, const Damaged &damaged)
+{
+    CompactReader in(payload);
+    std::optional<QByteArray> link = in.bytes();
+    if (!link)
+        throw damaged(QStringLiteral("неверная ссылка на файл состояния"));
+    auto data = std::make_shared<RowData>();
+    const std::optional<quint32> columnCount = in.get<quint32>();
+    // A column name takes at least its length.
+    if (!columnCount || *columnCount > quint64(in.left()) / 4)
+        throw damaged(QStringLiteral("неверный заголовок"));
+    for (quint32 c = 0; c < *columnCount; ++c) {
+        std::optional<QString> name = in.text();
+        if (!name)
+            throw damaged(QStringLiteral("неверный заголовок"));
+        data->columns << std::move(*name);
+    }
+    const std::optional<quint64> count = in.get<quint64>();
+    const std::optional<quint8> withMarks = in.get<quint8>();
+    if (!count || !withMarks || *withMarks > 1)
+        throw damaged(QStringLiteral("неверный заголовок"));
+    // A row takes at least its mark and a type byte per cell.
+    const quint64 rowBytes = *withMarks + quint64(*columnCount);
+    if (rowBytes == 0 ? *count != 0 : *count > quint64(in.left()) / rowBytes)
+        throw damaged(QStringLiteral("неверный заголовок"));
+    std::optional<std::vector<char>> marks;
+    if (*withMarks)
+        marks.emplace().reserve(size_t(*count));
+    data->rows.reserve(size_t(*count));
+    for (quint64 r = 0; r < *count; ++r) {
+        if (marks) {
+            const std::optional<quint8> mark = in.get<quint8>();
+            if (!mark || *mark > 1)
+                throw damaged(QStringLiteral("неверная строка"));
+            marks->push_back(char(*mark));
+        }
+        QVector<QVariant> row;
+        row.reserve(qsizetype(*columnCount));
+        for (quint32 c = 0; c < *columnCount; ++c) {
+            std::optional<QVariant> value = in.value();
+            if (!value)
+                throw damaged(QStringLiteral("неверная строка"));
+            row << std::move(*value);
+        }
+        data->rows.push_back(std::move(row));
+    }
+    const std::optional<qint32> current = in.get<qint32>();
+    if (!current || !in.atEnd())
+        throw damaged(QStringLiteral("неверный конец файла"));
+    RowSet result(std::move(data));
+    if (*current >= 0)
+        result.setRecNo(qMin(*current, result.recordCount() - 1) + 1);
+    return {std::move(result), std::move(link), std::move(marks)};
 }
 } // namespace
 
@@ -252,25 +454,85 @@ QVariant RowSet::valueAt(int row, int column) const
     return cells.at(column);
 }
 
-void RowSet::saveToFile(const QString &path, const QByteArray &link) const
+quint32 RowSet::payloadChecksum(quint32 version, QByteArrayView payload)
 {
-    QByteArray payload;
-    {
-        QDataStream out(&payload, QIODevice::WriteOnly);
-        out.setVersion(QDataStream::Qt_6_4);
-        out << link << columns() << quint64(recordCount());
-        if (m_data)
-            for (const QVector<QVariant> &row : m_data->rows)
-                out << row;
-        out << qint32(m_row);
+    return version >= kVersion ? compactChecksum(payload) : quint32(qChecksum(payload));
+}
+
+void RowSet::saveToFile(const QString &path, const QByteArray &link, const std::vector<char> *marks) const
+{
+    const int count = recordCount();
+    const bool withMarks = marks && marks->size() == size_t(count);
+    const QStringList &names = columns();
+    // Sized first, so that the rows are copied once, straight into the file's bytes.
+    qsizetype size = 4 + link.size() + 4 + 8 + 1 + count * qsizetype(withMarks) + 4;
+    for (const QString &name : names)
+        size += 4 + 2 * name.size();
+    if (m_data) {
+        for (const QVector<QVariant> &row : m_data->rows) {
+            if (row.size() != names.size())
+                throw DatabaseError(
+                    QStringLiteral("Не удалось записать файл %1: строка не по столбцам").arg(path));
+            for (const QVariant &v : row) {
+                size += 1;
+                switch (compactType(v)) {
+                case kNull:
+                    break;
+                case kInteger:
+                case kReal:
+                    size += 8;
+                    break;
+                case kBlob:
+                    size += 4 + v.toByteArray().size();
+                    break;
+                case kText:
+                    size += 4 + 2 * v.toString().size();
+                    break;
+                }
+            }
+        }
     }
     QByteArray file = kMagic;
-    {
-        QDataStream header(&file, QIODevice::Append);
-        header.setVersion(QDataStream::Qt_6_4);
-        header << kVersion << quint64(payload.size()) << quint32(qChecksum(payload));
+    const qsizetype headerSize = kMagic.size() + 4 + 8 + 4;
+    file.resize(headerSize + size);
+    CompactWriter out(file.data() + headerSize);
+    out.bytes(link);
+    out.put(quint32(names.size()));
+    for (const QString &name : names)
+        out.text(name);
+    out.put(quint64(count));
+    out.put(quint8(withMarks));
+    for (int r = 0; r < count; ++r) {
+        if (withMarks)
+            out.put(quint8((*marks)[size_t(r)] != 0));
+        for (const QVariant &v : m_data->rows[size_t(r)]) {
+            const CompactType type = compactType(v);
+            out.put(quint8(type));
+            switch (type) {
+            case kNull:
+                break;
+            case kInteger:
+                out.put(qint64(v.toLongLong()));
+                break;
+            case kReal:
+                out.put(std::bit_cast<quint64>(v.toDouble()));
+                break;
+            case kBlob:
+                out.bytes(v.toByteArray());
+                break;
+            case kText:
+                out.text(v.toString());
+                break;
+            }
+        }
     }
-    file += payload;
+    out.put(qint32(m_row));
+    Q_ASSERT(out.at() == file.data() + file.size());
+    const QByteArrayView payload(file.constData() + headerSize, size);
+    char *header = file.data() + kMagic.size();
+    qToBigEndian(kVersion, header);
+    qToBigEndian(quint64(size), header + 4);
+    qToBigEndian(compactChecksum(payload), header + 12);
     if (const Status written = writeFileAtomically(path, file); !written.ok())
         throw DatabaseError(QStringLiteral("Не удалось записать файл %1: %2").arg(path, written.error()));
 }
@@ -300,18 +562,22 @@ SavedRowSet RowSet::fromBytes(const QByteArray &bytes, const QString &path)
     quint32 version = 0, checksum = 0;
     quint64 size = 0;
     header >> version >> size >> checksum;
-    if (header.status() != QDataStream::Ok || (version != kVersion && version != kUnlinkedVersion))
+    if (header.status() != QDataStream::Ok ||
+        (version != kVersion && version != kLinkedVersion && version != kUnlinkedVersion))
         throw damaged(QStringLiteral("неизвестная версия формата"));
     const qsizetype offset = kMagic.size() + 4 + 8 + 4;
     if (quint64(bytes.size() - offset) != size)
         throw damaged(QStringLiteral("файл обрезан"));
-    const QByteArray payload = bytes.sliced(offset);
-    if (quint32(qChecksum(payload)) != checksum)
+    const QByteArrayView payloadView(bytes.constData() + offset, bytes.size() - offset);
+    if (payloadChecksum(version, payloadView) != checksum)
         throw damaged(QStringLiteral("не сходится контрольная сумма"));
+    if (version == kVersion)
+        return readCompact(payloadView, damaged);
 
+    const QByteArray payload = bytes.sliced(offset);
     PayloadReader in(payload);
     std::optional<QByteArray> link;
-    if (version == kVersion) {
+    if (version == kLinkedVersion) {
         link = in.bytes();
         if (!link)
             throw damaged(QStringLiteral("неверная ссылка на файл состояния"));
@@ -352,7 +618,7 @@ SavedRowSet RowSet::fromBytes(const QByteArray &bytes, const QString &path)
     RowSet result(std::move(data));
     if (const qint32 at = qint32(*current); at >= 0)
         result.setRecNo(qMin(at, result.recordCount() - 1) + 1);
-    return {std::move(result), std::move(link)};
+    return {std::move(result), std::move(link), std::nullopt};
 }
 
 } // namespace vorn

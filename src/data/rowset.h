@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -64,12 +65,16 @@ public:
     const std::shared_ptr<const RowData> &data() const { return m_data; }
 
     // Persisted result sets: a versioned, checksummed file written atomically. `link` ties the file to
-    // another one saved with it (Exit.db to the work-state text). All throw DatabaseError.
-    void saveToFile(const QString &path, const QByteArray &link = {}) const;
+    // another one saved with it (Exit.db to the work-state text); `marks`, one per row, are kept with the
+    // rows when given. All throw DatabaseError.
+    void saveToFile(const QString &path, const QByteArray &link = {},
+                    const std::vector<char> *marks = nullptr) const;
     static RowSet loadFromFile(const QString &path);
     static SavedRowSet loadSaved(const QString &path);
     // The same from the bytes of a file; `path` names it in the message.
     static SavedRowSet fromBytes(const QByteArray &bytes, const QString &path);
+    // The checksum a file of `version` carries for its payload (for tools that build such files).
+    static quint32 payloadChecksum(quint32 version, QByteArrayView payload);
 
 private:
     std::shared_ptr<const RowData> m_data;
@@ -82,6 +87,8 @@ struct SavedRowSet
 {
     RowSet rows;
     std::optional<QByteArray> link;
+    // The marks saved with the rows, one per row; none when the file has none.
+    std::optional<std::vector<char>> marks;
 };
 
 } // namespace vorn

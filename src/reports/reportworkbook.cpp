@@ -17,11 +17,9 @@ QString lxwMessage(lxw_error error)
 }
 
 // A field longer than a cell holds, cut on a character boundary so that it ends in "…" within the
-// limit; any other field as it is.
+// limit. Only called for such fields.
 QString fitCellText(QStringView field)
 {
-    if (field.size() <= kMaxCellText)
-        return field.toString();
     const QChar ellipsis(0x2026);
     // The last boundary of a whole character (a surrogate pair, a letter with its marks) that leaves
     // room for the ellipsis.
@@ -50,6 +48,7 @@ Result<int> writeReportWorkbook(const QString &path, const QString &text, int co
     format_set_num_format(textFormat, "@");
 
     QString failure;
+    QByteArray utf8;
     int cut = 0;
     lxw_row_t row = 0;
     qsizetype start = 0;
@@ -72,10 +71,14 @@ Result<int> writeReportWorkbook(const QString &path, const QString &text, int co
             if (field.isEmpty()) {
                 rc = worksheet_write_blank(sheet, row, col, textFormat);
             } else {
-                if (field.size() > kMaxCellText)
+                // Most fields fit: they go to UTF-8 straight from the text, with no copy in between.
+                if (field.size() > kMaxCellText) {
                     ++cut;
-                rc = worksheet_write_string(sheet, row, col, fitCellText(field).toUtf8().constData(),
-                                            textFormat);
+                    utf8 = fitCellText(field).toUtf8();
+                } else {
+                    utf8 = field.toUtf8();
+                }
+                rc = worksheet_write_string(sheet, row, col, utf8.constData(), textFormat);
             }
             if (rc != LXW_NO_ERROR) {
                 failure = lxwMessage(rc);

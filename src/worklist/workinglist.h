@@ -60,6 +60,8 @@ public:
 
     // Marks
     bool isMarked(int row) const;
+    // One per row, non-zero for a marked one.
+    const std::vector<char> &marks() const { return m_marks; }
     void setMarked(int row, bool marked);
     void clearMarks();
     // Every row marked; every row's mark turned over. One change notice each.

@@ -71,7 +71,7 @@ Status Workspace::saveWorkState()
     }
     try {
         BusyScope busy(feedback);
-        list.rows().saveToFile(exitFile, Configuration::workStateLink(state));
+        list.rows().saveToFile(exitFile, Configuration::workStateLink(state), &list.marks());
     } catch (const DatabaseError &e) {
         return Status::failure(e.message() + QLatin1Char('\n') + kept);
     }
@@ -91,6 +91,73 @@ Status Workspace::saveWorkState()
         return Status::failure(failed + QLatin1Char('\n') + kept);
     }
     return Status::success();
+}
+
+bool Workspace::restoreWorkState()
+{
+    const bool bothFiles = QFileInfo::exists(config.workStateFile) && QFileInfo::exists(config.exitFile());
+    SavedRowSet saved;
+    std::optional<QString> unreadable;
+    if (bothFiles) {
+        try {
+            saved = RowSet::loadSaved(config.exitFile());
+        } catch (const DatabaseError &e) {
+            unreadable = e.message();
+        }
+    }
+    // Exit.db carries the digest of the work-state text saved with it: when the text on disk is that
+    // one, its two sets are the rows and marks of Exit.db, which are shown without reading the sets.
+    const bool paired = bothFiles && !unreadable && saved.link && saved.link == config.workStateLinkOnDisk();
+    if (paired && saved.marks) {
+        list.replaceRows(saved.rows, std::move(*saved.marks));
+        return true;
+    }
+
+    const auto readCodes = [&](const QString &text, const QString &key) {
+        std::optional<CodeSet> codes = CodeSet::fromText(text);
+        if (!codes)
+            ui.error(QStringLiteral("В файле %1 поврежден список кодов (%2)\nКоды из него не восстановлены.")
+                         .arg(config.workStateFile, key));
+        return codes;
+    };
+    const std::optional<CodeSet> marked = readCodes(config.selectedCodes, QStringLiteral("Select"));
+    // The unmarked codes are the rows of Exit.db; their text is read for the case the two files were not
+    // saved together, and to tell the user it is damaged.
+    const std::optional<CodeSet> unmarked = readCodes(config.unselectedCodes, QStringLiteral("List"));
+    // The rows come from Exit.db; without them the top level is shown and the sets describe it.
+    if (!bothFiles)
+        return false;
+    if (unreadable) {
+        ErrorLog::append(*unreadable);
+        ui.error(*unreadable +
+                 QStringLiteral("\nСписок не восстановлен, показан верхний уровень классификатора."));
+        return false;
+    }
+    // A file of an earlier version carries no link and is taken as the pair it always was.
+    if (!saved.link || paired) {
+        list.replaceRows(saved.rows, marked.value_or(CodeSet()));
+        return true;
+    }
+    // Not one save (a crash between the two files, or a work-state file edited since): the work-state
+    // file alone is whole, as its two sets are the rows and the marks.
+    QString message = QStringLiteral("Файлы %1 и %2 сохранены не вместе: сохранение списка было прервано "
+                                     "или файл %2 изменен.")
+                          .arg(config.exitFile(), config.workStateFile);
+    bool restored = false;
+    if (marked || unmarked) {
+        try {
+            list.replaceRows(classifier->rowsOf(marked.value_or(CodeSet()), unmarked.value_or(CodeSet())),
+                             marked.value_or(CodeSet()));
+            restored = true;
+        } catch (const DatabaseError &e) {
+            ErrorLog::append(e.message());
+        }
+    }
+    message += restored ? QStringLiteral("\nСписок восстановлен по файлу %1.").arg(config.workStateFile)
+                        : QStringLiteral("\nПоказан верхний уровень классификатора.");
+    ErrorLog::append(message);
+    ui.error(message);
+    return restored;
 }
 
 namespace {

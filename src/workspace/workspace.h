@@ -103,6 +103,9 @@ public:
     // Keeps the working list for the next run: the work-state file and Exit.db, which are read as a pair.
     // Fails with what could not be written and what became of the pair saved before.
     [[nodiscard]] Status saveWorkState();
+    // Shows the list of the work-state file and Exit.db as the last run left it; a damaged or unpaired
+    // file is told to the user. False when no list was shown and the caller shows the top level.
+    [[nodiscard]] bool restoreWorkState();
     // Keeps the working list of the current classifier for when the user comes back to it from another
     // one: its rows and both code sets in one file of the work folder. Fails with the reason.
     [[nodiscard]] Status saveClassifierList();

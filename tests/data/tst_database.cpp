@@ -5,6 +5,7 @@
 #include <QDataStream>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 using namespace vorn;
 using namespace vorn::test;
@@ -20,6 +21,33 @@ template <typename F> QByteArray oneCellPayload(F cell, quint64 rows = 1, quint3
     cell(out);
     out << qint32(0);
     return payload;
+}
+// A version 3 payload of one column "K_O_D" and `rows` rows, `withMarks` saying whether marks come
+// with them, and then `body` (the rows and the current row), little-endian as that version is.
+QByteArray compactPayload(quint64 rows, quint8 withMarks, const QByteArray &body)
+{
+    QByteArray p;
+    const auto put = [&p](auto value) {
+        const auto le = qToLittleEndian(value);
+        p.append(reinterpret_cast<const char *>(&le), sizeof le);
+    };
+    put(quint32(0)); // no link
+    put(quint32(1));
+    put(quint32(5));
+    for (const QChar c : QStringView(u"K_O_D"))
+        put(quint16(c.unicode()));
+    put(rows);
+    put(withMarks);
+    return p + body;
+}
+// A text cell "A" and the current row 0, with a mark before the cell when `mark` is not negative.
+QByteArray oneTextRow(int mark = -1)
+{
+    QByteArray b;
+    if (mark >= 0)
+        b += char(mark);
+    b += QByteArray("\x01\x01\x00\x00\x00\x41\x00", 7);
+    return b + QByteArray(4, '\0');
 }
 } // namespace
 
@@ -206,6 +234,69 @@ private slots:
         QCOMPARE(loaded.recNo(), 4);
     }
 
+    // The marks come back with the rows when they were saved with them; files of the earlier versions
+    // are still read, with their link and without marks.
+    void persistedFormsAreRead_data()
+    {
+        QTest::addColumn<int>("form"); // 3 with marks, 0 without; 2 and 1 as the earlier versions wrote
+        QTest::newRow("marks") << 3;
+        QTest::newRow("no marks") << 0;
+        QTest::newRow("version 2") << 2;
+        QTest::newRow("version 1") << 1;
+    }
+    void persistedFormsAreRead()
+    {
+        QFETCH(int, form);
+        RowSet rows = m_db.query("SELECT * FROM REVO_VI ORDER BY K_O_D");
+        rows.setRecNo(3);
+        std::vector<char> marks(size_t(rows.recordCount()), 0);
+        marks[1] = marks.back() = 1;
+        const QString file = m_dir.filePath("forms.db");
+        if (form == 1 || form == 2)
+            writeFile(file, earlierRowSetFile(rows, form == 2 ? std::optional<QByteArray>("digest")
+                                                              : std::nullopt));
+        else
+            rows.saveToFile(file, "digest", form == 3 ? &marks : nullptr);
+        const SavedRowSet saved = RowSet::loadSaved(file);
+        QCOMPARE(saved.link, form == 1 ? std::nullopt : std::optional<QByteArray>("digest"));
+        QCOMPARE(saved.marks, form == 3 ? std::optional(marks) : std::nullopt);
+        QCOMPARE(saved.rows.columns(), rows.columns());
+        QCOMPARE(saved.rows.recordCount(), rows.recordCount());
+        for (int r = 0; r < rows.recordCount(); ++r)
+            for (int c = 0; c < rows.columns().size(); ++c)
+                QCOMPARE(saved.rows.valueAt(r, c), rows.valueAt(r, c));
+        QCOMPARE(saved.rows.recNo(), 3);
+    }
+
+    // Version 3 files with a valid checksum that no program wrote: refused as damaged, with nothing
+    // allocated for a count the file cannot hold.
+    void craftedCompactFileIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        const auto text = oneTextRow();
+        // clang-format off
+        QTest::newRow("unknown cell type") << rowSetFile(compactPayload(1, 0, "\x07" + text.sliced(1)), 3);
+        QTest::newRow("mark other than 0 or 1") << rowSetFile(compactPayload(1, 1, oneTextRow(2)), 3);
+        QTest::newRow("marks flag 2") << rowSetFile(compactPayload(1, 2, oneTextRow(1)), 3);
+        QTest::newRow("more rows than bytes") << rowSetFile(compactPayload(quint64(1) << 60, 0, text), 3);
+        QTest::newRow("text past the end") << rowSetFile(compactPayload(1, 0,
+            QByteArray("\x01\xf0\xff\xff\x7f", 5) + QByteArray(4, '\0')), 3);
+        QTest::newRow("bytes after the end") << rowSetFile(compactPayload(1, 0, text + "x"), 3);
+        QTest::newRow("cut in the last row") << rowSetFile(compactPayload(2, 0, text), 3);
+        QTest::newRow("checksum of version 2") << rowSetFile(compactPayload(1, 0, text), 2);
+        // clang-format on
+    }
+    void craftedCompactFileIsRefused()
+    {
+        QFETCH(QByteArray, file);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, RowSet::fromBytes(file, "Exit.db"));
+        // The same bytes less the damage are read: the test reaches the part it means.
+        const SavedRowSet good =
+            RowSet::fromBytes(rowSetFile(compactPayload(1, 1, oneTextRow(1)), 3), "Exit.db");
+        QCOMPARE(good.rows.valueAt(0, 0), QVariant(QString("A")));
+        QCOMPARE(good.marks, std::optional(std::vector<char>{1}));
+    }
+
     void damagedPersistedFileIsRefused_data()
     {
         QTest::addColumn<int>("cut");    // bytes cut from the end, or -1
@@ -278,7 +369,7 @@ private slots:
         QTest::newRow("row of two cells") << rowSetFile(oneCellPayload(
             write(QVariant(1LL), QVariant(2LL)), 1, 2));
         QTest::newRow("bytes after the end") << rowSetFile(oneCellPayload(write(QVariant(1LL))) + "x");
-        QTest::newRow("unknown version") << rowSetFile(oneCellPayload(write(QVariant(1LL))), 3);
+        QTest::newRow("unknown version") << rowSetFile(oneCellPayload(write(QVariant(1LL))), 4);
         // clang-format on
     }
     void craftedPersistedFileIsRefused()

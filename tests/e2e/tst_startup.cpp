@@ -26,22 +26,6 @@ QByteArray readBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Exit.db as a program of the version before the link wrote it: the same rows, no link.
-QByteArray withoutLink(const QByteArray &saved)
-{
-    const QByteArray magic = "VORN-ROWSET\n";
-    const qsizetype offset = magic.size() + 4 + 8 + 4;
-    QDataStream link(saved.sliced(offset));
-    QByteArray digest;
-    link >> digest;
-    const QByteArray payload = saved.sliced(offset + 4 + digest.size());
-    QByteArray file = magic;
-    QDataStream header(&file, QIODevice::Append);
-    header.setVersion(QDataStream::Qt_6_4);
-    header << quint32(1) << quint64(payload.size()) << quint32(qChecksum(payload));
-    return file + payload;
-}
-
 QString notSavedTogether(const Environment &env)
 {
     return "Файлы " + env.workDir() + "/Exit.db и " + env.stateFile() +
@@ -474,9 +458,17 @@ private slots:
         QCOMPARE(h.ui.take(), told ? QStringList{"error: " + notTogether} : QStringList{});
     }
 
-    // A pair saved by the version before the link: taken as a pair, as always, also with marks edited.
+    // A pair saved by an earlier version: by the one before the link, taken as a pair, as always, also
+    // with marks edited; by the one with the link and no marks in Exit.db, its marks read from the text.
+    void pairOfAnEarlierVersionIsRestoredAsSaved_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("version 1, no link") << false;
+        QTest::newRow("version 2, linked") << true;
+    }
     void pairOfAnEarlierVersionIsRestoredAsSaved()
     {
+        QFETCH(bool, linked);
         Environment env;
         {
             MainWindowHarness h(env);
@@ -486,9 +478,11 @@ private slots:
             QVERIFY(h.close(Interaction::Answer::Yes));
         }
         const QString exitFile = env.workDir() + "/Exit.db";
-        writeFile(exitFile, withoutLink(readBytes(exitFile)));
-        writeFile(env.stateFile(),
-                  encodeAnsi("[Work]\r\nBase=OKVED\r\nList=('A.02')\r\nSelect=('A.01')\r\n"));
+        const QByteArray state = encodeAnsi("[Work]\r\nBase=OKVED\r\nList=('A.02')\r\nSelect=('A.01')\r\n");
+        writeFile(exitFile, earlierRowSetFile(RowSet::fromBytes(readBytes(exitFile), "Exit.db").rows,
+                                              linked ? std::optional(Configuration::workStateLink(state))
+                                                     : std::nullopt));
+        writeFile(env.stateFile(), state);
         MainWindowHarness h(env);
         QVERIFY(h.start());
         QCOMPARE(h.ui.take(), QStringList{});

@@ -225,8 +225,26 @@ QByteArray rowSetFile(const QByteArray &payload, quint32 version)
     QByteArray file = "VORN-ROWSET\n";
     QDataStream header(&file, QIODevice::Append);
     header.setVersion(QDataStream::Qt_6_4);
-    header << version << quint64(payload.size()) << quint32(qChecksum(payload));
+    header << version << quint64(payload.size()) << RowSet::payloadChecksum(version, payload);
     return file + payload;
+}
+
+QByteArray earlierRowSetFile(const RowSet &rows, const std::optional<QByteArray> &link)
+{
+    QByteArray payload;
+    QDataStream out(&payload, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    if (link)
+        out << *link;
+    out << rows.columns() << quint64(rows.recordCount());
+    for (int r = 0; r < rows.recordCount(); ++r) {
+        QVector<QVariant> row;
+        for (int c = 0; c < rows.columns().size(); ++c)
+            row << rows.valueAt(r, c);
+        out << row;
+    }
+    out << qint32(rows.recNo() - 1);
+    return rowSetFile(payload, link ? 2 : 1);
 }
 
 QByteArray nestedListRowSetFile(int depth)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/rowset.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -73,5 +75,7 @@ QByteArray rowSetFile(const QByteArray &payload, quint32 version = 2);
 // A row-set file of one column and one row whose cell holds a list nested `depth` deep: no value the
 // program writes, and Qt's own reader follows it as deep as it goes.
 QByteArray nestedListRowSetFile(int depth);
+// `rows` as the versions before the compact form wrote them: version 2 with `link`, version 1 without.
+QByteArray earlierRowSetFile(const RowSet &rows, const std::optional<QByteArray> &link);
 
 } // namespace vorn::test
