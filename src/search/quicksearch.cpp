@@ -232,6 +232,8 @@ void QuickSearch::requery()
         return;
     }
     std::shared_ptr<QuickSearchEngine> engine = m_engine;
+    // The query still running for an older keystroke is stopped: this one need not wait for it.
+    engine->interruptOlderThan(generation);
     std::shared_ptr<std::atomic<quint64>> latest = m_generation;
     QPointer<QuickSearch> self(this);
     QMetaObject::invokeMethod(m_context, [engine, latest, generation, q, self]() {
@@ -241,10 +243,12 @@ void QuickSearch::requery()
         QuickSearchEngine::Answer answer;
         QString failure;
         try {
-            answer = engine->run(q);
+            answer = engine->run(q, generation);
         } catch (const DatabaseError &e) {
             failure = e.message();
         }
+        if (answer.superseded)
+            return;
         QMetaObject::invokeMethod(self, [self, generation, answer, failure, q]() {
             if (!self || self->m_generation->load() != generation)
                 return;
