@@ -223,6 +223,8 @@ private slots:
         std::thread searching([&]() {
             try {
                 engine.open(source(QuickSearchEngine::Source::Index(index)));
+                // The schema is read once, by the first statement: the one held is a search's own.
+                (void)engine.run(query(QStringLiteral("станок")));
                 sqlite3 *handle = engine.database().handle();
                 sqlite3_progress_handler(handle, 1, wait, &hold);
                 first = engine.run(query(QStringLiteral("шин")), 1);
