@@ -403,7 +403,7 @@ private slots:
         // The window's long operations hold a BusyScope while they run; events are seen meanwhile when
         // they ask the user something or show their own progress.
         const auto command = [&](const QString &text, int percent, const std::function<bool()> &until) {
-            BusyScope busy(h.form, text);
+            BusyScope busy(h.form.get(), text);
             busy.setProgress(percent);
             bool kept = true;
             (void)QTest::qWaitFor(
