@@ -19,7 +19,7 @@ namespace {
 // The large generated classifier with its full-text index, made once from the generated file.
 QString indexedFile()
 {
-    const QString file = data().folder + QStringLiteral("/classifier-200000-fts-v6.sqlite");
+    const QString file = data().folder + QStringLiteral("/classifier-200000-fts-v7.sqlite");
     if (QFileInfo::exists(file))
         return file;
     std::fprintf(stderr, "indexing %s...\n", qPrintable(QFileInfo(file).fileName()));

@@ -540,14 +540,18 @@ void TVornForm::buildStatusBar()
 
 void TVornForm::pushBusyCursor()
 {
-    if (m_busyDepth++ == 0)
+    if (m_busyDepth++ == 0) {
+        hideBackground();
         QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
 }
 
 void TVornForm::popBusyCursor()
 {
-    if (m_busyDepth > 0 && --m_busyDepth == 0)
+    if (m_busyDepth > 0 && --m_busyDepth == 0) {
         QApplication::restoreOverrideCursor();
+        showBackground();
+    }
 }
 
 QString TVornForm::waitText() const
@@ -564,6 +568,49 @@ void TVornForm::setWaitText(const QString &text)
 void TVornForm::setProgress(int percent)
 {
     m_widgets.ProgressBar1->setValue(std::clamp(percent, 0, 100));
+}
+
+void TVornForm::setBackgroundProgress(const QString &text, int percent)
+{
+    const QString shownText = m_background.text;
+    m_background.active = true;
+    m_background.text = text;
+    m_background.percent = percent;
+    if (!m_background.shown) {
+        showBackground();
+        return;
+    }
+    // Something newer written over the text meanwhile (the current code's unit) stays.
+    if (waitText() == shownText)
+        setWaitText(text);
+    setProgress(percent);
+}
+
+void TVornForm::endBackgroundProgress()
+{
+    hideBackground();
+    m_background = {};
+}
+
+void TVornForm::showBackground()
+{
+    if (!m_background.active || m_background.shown || m_busyDepth > 0)
+        return;
+    m_background.shown = true;
+    m_background.textBefore = waitText();
+    m_background.percentBefore = m_widgets.ProgressBar1->value();
+    setWaitText(m_background.text);
+    setProgress(m_background.percent);
+}
+
+void TVornForm::hideBackground()
+{
+    if (!m_background.shown)
+        return;
+    m_background.shown = false;
+    if (waitText() == m_background.text)
+        setWaitText(m_background.textBefore);
+    setProgress(m_background.percentBefore);
 }
 
 void TVornForm::setMarksStatus()

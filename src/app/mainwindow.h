@@ -173,6 +173,8 @@ public:
     QString waitText() const override;
     void setWaitText(const QString &text) override;
     void setProgress(int percent) override;
+    void setBackgroundProgress(const QString &text, int percent) override;
+    void endBackgroundProgress() override;
     void setMarksStatus();
 
 signals:
@@ -257,6 +259,18 @@ private:
     QTimer *m_requestTimer = nullptr;
     bool m_runningRequest = false;
     int m_busyDepth = 0;
+    // Background work's text and progress, shown only while nothing is busy, with what it covered.
+    struct Background
+    {
+        bool active = false;
+        bool shown = false;
+        QString text;
+        int percent = 0;
+        QString textBefore;
+        int percentBefore = 0;
+    } m_background;
+    void showBackground();
+    void hideBackground();
     bool m_firstActivation = false;
     bool m_created = false;
 };

@@ -46,6 +46,11 @@ public:
     // Tests make the next statements fail to check how callers recover.
     void setFailureInjection(int failAfter) { m_failAfter = failAfter; }
 
+    // The engine's own connection, on the thread that opened it; valid until close(). For stopping a
+    // statement from another thread (sqlite3_interrupt()) while it is known to be open. Throws
+    // DatabaseError when closed.
+    sqlite3 *handle() const;
+
     static QString quoteIdentifier(const QString &name);
     // A set of codes as one parameter for "IN (SELECT value FROM json_each(?))".
     static QString jsonArray(const QStringList &values);
@@ -53,7 +58,6 @@ public:
 private:
     struct Statement;
     void prepare(Statement &st, const QString &sql, const QVariantList &params) const;
-    sqlite3 *handle() const;
 
     QString m_connectionName;
     QString m_path;

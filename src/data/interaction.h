@@ -51,6 +51,11 @@ public:
     virtual QString waitText() const = 0;
     virtual void setWaitText(const QString &text) = 0;
     virtual void setProgress(int percent) = 0; // 0 to 100
+    // Work running in the background (an index being built) shows its text and progress only while no
+    // long operation of the user's is busy, and gives the text and the bar back as it found them; the
+    // user's operation never sees them moved. Ignored where nothing is shown.
+    virtual void setBackgroundProgress(const QString & /*text*/, int /*percent*/) {}
+    virtual void endBackgroundProgress() {}
 };
 
 // Shows the wait cursor and, when given, a wait text for its lifetime; on leaving, puts back the earlier
@@ -65,8 +70,9 @@ public:
     {
         if (!m_feedback)
             return;
-        m_previousText = m_feedback->waitText();
+        // Busy first: background work then gives the text back, and this scope keeps the user's own.
         m_feedback->pushBusyCursor();
+        m_previousText = m_feedback->waitText();
         if (showText || !waitText.isEmpty()) {
             m_textChanged = true;
             m_shownText = waitText;

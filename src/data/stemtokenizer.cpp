@@ -357,10 +357,15 @@ QString fullTextTreeTable(const QString &table)
     return fullTextTable(table) + QStringLiteral("_TREE");
 }
 
+QString fullTextSharedTable(const QString &table)
+{
+    return fullTextTable(table) + QStringLiteral("_SHARED");
+}
+
 QStringList fullTextIndexTables(const QString &table)
 {
-    return {fullTextTable(table), fullTextKeyTable(table), fullTextCodeTable(table),
-            fullTextTreeTable(table)};
+    return {fullTextTable(table), fullTextKeyTable(table), fullTextCodeTable(table), fullTextTreeTable(table),
+            fullTextSharedTable(table)};
 }
 
 QStringList fullTextIndexSql(const QString &table, const QString &source)
@@ -372,6 +377,7 @@ QStringList fullTextIndexSql(const QString &table, const QString &source)
     const QString keys = schema + quoteName(fullTextKeyTable(table));
     const QString codes = schema + quoteName(fullTextCodeTable(table));
     const QString tree = schema + quoteName(fullTextTreeTable(table));
+    const QString shared = schema + quoteName(fullTextSharedTable(table));
     // A code's keys, split: its first key, and the second one when there is one.
     const QString split =
         QStringLiteral("WITH s AS MATERIALIZED (SELECT ID AS id, k, instr(k, ' ') AS i FROM "
@@ -409,7 +415,10 @@ QStringList fullTextIndexSql(const QString &table, const QString &source)
         // A code listed twice gives the same pair twice.
         QStringLiteral("INSERT OR IGNORE INTO ") + tree + QStringLiteral(" SELECT p.ID, c.ID FROM ") + from +
             QStringLiteral(" s JOIN ") + codes + QStringLiteral(" c ON c.K_O_D = s.K_O_D JOIN ") + codes +
-            QStringLiteral(" p ON p.K_O_D = s.REL_KOD")};
+            QStringLiteral(" p ON p.K_O_D = s.REL_KOD"),
+        QStringLiteral("CREATE TABLE ") + shared + QStringLiteral(" (ID INTEGER PRIMARY KEY)"),
+        QStringLiteral("INSERT INTO ") + shared + QStringLiteral(" SELECT ID FROM ") + tree +
+            QStringLiteral(" GROUP BY ID HAVING count(*) > 1")};
 }
 
 bool registerStemTokenizer(sqlite3 *db)

@@ -39,14 +39,17 @@ QString fullTextTable(const QString &table);
 QString fullTextKeyTable(const QString &table);
 QString fullTextCodeTable(const QString &table);
 QString fullTextTreeTable(const QString &table);
-// All four tables of the index: an index that lacks one (made by an earlier version) is no index.
+// The row numbers with more than one parent link (a code listed twice, under two parents or under a
+// parent listed twice): only through them can the walk below a code reach a row twice.
+QString fullTextSharedTable(const QString &table);
+// All the tables of the index: an index that lacks one (made by an earlier version) is no index.
 QStringList fullTextIndexTables(const QString &table);
 // The statements that create and fill the full-text index of `table` on a connection with the tokenizer
-// registered: the FTS5 table (columns K_O_D unindexed, INTERPRET and PRIM) and the three tables
-// above. Its rows are numbered in code order, each number times kFullTextWordMask + 1 plus the count of
-// words in the name (at most kFullTextWordMask), so that ranking needs neither the code nor the name.
-// `source`, when given, is the classifier table ready for SQL text (an attached database's, say) that the
-// rows are read from; the index is then made in `main`.
+// registered: the FTS5 table (columns K_O_D unindexed, INTERPRET and PRIM) and the tables above. Its rows are
+// numbered in code order, each number times kFullTextWordMask + 1 plus the count of words in the name (at
+// most kFullTextWordMask), so that ranking needs neither the code nor the name. `source`, when given, is the
+// classifier table ready for SQL text (an attached database's, say) that the rows are read from; the index is
+// then made in `main`.
 QStringList fullTextIndexSql(const QString &table, const QString &source = {});
 // The full-text table's column numbers, for vorn_name_rank().
 inline constexpr int kFullTextNameColumn = 1;

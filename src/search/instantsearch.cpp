@@ -124,13 +124,23 @@ InstantSearch::Statement InstantSearch::statement(const Query &query) const
                                << QStringLiteral(" c ON c.PARENT = w.id WHERE w.depth < ");
         sql.bind(m_maxLevel)
             << QStringLiteral(
-                   "),\nscope(id) AS MATERIALIZED (SELECT id FROM walk WHERE depth > 0),\n"
-                   "span(lo, hi, whole) AS MATERIALIZED (SELECT min(id), max(id), count(DISTINCT id) "
-                   "= max(id) / %1 - min(id) / %1 + 1 FROM scope),\n")
+                   "),\nscope(id, depth) AS MATERIALIZED (SELECT id, depth FROM walk WHERE depth > 0),\n"
+                   "reach(lo, hi, n, rows, deepest) AS MATERIALIZED (SELECT min(id), max(id), count(*), "
+                   "max(id) / %1 - min(id) / %1 + 1, max(depth) FROM scope),\n")
                    .arg(kFullTextWordMask + 1);
-        inScope = QStringLiteral(" AND ID IN scope");
+        // The walk reaches a row twice only through a row with two parent links (the children of a code
+        // listed twice have them too) or round a cycle, which runs to the deepest level: without them its
+        // rows are all different, and they need not be counted apart.
+        sql << QStringLiteral("span(lo, hi, whole) AS MATERIALIZED (SELECT lo, hi, CASE WHEN n < rows THEN 0 "
+                              "WHEN n = rows AND deepest < ");
+        sql.bind(m_maxLevel) << QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ")
+                             << besideIndex(m_index, QStringLiteral("_SHARED"))
+                             << QStringLiteral(
+                                    " WHERE ID BETWEEN lo AND hi) THEN 1 ELSE (SELECT count(DISTINCT "
+                                    "id) FROM scope) = rows END FROM reach),\n");
+        inScope = QStringLiteral(" AND ID IN (SELECT id FROM scope)");
         wordScope = QStringLiteral(" AND rowid BETWEEN (SELECT lo FROM span) AND (SELECT hi FROM span) AND "
-                                   "((SELECT whole FROM span) OR +rowid IN scope)");
+                                   "((SELECT whole FROM span) OR +rowid IN (SELECT id FROM scope))");
     }
     // How many codes and rows by words there are, and the best of each; rows by words are ranked only
     // while the codes leave room for them, and never a row already found by its code.

@@ -117,9 +117,7 @@ void QuickSearch::startBuild(const QuickSearchEngine::Source &source)
     const quint64 build = ++m_build;
     setIndexState(IndexState::Building);
     if (m_ws.feedback) {
-        m_waitTextBefore = m_ws.feedback->waitText();
-        m_ws.feedback->setWaitText(kBuilding);
-        m_ws.feedback->setProgress(0);
+        m_ws.feedback->setBackgroundProgress(kBuilding, 0);
         m_buildFeedback = true;
     }
     QPointer<QuickSearch> self(this);
@@ -127,8 +125,8 @@ void QuickSearch::startBuild(const QuickSearchEngine::Source &source)
     QThread *builder = QThread::create([source, status, self, build]() {
         *status = FullTextCache::build(source.database, source.table, source.cacheFile, [self, build](int p) {
             QMetaObject::invokeMethod(self, [self, build, p]() {
-                if (self && self->m_build == build && self->m_ws.feedback)
-                    self->m_ws.feedback->setProgress(p);
+                if (self && self->m_build == build && self->m_buildFeedback && self->m_ws.feedback)
+                    self->m_ws.feedback->setBackgroundProgress(kBuilding, p);
             });
         });
     });
@@ -168,11 +166,8 @@ void QuickSearch::endBuildFeedback()
     if (!m_buildFeedback)
         return;
     m_buildFeedback = false;
-    if (!m_ws.feedback)
-        return;
-    if (m_ws.feedback->waitText() == kBuilding)
-        m_ws.feedback->setWaitText(m_waitTextBefore);
-    m_ws.feedback->setProgress(0);
+    if (m_ws.feedback)
+        m_ws.feedback->endBackgroundProgress();
 }
 
 void QuickSearch::setIndexState(IndexState state)
@@ -237,6 +232,8 @@ void QuickSearch::requery()
         return;
     }
     std::shared_ptr<QuickSearchEngine> engine = m_engine;
+    // The query still running for an older keystroke is stopped: this one need not wait for it.
+    engine->interruptOlderThan(generation);
     std::shared_ptr<std::atomic<quint64>> latest = m_generation;
     QPointer<QuickSearch> self(this);
     QMetaObject::invokeMethod(m_context, [engine, latest, generation, q, self]() {
@@ -246,10 +243,12 @@ void QuickSearch::requery()
         QuickSearchEngine::Answer answer;
         QString failure;
         try {
-            answer = engine->run(q);
+            answer = engine->run(q, generation);
         } catch (const DatabaseError &e) {
             failure = e.message();
         }
+        if (answer.superseded)
+            return;
         QMetaObject::invokeMethod(self, [self, generation, answer, failure, q]() {
             if (!self || self->m_generation->load() != generation)
                 return;

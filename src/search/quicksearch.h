@@ -94,7 +94,6 @@ private:
     // Index builds still running, an older one among them after a classifier switch; waited for at the end.
     QList<QPointer<QThread>> m_builders;
     quint64 m_build = 0;
-    QString m_waitTextBefore;
     bool m_buildFeedback = false;
     // Databases whose index could not be built: the user has been told, and is not told again.
     QSet<QString> m_buildFailed;

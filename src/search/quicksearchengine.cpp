@@ -5,7 +5,10 @@
 
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
 #include <limits>
+#include <utility>
 
 namespace vorn {
 
@@ -33,16 +36,61 @@ void QuickSearchEngine::open(const Source &source)
 
 void QuickSearchEngine::close()
 {
+    {
+        const std::lock_guard lock(m_runningMutex);
+        m_running = nullptr;
+        m_runningGeneration = 0;
+    }
     m_search.reset();
     m_classifier.reset();
     m_db.close();
 }
 
-QuickSearchEngine::Answer QuickSearchEngine::run(const InstantSearch::Query &query)
+void QuickSearchEngine::interruptOlderThan(quint64 generation)
+{
+    const std::lock_guard lock(m_runningMutex);
+    // Only while run() holds the connection open: a query that has ended is not stopped, and the
+    // engine clears any stop that comes between queries when the next statement starts.
+    if (m_running && m_runningGeneration != 0 && m_runningGeneration < generation) {
+        m_interrupted = true;
+        sqlite3_interrupt(m_running);
+    }
+}
+
+QuickSearchEngine::Answer QuickSearchEngine::run(const InstantSearch::Query &query, quint64 generation)
 {
     Answer answer;
     if (!m_classifier)
         return answer;
+    {
+        const std::lock_guard lock(m_runningMutex);
+        m_running = m_db.handle();
+        m_runningGeneration = generation;
+        m_interrupted = false;
+    }
+    const auto stopped = [this]() {
+        const std::lock_guard lock(m_runningMutex);
+        m_running = nullptr;
+        m_runningGeneration = 0;
+        return std::exchange(m_interrupted, false);
+    };
+    try {
+        answer = runQuery(query);
+    } catch (const DatabaseError &) {
+        if (!stopped())
+            throw;
+        answer = {};
+        answer.superseded = true;
+        return answer;
+    }
+    // A stop that came after the last statement finished cannot have cut the answer short.
+    (void)stopped();
+    return answer;
+}
+
+QuickSearchEngine::Answer QuickSearchEngine::runQuery(const InstantSearch::Query &query)
+{
+    Answer answer;
     if (m_search) {
         const InstantSearch::Results found = m_search->run(query);
         answer.total = found.total;

@@ -8,6 +8,9 @@
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
+
+struct sqlite3;
 
 namespace vorn {
 
@@ -40,6 +43,8 @@ public:
     {
         QList<Row> rows;
         qint64 total = 0;
+        // Stopped for a newer query: nothing to show, and nothing failed.
+        bool superseded = false;
     };
 
     QuickSearchEngine();
@@ -52,11 +57,19 @@ public:
     bool usesIndex() const { return m_search != nullptr; }
 
     // The best `query.limit` matches with their paths, and how many there are. Throws DatabaseError.
-    Answer run(const InstantSearch::Query &query);
+    // `generation` numbers the query among the keystrokes: interruptOlderThan() stops it once a newer one
+    // has come.
+    Answer run(const InstantSearch::Query &query, quint64 generation = 0);
+    // From any thread: stops the running query when it is older than `generation`, so that the newest
+    // one does not wait for it. Does nothing between queries, and never touches a closed connection.
+    void interruptOlderThan(quint64 generation);
+    // The connection, for tests that watch a query run.
+    const Database &database() const { return m_db; }
     // Every match, best first. Throws DatabaseError.
     QStringList allCodes(const InstantSearch::Query &query);
 
 private:
+    Answer runQuery(const InstantSearch::Query &query);
     // Without an index: the names (and notes) that contain the typed text, in code order.
     QStringList substringMatches(const InstantSearch::Query &query, QList<Row> *best, int limit);
     QStringList pathOf(const QString &code) const;
@@ -65,6 +78,12 @@ private:
     std::unique_ptr<Classifier> m_classifier;
     std::unique_ptr<InstantSearch> m_search;
     int m_maxLevel = 0;
+
+    // The connection and the generation of the query running on it, set only while run() runs.
+    std::mutex m_runningMutex;
+    sqlite3 *m_running = nullptr;
+    quint64 m_runningGeneration = 0;
+    bool m_interrupted = false;
 };
 
 } // namespace vorn

@@ -11,6 +11,8 @@
 #include <QProgressBar>
 #include <QTableWidget>
 
+#include <functional>
+
 using namespace vorn;
 using namespace vorn::test;
 
@@ -385,6 +387,45 @@ private slots:
         QCOMPARE(panel().status()->text(), QStringLiteral("Найдено: 20004, показаны лучшие 50"));
         QCOMPARE(h.status(2), QString());
         QCOMPARE(h.form->widgets().ProgressBar1->value(), 0);
+    }
+
+    void aCommandDuringTheBuildKeepsItsBarAndText()
+    {
+        QStringList many = rows();
+        for (int i = 0; i < 20000; ++i)
+            many << QStringLiteral("Z.%1|Шина запасная номер %1|B|2|").arg(i, 5, 10, QLatin1Char('0'));
+        m_env = std::make_unique<Environment>(many, QStringLiteral("OKVED"));
+        MainWindowHarness &h = start(false);
+        if (search().indexState() != QuickSearch::IndexState::Building)
+            QSKIP("the index was built before the first look");
+        QProgressBar *bar = h.form->widgets().ProgressBar1;
+        const auto indexed = [this]() { return search().indexState() == QuickSearch::IndexState::Indexed; };
+        // The window's long operations hold a BusyScope while they run; events are seen meanwhile when
+        // they ask the user something or show their own progress.
+        const auto command = [&](const QString &text, int percent, const std::function<bool()> &until) {
+            BusyScope busy(h.form.get(), text);
+            busy.setProgress(percent);
+            bool kept = true;
+            (void)QTest::qWaitFor(
+                [&]() {
+                    kept = kept && bar->value() == percent && h.status(2) == text;
+                    return until();
+                },
+                20000);
+            return kept;
+        };
+        // A short one while the build runs: the build's text and bar come back after it.
+        QVERIFY(command(QStringLiteral("Первая команда"), 40, []() {
+            QTest::qWait(100);
+            return true;
+        }));
+        if (search().indexState() == QuickSearch::IndexState::Building)
+            QCOMPARE(h.status(2), QuickSearch::kBuilding);
+        // One that outlasts the build: its bar and text stay its own, and nothing of the build is left.
+        QVERIFY(command(QStringLiteral("Вторая команда"), 60, indexed));
+        QVERIFY(indexed());
+        QCOMPARE(h.status(2), QString());
+        QCOMPARE(bar->value(), 0);
     }
 };
 

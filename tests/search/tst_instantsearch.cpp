@@ -42,11 +42,14 @@ struct Indexed
     std::unique_ptr<Classifier> classifier;
     std::unique_ptr<InstantSearch> search;
 
-    explicit Indexed(const QStringList &rows)
+    // `before` runs ahead of the index, on the classifier as made from `rows`.
+    explicit Indexed(const QStringList &rows, const QStringList &before = {})
     {
         const QString path = dir.filePath(QStringLiteral("c.sqlite"));
         createClassifier(path, QStringLiteral("REVO_VI"), rows);
         db.open(path, Database::Mode::ReadWrite);
+        for (const QString &sql : before)
+            db.exec(sql);
         for (const QString &sql : fullTextIndexSql(QStringLiteral("REVO_VI")))
             db.exec(sql);
         classifier = std::make_unique<Classifier>(db, QStringLiteral("REVO_VI"));
@@ -287,6 +290,49 @@ private slots:
         got.sort();
         QCOMPARE(got, expected);
         QCOMPARE(r.total, qint64(expected.size()));
+    }
+
+    // Below a code listed twice, under a parent listed twice, or on a cycle of parent links, the walk
+    // reaches rows twice: a row between them that belongs elsewhere is still left out.
+    void belowSharedAndCycles_data()
+    {
+        QTest::addColumn<QString>("below");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("a code listed under two parents") << "P" << QStringList{"P.1", "X", "X", "X.1"};
+        QTest::newRow("its other parent, a stranger between") << "Q" << QStringList{"X", "X", "X.1"};
+        QTest::newRow("the code listed twice") << "X" << QStringList{"X.1"};
+        QTest::newRow("scattered") << "R" << QStringList{"C2", "R.1", "X.0"};
+        QTest::newRow("a cycle, a stranger between") << "C1" << QStringList{"C1", "C3"};
+    }
+    void belowSharedAndCycles()
+    {
+        QFETCH(QString, below);
+        QFETCH(QStringList, expected);
+        static const Indexed shared(
+            {
+                QStringLiteral("C1|Cycle bolt a|C3|2|"),
+                QStringLiteral("C2|Stranger bolt|R|2|"),
+                QStringLiteral("C3|Cycle bolt c|C1|2|"),
+                QStringLiteral("P|Parts||1|"),
+                QStringLiteral("P.1|Bolt plain|P|2|"),
+                QStringLiteral("Q|Other||1|"),
+                QStringLiteral("R|Ring||1|"),
+                QStringLiteral("R.1|Ring bolt|R|2|"),
+                QStringLiteral("X|Bolt one|P|2|"),
+                QStringLiteral("X.0|Bolt stranger|R|2|"),
+                QStringLiteral("X.1|Bolt child|X|3|"),
+            },
+            // The code X once more, under Q.
+            {QStringLiteral("DROP INDEX \"REVO_VI_K_O_D\""),
+             QStringLiteral("INSERT INTO REVO_VI VALUES ('X', 'Bolt two', 'Q', 2, '')")});
+        const InstantSearch::Results r = shared.run(QStringLiteral("bolt"), false, below);
+        QCOMPARE(r.total, qint64(expected.size()));
+        // The rows of a code listed twice each meet both its names in the list: the codes are checked.
+        QStringList got = codes(r);
+        got.removeDuplicates();
+        got.sort();
+        expected.removeDuplicates();
+        QCOMPARE(got, expected);
     }
 
     // Below a code means its descendants by parent link, on a classifier whose deep codes do not begin

@@ -11,6 +11,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sqlite3.h>
+
+#include <atomic>
+#include <thread>
+
 using namespace vorn;
 using namespace vorn::test;
 
@@ -178,6 +183,74 @@ private slots:
             if (r.code == QStringLiteral("A"))
                 QCOMPARE(r.path, QStringList());
         }
+    }
+
+    void supersededQueryStopsAndTheNextOneRuns_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<quint64>("newest");
+        QTest::addColumn<bool>("stopped");
+        const int fts = int(QuickSearchEngine::Source::Index::CacheFile);
+        const int none = int(QuickSearchEngine::Source::Index::None);
+        QTest::newRow("index, newer") << fts << quint64(2) << true;
+        QTest::newRow("substring, newer") << none << quint64(2) << true;
+        QTest::newRow("index, the same") << fts << quint64(1) << false;
+    }
+    void supersededQueryStopsAndTheNextOneRuns()
+    {
+        QFETCH(int, index);
+        QFETCH(quint64, newest);
+        QFETCH(bool, stopped);
+        VORN_VERIFY_OK(FullTextCache::build(db(), kTable, cache()));
+        QuickSearchEngine engine;
+        // The first query is held inside the database until the newer one has come.
+        struct Hold
+        {
+            std::atomic<bool> running{false};
+            std::atomic<bool> released{false};
+        } hold;
+        const auto wait = [](void *p) {
+            auto *h = static_cast<Hold *>(p);
+            h->running = true;
+            for (int i = 0; i < 10000 && !h->released; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return 0;
+        };
+        QuickSearchEngine::Answer first;
+        QuickSearchEngine::Answer next;
+        QString failure;
+        // The connection lives on the searching thread, as in the program.
+        std::thread searching([&]() {
+            try {
+                engine.open(source(QuickSearchEngine::Source::Index(index)));
+                // The schema is read once, by the first statement: the one held is a search's own.
+                (void)engine.run(query(QStringLiteral("станок")));
+                sqlite3 *handle = engine.database().handle();
+                sqlite3_progress_handler(handle, 1, wait, &hold);
+                first = engine.run(query(QStringLiteral("шин")), 1);
+                sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+                // A stop between queries reaches none.
+                engine.interruptOlderThan(9);
+                next = engine.run(query(QStringLiteral("шин")), 3);
+            } catch (const DatabaseError &e) {
+                failure = e.message();
+            }
+            engine.close();
+        });
+        for (int i = 0; i < 10000 && !hold.running; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        engine.interruptOlderThan(newest);
+        hold.released = true;
+        searching.join();
+        QCOMPARE(failure, QString());
+        QVERIFY(hold.running);
+        QCOMPARE(first.superseded, stopped);
+        QCOMPARE(first.rows.isEmpty(), stopped);
+        QVERIFY(!next.superseded);
+        QVERIFY(!next.rows.isEmpty());
+        QCOMPARE(codes(next), index == int(QuickSearchEngine::Source::Index::None)
+                                  ? QStringLiteral("78 A A.01 B.02")
+                                  : QStringLiteral("78 B.02 A.01 A"));
     }
 
     void hugeAndOperatorTextsFindNothingWithoutError_data()
