@@ -16,9 +16,12 @@
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
+#include <QRegion>
 #include <QStyledItemDelegate>
+#include <QTextBlock>
 #include <QTextDocument>
-#include <QToolButton>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace vorn {
@@ -51,8 +54,34 @@ public:
                                                      ? opt.palette.color(QPalette::HighlightedText)
                                                      : opt.palette.color(QPalette::Text));
         context.clip = QRectF(0, 0, opt.rect.width(), opt.rect.height());
-        painter->setClipRect(context.clip);
+        // A line longer than the row is cut before an ellipsis, so that the user sees it goes on (the
+        // tooltip holds the whole name).
+        const QString ellipsis = QStringLiteral("…");
+        const qreal room = opt.rect.width();
+        QRegion clip(context.clip.toRect());
+        QList<QPair<QRectF, QFont>> cut;
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            const QTextLayout *layout = block.layout();
+            const QPointF origin = doc.documentLayout()->blockBoundingRect(block).topLeft();
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                if (origin.x() + line.naturalTextWidth() <= room)
+                    continue;
+                const QFont font = block.charFormat().font();
+                const qreal width = QFontMetricsF(font).horizontalAdvance(ellipsis) + 2;
+                const QRectF rect(room - width, origin.y() + line.y(), width, line.height());
+                clip -= rect.toAlignedRect();
+                cut.append({rect, font});
+            }
+        }
+        painter->setClipRegion(clip);
         doc.documentLayout()->draw(painter, context);
+        painter->setClipRect(context.clip);
+        painter->setPen(context.palette.color(QPalette::Text));
+        for (const auto &[rect, font] : cut) {
+            painter->setFont(font);
+            painter->drawText(rect, Qt::AlignRight | Qt::AlignVCenter, ellipsis);
+        }
         painter->restore();
     }
 
@@ -117,10 +146,9 @@ QuickSearchPanel::QuickSearchPanel(TVornForm &form)
     m_scope->setObjectName(QStringLiteral("QuickSearchScope"));
     m_scope->addItems({QStringLiteral("во всем классификаторе"), QStringLiteral("ниже текущего кода")});
 
-    m_all = new QToolButton(this);
+    // A push button makes room for its menu's arrow beside the text; a tool button draws it over the text.
+    m_all = new QPushButton(QStringLiteral("Все найденные"), this);
     m_all->setObjectName(QStringLiteral("QuickSearchAll"));
-    m_all->setText(QStringLiteral("Все найденные"));
-    m_all->setPopupMode(QToolButton::InstantPopup);
     auto *allMenu = new QMenu(m_all);
     allMenu->setObjectName(QStringLiteral("QuickSearchAllMenu"));
     const auto addCombine = [&](const char *name, const QString &caption, TOperation::Combine combine) {

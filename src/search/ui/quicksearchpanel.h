@@ -7,7 +7,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListView;
-class QToolButton;
+class QPushButton;
 
 namespace vorn {
 
@@ -43,7 +43,7 @@ private:
     QLineEdit *m_field;
     QCheckBox *m_notes;
     QComboBox *m_scope;
-    QToolButton *m_all;
+    QPushButton *m_all;
     QLabel *m_status;
     QListView *m_results;
 };
