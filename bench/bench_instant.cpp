@@ -19,7 +19,7 @@ namespace {
 // The large generated classifier with its full-text index, made once from the generated file.
 QString indexedFile()
 {
-    const QString file = data().folder + QStringLiteral("/classifier-200000-fts-v7.sqlite");
+    const QString file = data().folder + QStringLiteral("/classifier-200000-fts-v8.sqlite");
     if (QFileInfo::exists(file))
         return file;
     std::fprintf(stderr, "indexing %s...\n", qPrintable(QFileInfo(file).fileName()));
@@ -52,8 +52,9 @@ struct InstantBench
         const QString file = indexedFile();
         db.open(file, Database::Mode::ReadOnly);
         classifier = std::make_unique<Classifier>(db, data().table);
-        search = std::make_unique<InstantSearch>(
-            *classifier, Database::quoteIdentifier(fullTextTable(data().table)), classifier->readMaxLevel());
+        search = std::make_unique<InstantSearch>(*classifier,
+                                                 Database::quoteIdentifier(fullTextTable(data().table)),
+                                                 classifier->readMaxLevel(), InstantSearch::Spans::Kept);
         raw = std::make_unique<RawSqlite>(file);
         if (!registerStemTokenizer(raw->handle()))
             throw std::runtime_error("cannot register the tokenizer on the raw connection");

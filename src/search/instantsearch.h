@@ -41,11 +41,15 @@ public:
         qint64 total = 0;
     };
 
+    // Whether the index keeps the span of rows below each code (fullTextSpanTable()); one made by the
+    // version before has none, and every search below a code walks the parent links there.
+    enum class Spans { Kept, Missing };
+
     // `indexTable` is the full-text table ready for SQL text (fullTextTable() of the classifier's table,
     // quoted, with its schema if need be); the tables beside it are named from it, as fullTextKeyTable()
     // and the others name them. `maxLevel` is the classifier's deepest level, which bounds the walk below a
     // code.
-    InstantSearch(const Classifier &classifier, QString indexTable, int maxLevel);
+    InstantSearch(const Classifier &classifier, QString indexTable, int maxLevel, Spans spans);
 
     // The best matches and how many there are in all. Throws DatabaseError.
     Results run(const Query &query) const;
@@ -70,6 +74,7 @@ private:
     const Classifier &m_classifier;
     QString m_index;
     int m_maxLevel;
+    Spans m_spans;
 };
 
 } // namespace vorn

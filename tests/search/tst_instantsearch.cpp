@@ -55,7 +55,7 @@ struct Indexed
         classifier = std::make_unique<Classifier>(db, QStringLiteral("REVO_VI"));
         search = std::make_unique<InstantSearch>(
             *classifier, Database::quoteIdentifier(fullTextTable(QStringLiteral("REVO_VI"))),
-            classifier->readMaxLevel());
+            classifier->readMaxLevel(), InstantSearch::Spans::Kept);
     }
 
     InstantSearch::Results run(const QString &text, bool inNotes = false, const QString &below = {}) const
