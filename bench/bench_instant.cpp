@@ -2,6 +2,7 @@
 #include "data/stemtokenizer.h"
 #include "generator.h"
 #include "rawsqlite.h"
+#include "search/fulltextcache.h"
 #include "search/instantsearch.h"
 
 #include <QFile>
@@ -106,24 +107,25 @@ Comparison keystrokeLine(const QString &name, const QString &text, bool belowCod
     return c;
 }
 
-// The index of every name and note: the program's statements against a plain FTS5 table of the same
-// columns with the same tokenizer, each on a fresh copy of the generated classifier.
+// The index of every name and note as the program builds it for a database without one, into its cache
+// file, against a plain FTS5 table of the same columns with the same tokenizer, each from a fresh copy of
+// the generated classifier.
 Comparison indexBuildLine()
 {
     Comparison c;
     c.name = QStringLiteral("instant_search_index_build");
     c.repeats = 2;
     const QString copy = data().folder + QStringLiteral("/index-build.sqlite");
-    c.setup = [copy]() {
+    const QString cache = data().folder + QStringLiteral("/index-build-cache.sqlite");
+    c.setup = [copy, cache]() {
         QFile::remove(copy);
+        QFile::remove(cache);
         if (!QFile::copy(data().classifierFile, copy))
             throw std::runtime_error("cannot copy the generated classifier");
     };
-    c.app = [copy]() {
-        Database db;
-        db.open(copy, Database::Mode::ReadWrite);
-        for (const QString &sql : fullTextIndexSql(data().table))
-            db.exec(sql);
+    c.app = [copy, cache]() {
+        if (const Status built = FullTextCache::build(copy, data().table, cache); !built.ok())
+            throw std::runtime_error(built.error().toStdString());
     };
     c.raw = [copy]() {
         sqlite3 *db = nullptr;
