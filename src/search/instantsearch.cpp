@@ -110,30 +110,32 @@ InstantSearch::Statement InstantSearch::statement(const Query &query) const
         sql.bind(match) << wordScope;
     };
 
+    // Below a code whose descendants are the span of rows the index keeps for it, the search reads that
+    // span and walks nothing; below a code without descendants there is nothing to search.
+    std::optional<std::pair<qint64, qint64>> kept;
+    if (query.below && m_spans == Spans::Kept) {
+        const Scope scope = keptScope(*query.below);
+        if (scope.empty)
+            return {};
+        kept = scope.rows;
+    }
+
     Sql sql;
     sql << QStringLiteral("WITH RECURSIVE ");
-    if (query.below) {
-        const QString codes = besideIndex(m_index, QStringLiteral("_CODES"));
-        // A code whose descendants are exactly a span of rows, as the index keeps it, needs no walk: a
-        // code listed twice is walked, its rows' descendants being the children of either.
-        if (m_spans == Spans::Kept) {
-            sql << QStringLiteral("kept(lo, hi) AS MATERIALIZED (SELECT s.LO, s.HI FROM ") << codes
-                << QStringLiteral(" c JOIN ") << besideIndex(m_index, QStringLiteral("_SPANS"))
-                << QStringLiteral(" s ON s.ID = c.ID WHERE c.K_O_D = ");
-            sql.bind(*query.below) << QStringLiteral(" AND s.DEEPEST < ");
-            sql.bind(m_maxLevel) << QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") << codes
-                                 << QStringLiteral(" d WHERE d.K_O_D = c.K_O_D AND d.ID <> c.ID)),\n");
-        } else {
-            sql << QStringLiteral("kept(lo, hi) AS (SELECT NULL, NULL WHERE 0),\n");
-        }
-        // Otherwise the walk by parent links, as the classifier walks below a code: codes need not begin
-        // with their parent's code, and a cycle ends at the deepest level. It walks the index's row
-        // numbers, so that the codes it finds need no looking up. Their span lets the full-text search skip
-        // what lies outside, and when the span holds nothing else, no row is looked up in the scope either.
-        sql << QStringLiteral("walk(id, depth) AS (SELECT ID, 0 FROM ") << codes
-            << QStringLiteral(" WHERE K_O_D = ");
-        sql.bind(*query.below) << QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM kept) UNION ALL SELECT "
-                                                 "c.ID, w.depth + 1 FROM walk w JOIN ")
+    if (kept) {
+        sql << QStringLiteral("span(lo, hi) AS MATERIALIZED (SELECT ");
+        sql.bind(kept->first) << QStringLiteral(", ");
+        sql.bind(kept->second) << QStringLiteral("),\n");
+        inScope = QStringLiteral(" AND ID BETWEEN (SELECT lo FROM span) AND (SELECT hi FROM span)");
+        wordScope = QStringLiteral(" AND rowid BETWEEN (SELECT lo FROM span) AND (SELECT hi FROM span)");
+    } else if (query.below) {
+        // The walk by parent links, as the classifier walks below a code: codes need not begin with their
+        // parent's code, and a cycle ends at the deepest level. It walks the index's row numbers, so that
+        // the codes it finds need no looking up. Their span lets the full-text search skip what lies
+        // outside, and when the span holds nothing else, no row is looked up in the scope either.
+        sql << QStringLiteral("walk(id, depth) AS (SELECT ID, 0 FROM ")
+            << besideIndex(m_index, QStringLiteral("_CODES")) << QStringLiteral(" WHERE K_O_D = ");
+        sql.bind(*query.below) << QStringLiteral(" UNION ALL SELECT c.ID, w.depth + 1 FROM walk w JOIN ")
                                << besideIndex(m_index, QStringLiteral("_TREE"))
                                << QStringLiteral(" c ON c.PARENT = w.id WHERE w.depth < ");
         sql.bind(m_maxLevel)
@@ -145,17 +147,14 @@ InstantSearch::Statement InstantSearch::statement(const Query &query) const
         // The walk reaches a row twice only through a row with two parent links (the children of a code
         // listed twice have them too) or round a cycle, which runs to the deepest level: without them its
         // rows are all different, and they need not be counted apart.
-        sql << QStringLiteral("span(lo, hi, whole) AS MATERIALIZED (SELECT lo, hi, 1 FROM kept UNION ALL "
-                              "SELECT lo, hi, CASE WHEN n < rows THEN 0 WHEN n = rows AND deepest < ");
+        sql << QStringLiteral("span(lo, hi, whole) AS MATERIALIZED (SELECT lo, hi, CASE WHEN n < rows THEN 0 "
+                              "WHEN n = rows AND deepest < ");
         sql.bind(m_maxLevel) << QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ")
                              << besideIndex(m_index, QStringLiteral("_SHARED"))
                              << QStringLiteral(
                                     " WHERE ID BETWEEN lo AND hi) THEN 1 ELSE (SELECT count(DISTINCT "
-                                    "id) FROM scope) = rows END FROM reach WHERE NOT EXISTS (SELECT 1 FROM "
-                                    "kept)),\n");
-        inScope =
-            QStringLiteral(" AND ID BETWEEN (SELECT lo FROM span) AND (SELECT hi FROM span) AND ((SELECT "
-                           "whole FROM span) OR ID IN (SELECT id FROM scope))");
+                                    "id) FROM scope) = rows END FROM reach),\n");
+        inScope = QStringLiteral(" AND ID IN (SELECT id FROM scope)");
         wordScope = QStringLiteral(" AND rowid BETWEEN (SELECT lo FROM span) AND (SELECT hi FROM span) AND "
                                    "((SELECT whole FROM span) OR +rowid IN (SELECT id FROM scope))");
     }
@@ -219,6 +218,34 @@ InstantSearch::Statement InstantSearch::statement(const Query &query) const
                     << m_index << QStringLiteral(" f ON f.rowid = b.id JOIN ") << m_classifier.sqlTable()
                     << QStringLiteral(" t ON t.K_O_D = f.K_O_D ORDER BY b.rank, b.id");
     return {sql.text, sql.params};
+}
+
+InstantSearch::Scope InstantSearch::keptScope(const QString &below) const
+{
+    const QString codes = besideIndex(m_index, QStringLiteral("_CODES"));
+    // The span of a code listed twice is not kept: the rows of either have the children of both. A span
+    // reaching the deepest level or beyond is left to the walk, which stops there.
+    const RowSet rows = m_classifier.database().query(
+        QStringLiteral("SELECT s.LO, s.HI FROM ") + codes + QStringLiteral(" c JOIN ") +
+            besideIndex(m_index, QStringLiteral("_SPANS")) +
+            QStringLiteral(" s ON s.ID = c.ID WHERE c.K_O_D = ? AND s.DEEPEST < ? AND NOT EXISTS (SELECT 1 "
+                           "FROM ") +
+            codes +
+            QStringLiteral(
+                " d WHERE d.K_O_D = c.K_O_D AND d.ID <> c.ID) UNION ALL SELECT NULL, NULL WHERE NOT "
+                "EXISTS (SELECT 1 FROM ") +
+            codes + QStringLiteral(" c JOIN ") + besideIndex(m_index, QStringLiteral("_TREE")) +
+            QStringLiteral(" t ON t.PARENT = c.ID WHERE c.K_O_D = ?)"),
+        {below, m_maxLevel, below});
+    Scope scope;
+    if (rows.recordCount() == 0)
+        return scope;
+    if (rows.valueAt(0, 0).isNull()) {
+        scope.empty = true;
+        return scope;
+    }
+    scope.rows = std::make_pair(rows.valueAt(0, 0).toLongLong(), rows.valueAt(0, 1).toLongLong());
+    return scope;
 }
 
 InstantSearch::Results InstantSearch::run(const Query &query) const

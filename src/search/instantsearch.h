@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace vorn {
 
@@ -55,7 +56,9 @@ public:
     Results run(const Query &query) const;
 
     // The one statement run() runs for a query, with its parameters; an empty text when the query has
-    // nothing to search for. For the benchmark, which runs it on a plain connection.
+    // nothing to search for, or nothing is below the code it searches below. Below a code it first reads
+    // the code's span from the index. For the benchmark, which runs it on a plain connection. Throws
+    // DatabaseError.
     struct Statement
     {
         QString sql;
@@ -71,6 +74,15 @@ public:
     static constexpr int kMaxWords = 16;
 
 private:
+    // Below a code, from the index's spans: the rows that are exactly its descendants, or that it has
+    // none; neither when the descendants must be walked.
+    struct Scope
+    {
+        std::optional<std::pair<qint64, qint64>> rows;
+        bool empty = false;
+    };
+    Scope keptScope(const QString &below) const;
+
     const Classifier &m_classifier;
     QString m_index;
     int m_maxLevel;
