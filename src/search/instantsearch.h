@@ -81,7 +81,7 @@ private:
         std::optional<std::pair<qint64, qint64>> rows;
         bool empty = false;
     };
-    Scope keptScope(const QString &below) const;
+    [[nodiscard]] Scope keptScope(const QString &below) const;
 
     const Classifier &m_classifier;
     QString m_index;
