@@ -2,6 +2,7 @@
 #include "data/stemtokenizer.h"
 #include "generator.h"
 #include "rawsqlite.h"
+#include "search/fulltextcache.h"
 #include "search/instantsearch.h"
 
 #include <QFile>
@@ -19,7 +20,7 @@ namespace {
 // The large generated classifier with its full-text index, made once from the generated file.
 QString indexedFile()
 {
-    const QString file = data().folder + QStringLiteral("/classifier-200000-fts-v7.sqlite");
+    const QString file = data().folder + QStringLiteral("/classifier-200000-fts-v8.sqlite");
     if (QFileInfo::exists(file))
         return file;
     std::fprintf(stderr, "indexing %s...\n", qPrintable(QFileInfo(file).fileName()));
@@ -52,8 +53,9 @@ struct InstantBench
         const QString file = indexedFile();
         db.open(file, Database::Mode::ReadOnly);
         classifier = std::make_unique<Classifier>(db, data().table);
-        search = std::make_unique<InstantSearch>(
-            *classifier, Database::quoteIdentifier(fullTextTable(data().table)), classifier->readMaxLevel());
+        search = std::make_unique<InstantSearch>(*classifier,
+                                                 Database::quoteIdentifier(fullTextTable(data().table)),
+                                                 classifier->readMaxLevel(), InstantSearch::Spans::Kept);
         raw = std::make_unique<RawSqlite>(file);
         if (!registerStemTokenizer(raw->handle()))
             throw std::runtime_error("cannot register the tokenizer on the raw connection");
@@ -105,24 +107,25 @@ Comparison keystrokeLine(const QString &name, const QString &text, bool belowCod
     return c;
 }
 
-// The index of every name and note: the program's statements against a plain FTS5 table of the same
-// columns with the same tokenizer, each on a fresh copy of the generated classifier.
+// The index of every name and note as the program builds it for a database without one, into its cache
+// file, against a plain FTS5 table of the same columns with the same tokenizer, each from a fresh copy of
+// the generated classifier.
 Comparison indexBuildLine()
 {
     Comparison c;
     c.name = QStringLiteral("instant_search_index_build");
     c.repeats = 2;
     const QString copy = data().folder + QStringLiteral("/index-build.sqlite");
-    c.setup = [copy]() {
+    const QString cache = data().folder + QStringLiteral("/index-build-cache.sqlite");
+    c.setup = [copy, cache]() {
         QFile::remove(copy);
+        QFile::remove(cache);
         if (!QFile::copy(data().classifierFile, copy))
             throw std::runtime_error("cannot copy the generated classifier");
     };
-    c.app = [copy]() {
-        Database db;
-        db.open(copy, Database::Mode::ReadWrite);
-        for (const QString &sql : fullTextIndexSql(data().table))
-            db.exec(sql);
+    c.app = [copy, cache]() {
+        if (const Status built = FullTextCache::build(copy, data().table, cache); !built.ok())
+            throw std::runtime_error(built.error().toStdString());
     };
     c.raw = [copy]() {
         sqlite3 *db = nullptr;

@@ -25,8 +25,8 @@ size_t RawSqlite::readAll(const QString &sql, const QVariantList &params)
     std::vector<QByteArray> keep;
     for (int i = 0; i < params.size(); ++i) {
         const QVariant &p = params.at(i);
-        if (p.typeId() == QMetaType::Int) {
-            sqlite3_bind_int(stmt, i + 1, p.toInt());
+        if (p.typeId() == QMetaType::Int || p.typeId() == QMetaType::LongLong) {
+            sqlite3_bind_int64(stmt, i + 1, p.toLongLong());
         } else {
             keep.push_back(p.toString().toUtf8());
             sqlite3_bind_text(stmt, i + 1, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);

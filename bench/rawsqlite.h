@@ -16,7 +16,8 @@ class RawSqlite
 public:
     explicit RawSqlite(const QString &path);
     ~RawSqlite();
-    // Runs the statement with text or integer parameters and reads all rows; returns the row count.
+    // Runs the statement with text or integer parameters (int or qint64) and reads all rows; returns the row
+    // count.
     size_t readAll(const QString &sql, const QVariantList &params = {});
     sqlite3 *handle() const { return m_db; }
 

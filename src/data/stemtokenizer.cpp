@@ -5,6 +5,9 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include <libstemmer.h>
 #include <sqlite3.h>
@@ -299,6 +302,147 @@ void codeKeysFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_text(ctx, keys.constData(), int(keys.size()), SQLITE_TRANSIENT);
 }
 
+// vorn_spans(PARENT, ID): the parent links of the index's rows, gathered, then each row's descendants
+// found in one pass over the tree, as a JSON array of [ID, LO, HI, DEEPEST]: the rows that have
+// descendants and whose descendants are exactly the rows LO..HI, DEEPEST levels deep at most.
+struct SpanLinks
+{
+    std::vector<std::pair<sqlite3_int64, sqlite3_int64>> *links;
+};
+
+void spanLinksStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *state = static_cast<SpanLinks *>(sqlite3_aggregate_context(ctx, sizeof(SpanLinks)));
+    if (!state) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    // A link left out would give a span that is not the descendants: the index is not made at all.
+    if (sqlite3_value_type(argv[0]) != SQLITE_INTEGER || sqlite3_value_type(argv[1]) != SQLITE_INTEGER) {
+        sqlite3_result_error(ctx, "vorn_spans: a row number that is not a whole number", -1);
+        return;
+    }
+    try {
+        if (!state->links)
+            state->links = new std::vector<std::pair<sqlite3_int64, sqlite3_int64>>();
+        state->links->emplace_back(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]));
+    } catch (const std::bad_alloc &) {
+        sqlite3_result_error_nomem(ctx);
+    }
+}
+
+std::string spansOf(std::vector<std::pair<sqlite3_int64, sqlite3_int64>> &links)
+{
+    // Rows by number: every row that is a parent or a child, numbered as first met. Links come grouped by
+    // parent, so a parent is mostly the one before.
+    std::unordered_map<sqlite3_int64, size_t> number;
+    number.reserve(links.size() + 1);
+    std::vector<sqlite3_int64> ids;
+    ids.reserve(links.size() + 1);
+    const auto at = [&](sqlite3_int64 id) {
+        const auto [it, added] = number.try_emplace(id, ids.size());
+        if (added)
+            ids.push_back(id);
+        return it->second;
+    };
+    std::vector<std::pair<size_t, size_t>> numbered;
+    numbered.reserve(links.size());
+    size_t lastParent = 0;
+    for (size_t i = 0; i < links.size(); ++i) {
+        const size_t parent = i > 0 && links[i].first == links[i - 1].first ? lastParent : at(links[i].first);
+        lastParent = parent;
+        numbered.emplace_back(parent, at(links[i].second));
+    }
+    const size_t n = ids.size();
+    // Children by parent; how many parent links each row has.
+    std::vector<size_t> first(n + 1, 0), parents(n, 0), kids(links.size());
+    for (const auto &[parent, child] : numbered) {
+        ++first[parent + 1];
+        ++parents[child];
+    }
+    for (size_t i = 0; i < n; ++i)
+        first[i + 1] += first[i];
+    std::vector<size_t> fill(first.begin(), first.end() - 1);
+    for (const auto &[parent, child] : numbered)
+        kids[fill[parent]++] = child;
+
+    // Depth first from each row without a parent link, children before their parent. A row reached
+    // through two parent links, or round a cycle, spoils the span of every row above it; rows that only a
+    // cycle leads to are never reached, and get none.
+    struct Below
+    {
+        sqlite3_int64 count = 0, lo = 0, hi = 0;
+        int deepest = 0;
+        bool spoilt = false;
+    };
+    enum : char { Unseen, Open, Done };
+    std::vector<char> state(n, Unseen);
+    std::vector<Below> below(n);
+    std::vector<std::pair<size_t, size_t>> stack; // row, next child
+    std::string out = "[";
+    for (size_t root = 0; root < n; ++root) {
+        if (parents[root] != 0 || state[root] != Unseen)
+            continue;
+        stack.emplace_back(root, first[root]);
+        state[root] = Open;
+        while (!stack.empty()) {
+            auto &[row, next] = stack.back();
+            if (next < first[row + 1]) {
+                const size_t kid = kids[next++];
+                if (state[kid] == Unseen) {
+                    state[kid] = Open;
+                    stack.emplace_back(kid, first[kid]);
+                } else if (state[kid] == Open) {
+                    below[row].spoilt = true;
+                }
+                continue;
+            }
+            Below &b = below[row];
+            for (size_t k = first[row]; k < first[row + 1]; ++k) {
+                const size_t kid = kids[k];
+                const Below &c = below[kid];
+                const sqlite3_int64 id = ids[kid];
+                b.spoilt = b.spoilt || c.spoilt || parents[kid] > 1 || state[kid] != Done;
+                b.lo = b.count ? std::min(b.lo, id) : id;
+                b.hi = b.count ? std::max(b.hi, id) : id;
+                if (c.count) {
+                    b.lo = std::min(b.lo, c.lo);
+                    b.hi = std::max(b.hi, c.hi);
+                }
+                b.count += 1 + c.count;
+                b.deepest = std::max(b.deepest, c.deepest + 1);
+            }
+            state[row] = Done;
+            constexpr sqlite3_int64 step = kFullTextWordMask + 1;
+            if (b.count > 0 && !b.spoilt && b.count == b.hi / step - b.lo / step + 1) {
+                if (out.size() > 1)
+                    out += ',';
+                out += '[' + std::to_string(ids[row]) + ',' + std::to_string(b.lo) + ',' +
+                       std::to_string(b.hi) + ',' + std::to_string(b.deepest) + ']';
+            }
+            stack.pop_back();
+        }
+    }
+    out += ']';
+    return out;
+}
+
+void spanLinksFinal(sqlite3_context *ctx)
+{
+    auto *state = static_cast<SpanLinks *>(sqlite3_aggregate_context(ctx, 0));
+    std::vector<std::pair<sqlite3_int64, sqlite3_int64>> none;
+    std::vector<std::pair<sqlite3_int64, sqlite3_int64>> *links =
+        state && state->links ? state->links : &none;
+    try {
+        const std::string spans = spansOf(*links);
+        sqlite3_result_text64(ctx, spans.data(), spans.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    } catch (const std::bad_alloc &) {
+        sqlite3_result_error_nomem(ctx);
+    }
+    if (state)
+        delete state->links;
+}
+
 QString quoteName(const QString &name)
 {
     QString q = name;
@@ -362,7 +506,17 @@ QString fullTextSharedTable(const QString &table)
     return fullTextTable(table) + QStringLiteral("_SHARED");
 }
 
+QString fullTextSpanTable(const QString &table)
+{
+    return fullTextTable(table) + QStringLiteral("_SPANS");
+}
+
 QStringList fullTextIndexTables(const QString &table)
+{
+    return fullTextSearchTables(table) << fullTextSpanTable(table);
+}
+
+QStringList fullTextSearchTables(const QString &table)
 {
     return {fullTextTable(table), fullTextKeyTable(table), fullTextCodeTable(table), fullTextTreeTable(table),
             fullTextSharedTable(table)};
@@ -378,6 +532,7 @@ QStringList fullTextIndexSql(const QString &table, const QString &source)
     const QString codes = schema + quoteName(fullTextCodeTable(table));
     const QString tree = schema + quoteName(fullTextTreeTable(table));
     const QString shared = schema + quoteName(fullTextSharedTable(table));
+    const QString spans = schema + quoteName(fullTextSpanTable(table));
     // A code's keys, split: its first key, and the second one when there is one.
     const QString split =
         QStringLiteral("WITH s AS MATERIALIZED (SELECT ID AS id, k, instr(k, ' ') AS i FROM "
@@ -418,7 +573,17 @@ QStringList fullTextIndexSql(const QString &table, const QString &source)
             QStringLiteral(" p ON p.K_O_D = s.REL_KOD"),
         QStringLiteral("CREATE TABLE ") + shared + QStringLiteral(" (ID INTEGER PRIMARY KEY)"),
         QStringLiteral("INSERT INTO ") + shared + QStringLiteral(" SELECT ID FROM ") + tree +
-            QStringLiteral(" GROUP BY ID HAVING count(*) > 1")};
+            QStringLiteral(" GROUP BY ID HAVING count(*) > 1"),
+        QStringLiteral("CREATE TABLE ") + spans +
+            QStringLiteral(" (ID INTEGER PRIMARY KEY, LO INTEGER NOT NULL, HI INTEGER NOT NULL, DEEPEST "
+                           "INTEGER NOT NULL)"),
+        // Worked out in one pass over the parent links (vorn_spans): in SQL the links would be walked up
+        // from every row to every ancestor.
+        QStringLiteral("INSERT INTO ") + spans +
+            QStringLiteral(
+                " SELECT value ->> 0, value ->> 1, value ->> 2, value ->> 3 FROM json_each((SELECT "
+                "vorn_spans(PARENT, ID) FROM ") +
+            tree + QStringLiteral("))")};
 }
 
 bool registerStemTokenizer(sqlite3 *db)
@@ -438,7 +603,9 @@ bool registerStemTokenizer(sqlite3 *db)
            sqlite3_create_function_v2(db, "vorn_code_keys", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                       codeKeysFunction, nullptr, nullptr, nullptr) == SQLITE_OK &&
            sqlite3_create_function_v2(db, "vorn_word_count", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                      wordCountFunction, nullptr, nullptr, nullptr) == SQLITE_OK;
+                                      wordCountFunction, nullptr, nullptr, nullptr) == SQLITE_OK &&
+           sqlite3_create_function_v2(db, "vorn_spans", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                      nullptr, spanLinksStep, spanLinksFinal, nullptr) == SQLITE_OK;
 }
 
 } // namespace vorn

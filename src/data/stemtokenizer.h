@@ -22,7 +22,9 @@ inline constexpr char kStemTokenizerName[] = "vorn_stem";
 //  - vorn_name_rank(index, column): for a row found by words, how well they meet the column's text, as a
 //    number to sort by, smaller first: words at the start of the text first, then fewer other words, then
 //    the earlier the first matched word stands; NULL when a word is not in that column. It reads the word
-//    count of the name from the row number, so the column must be the name's (kFullTextNameColumn).
+//    count of the name from the row number, so the column must be the name's (kFullTextNameColumn);
+//  - vorn_spans(parent, id): an aggregate over the index's parent links that gives, as a JSON array of
+//    [ID, LO, HI, DEEPEST], the rows of fullTextSpanTable() below.
 
 // A code, or text typed as one, with every sign but letters and digits dropped, a Cyrillic letter that looks
 // like a Latin one read as that Latin letter, in lower case: "С.28.41", "c 28-41" and "C.28.41" give "c2841".
@@ -42,8 +44,16 @@ QString fullTextTreeTable(const QString &table);
 // The row numbers with more than one parent link (a code listed twice, under two parents or under a
 // parent listed twice): only through them can the walk below a code reach a row twice.
 QString fullTextSharedTable(const QString &table);
-// All the tables of the index: an index that lacks one (made by an earlier version) is no index.
+// The descendants of each code that has any, when they are exactly the index's rows LO..HI (ID, LO, HI,
+// DEEPEST: how many levels they reach below it), so that a search below the code reads a range of rows
+// instead of walking the parent links. A code whose descendants lie apart, or include a row with two parent
+// links or a cycle, has no span and is walked.
+QString fullTextSpanTable(const QString &table);
+// All the tables of the index as this version writes them: a cached index that lacks one is built anew.
 QStringList fullTextIndexTables(const QString &table);
+// The tables a search cannot do without: an index that lacks one (made by an earlier version) is no index.
+// An index that has these but no span table (the version before it) is searched with the walk.
+QStringList fullTextSearchTables(const QString &table);
 // The statements that create and fill the full-text index of `table` on a connection with the tokenizer
 // registered: the FTS5 table (columns K_O_D unindexed, INTERPRET and PRIM) and the tables above. Its rows are
 // numbered in code order, each number times kFullTextWordMask + 1 plus the count of words in the name (at

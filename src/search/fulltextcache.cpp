@@ -103,15 +103,18 @@ Status FullTextCache::build(const QString &databasePath, const QString &table, c
         report(10);
         const QStringList statements =
             fullTextIndexSql(table, QStringLiteral("source.") + Database::quoteIdentifier(table));
+        // One transaction: the file is nobody's until it is renamed, so the steps need no commit each.
+        db.exec(QStringLiteral("BEGIN"));
         for (int i = 0; i < statements.size(); ++i) {
             db.exec(statements.at(i));
             report(10 + 80 * (i + 1) / int(statements.size()));
         }
-        db.exec(QStringLiteral("DETACH DATABASE source"));
         db.exec(QStringLiteral("CREATE TABLE ") + sourceTable() +
                 QStringLiteral(" (path TEXT, table_name TEXT, size INTEGER, modified INTEGER)"));
         db.exec(QStringLiteral("INSERT INTO ") + sourceTable() + QStringLiteral(" VALUES (?, ?, ?, ?)"),
                 {QFileInfo(databasePath).absoluteFilePath(), table, stamp.size, stamp.modified});
+        db.exec(QStringLiteral("COMMIT"));
+        db.exec(QStringLiteral("DETACH DATABASE source"));
         db.close();
     } catch (const DatabaseError &e) {
         return Status::failure(QStringLiteral("Индекс поиска не построен: %1").arg(e.message()));

@@ -45,8 +45,8 @@ struct Sql
 
 } // namespace
 
-InstantSearch::InstantSearch(const Classifier &classifier, QString indexTable, int maxLevel)
-    : m_classifier(classifier), m_index(std::move(indexTable)), m_maxLevel(maxLevel)
+InstantSearch::InstantSearch(const Classifier &classifier, QString indexTable, int maxLevel, Spans spans)
+    : m_classifier(classifier), m_index(std::move(indexTable)), m_maxLevel(maxLevel), m_spans(spans)
 {
 }
 
@@ -110,9 +110,25 @@ InstantSearch::Statement InstantSearch::statement(const Query &query) const
         sql.bind(match) << wordScope;
     };
 
+    // Below a code whose descendants are the span of rows the index keeps for it, the search reads that
+    // span and walks nothing; below a code without descendants there is nothing to search.
+    std::optional<std::pair<qint64, qint64>> kept;
+    if (query.below && m_spans == Spans::Kept) {
+        const Scope scope = keptScope(*query.below);
+        if (scope.empty)
+            return {};
+        kept = scope.rows;
+    }
+
     Sql sql;
     sql << QStringLiteral("WITH RECURSIVE ");
-    if (query.below) {
+    if (kept) {
+        sql << QStringLiteral("span(lo, hi) AS MATERIALIZED (SELECT ");
+        sql.bind(kept->first) << QStringLiteral(", ");
+        sql.bind(kept->second) << QStringLiteral("),\n");
+        inScope = QStringLiteral(" AND ID BETWEEN (SELECT lo FROM span) AND (SELECT hi FROM span)");
+        wordScope = QStringLiteral(" AND rowid BETWEEN (SELECT lo FROM span) AND (SELECT hi FROM span)");
+    } else if (query.below) {
         // The walk by parent links, as the classifier walks below a code: codes need not begin with their
         // parent's code, and a cycle ends at the deepest level. It walks the index's row numbers, so that
         // the codes it finds need no looking up. Their span lets the full-text search skip what lies
@@ -202,6 +218,34 @@ InstantSearch::Statement InstantSearch::statement(const Query &query) const
                     << m_index << QStringLiteral(" f ON f.rowid = b.id JOIN ") << m_classifier.sqlTable()
                     << QStringLiteral(" t ON t.K_O_D = f.K_O_D ORDER BY b.rank, b.id");
     return {sql.text, sql.params};
+}
+
+InstantSearch::Scope InstantSearch::keptScope(const QString &below) const
+{
+    const QString codes = besideIndex(m_index, QStringLiteral("_CODES"));
+    // The span of a code listed twice is not kept: the rows of either have the children of both. A span
+    // reaching the deepest level or beyond is left to the walk, which stops there.
+    const RowSet rows = m_classifier.database().query(
+        QStringLiteral("SELECT s.LO, s.HI FROM ") + codes + QStringLiteral(" c JOIN ") +
+            besideIndex(m_index, QStringLiteral("_SPANS")) +
+            QStringLiteral(" s ON s.ID = c.ID WHERE c.K_O_D = ? AND s.DEEPEST < ? AND NOT EXISTS (SELECT 1 "
+                           "FROM ") +
+            codes +
+            QStringLiteral(
+                " d WHERE d.K_O_D = c.K_O_D AND d.ID <> c.ID) UNION ALL SELECT NULL, NULL WHERE NOT "
+                "EXISTS (SELECT 1 FROM ") +
+            codes + QStringLiteral(" c JOIN ") + besideIndex(m_index, QStringLiteral("_TREE")) +
+            QStringLiteral(" t ON t.PARENT = c.ID WHERE c.K_O_D = ?)"),
+        {below, m_maxLevel, below});
+    Scope scope;
+    if (rows.recordCount() == 0)
+        return scope;
+    if (rows.valueAt(0, 0).isNull()) {
+        scope.empty = true;
+        return scope;
+    }
+    scope.rows = std::make_pair(rows.valueAt(0, 0).toLongLong(), rows.valueAt(0, 1).toLongLong());
+    return scope;
 }
 
 InstantSearch::Results InstantSearch::run(const Query &query) const

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace vorn {
 
@@ -41,17 +42,23 @@ public:
         qint64 total = 0;
     };
 
+    // Whether the index keeps the span of rows below each code (fullTextSpanTable()); one made by the
+    // version before has none, and every search below a code walks the parent links there.
+    enum class Spans { Kept, Missing };
+
     // `indexTable` is the full-text table ready for SQL text (fullTextTable() of the classifier's table,
     // quoted, with its schema if need be); the tables beside it are named from it, as fullTextKeyTable()
     // and the others name them. `maxLevel` is the classifier's deepest level, which bounds the walk below a
     // code.
-    InstantSearch(const Classifier &classifier, QString indexTable, int maxLevel);
+    InstantSearch(const Classifier &classifier, QString indexTable, int maxLevel, Spans spans);
 
     // The best matches and how many there are in all. Throws DatabaseError.
     Results run(const Query &query) const;
 
     // The one statement run() runs for a query, with its parameters; an empty text when the query has
-    // nothing to search for. For the benchmark, which runs it on a plain connection.
+    // nothing to search for, or nothing is below the code it searches below. Below a code it first reads
+    // the code's span from the index. For the benchmark, which runs it on a plain connection. Throws
+    // DatabaseError.
     struct Statement
     {
         QString sql;
@@ -67,9 +74,19 @@ public:
     static constexpr int kMaxWords = 16;
 
 private:
+    // Below a code, from the index's spans: the rows that are exactly its descendants, or that it has
+    // none; neither when the descendants must be walked.
+    struct Scope
+    {
+        std::optional<std::pair<qint64, qint64>> rows;
+        bool empty = false;
+    };
+    [[nodiscard]] Scope keptScope(const QString &below) const;
+
     const Classifier &m_classifier;
     QString m_index;
     int m_maxLevel;
+    Spans m_spans;
 };
 
 } // namespace vorn

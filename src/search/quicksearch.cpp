@@ -69,7 +69,7 @@ void QuickSearch::classifierOpened()
     source.cacheFile = FullTextCache::fileFor(source.database);
     bool own = false;
     try {
-        const QStringList tables = fullTextIndexTables(source.table);
+        const QStringList tables = fullTextSearchTables(source.table);
         own = std::all_of(tables.begin(), tables.end(),
                           [this](const QString &t) { return m_ws.classifierDb.tableExists(t); });
     } catch (const DatabaseError &e) {

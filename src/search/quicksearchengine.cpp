@@ -30,8 +30,13 @@ void QuickSearchEngine::open(const Source &source)
         m_db.open(source.database, Database::Mode::ReadOnly);
     }
     m_classifier = std::make_unique<Classifier>(m_db, source.table);
-    if (source.index != Source::Index::None)
-        m_search = std::make_unique<InstantSearch>(*m_classifier, indexTable, m_maxLevel);
+    if (source.index != Source::Index::None) {
+        // An index the version before wrote into the database has no spans: it is searched with the walk.
+        const InstantSearch::Spans spans = m_db.tableExists(fullTextSpanTable(source.table))
+                                               ? InstantSearch::Spans::Kept
+                                               : InstantSearch::Spans::Missing;
+        m_search = std::make_unique<InstantSearch>(*m_classifier, indexTable, m_maxLevel, spans);
+    }
 }
 
 void QuickSearchEngine::close()

@@ -42,8 +42,10 @@ struct Indexed
     std::unique_ptr<Classifier> classifier;
     std::unique_ptr<InstantSearch> search;
 
-    // `before` runs ahead of the index, on the classifier as made from `rows`.
-    explicit Indexed(const QStringList &rows, const QStringList &before = {})
+    // `before` runs ahead of the index, on the classifier as made from `rows`. Without spans the index is
+    // as the version before made it.
+    explicit Indexed(const QStringList &rows, const QStringList &before = {},
+                     InstantSearch::Spans spans = InstantSearch::Spans::Kept)
     {
         const QString path = dir.filePath(QStringLiteral("c.sqlite"));
         createClassifier(path, QStringLiteral("REVO_VI"), rows);
@@ -52,10 +54,27 @@ struct Indexed
             db.exec(sql);
         for (const QString &sql : fullTextIndexSql(QStringLiteral("REVO_VI")))
             db.exec(sql);
+        if (spans == InstantSearch::Spans::Missing)
+            db.exec(QStringLiteral("DROP TABLE ") +
+                    Database::quoteIdentifier(fullTextSpanTable(QStringLiteral("REVO_VI"))));
         classifier = std::make_unique<Classifier>(db, QStringLiteral("REVO_VI"));
         search = std::make_unique<InstantSearch>(
             *classifier, Database::quoteIdentifier(fullTextTable(QStringLiteral("REVO_VI"))),
-            classifier->readMaxLevel());
+            classifier->readMaxLevel(), spans);
+    }
+
+    // The codes whose descendants the index keeps as a span of rows.
+    QStringList spanned() const
+    {
+        const RowSet rows = db.query(QStringLiteral("SELECT c.K_O_D FROM ") +
+                                     Database::quoteIdentifier(fullTextSpanTable(QStringLiteral("REVO_VI"))) +
+                                     QStringLiteral(" s JOIN ") +
+                                     Database::quoteIdentifier(fullTextCodeTable(QStringLiteral("REVO_VI"))) +
+                                     QStringLiteral(" c ON c.ID = s.ID ORDER BY c.K_O_D"));
+        QStringList out;
+        for (int i = 0; i < rows.recordCount(); ++i)
+            out << rows.valueAt(i, 0).toString();
+        return out;
     }
 
     InstantSearch::Results run(const QString &text, bool inNotes = false, const QString &below = {}) const
@@ -372,6 +391,107 @@ private slots:
         got.sort();
         QCOMPARE(got, expected);
         QCOMPARE(r.total, qint64(expected.size()));
+    }
+
+    // Below a code is every descendant by parent link, the classifier's own subtree without the code, with
+    // the spans the index keeps and by the walk of an index without them: on codes that do not begin with
+    // their parent's code, a code listed twice, a cycle, an orphan, leaves. A span is kept only where the
+    // descendants are exactly the rows between, and none of them is reached twice.
+    void belowIsTheDescendants_data()
+    {
+        QTest::addColumn<bool>("spans");
+        QTest::addColumn<QString>("below");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        // clang-format off
+        struct Case { const char *name; QString below; QString text; QStringList expected; };
+        const QList<Case> cases = {
+            {"strangers between, a code listed twice", "S", "деталь",
+             {"10", "10.5", "20", "77", "D", "D", "D.1"}},
+            {"a child far from its parent",            "10", "деталь", {"10.5", "77"}},
+            {"a code listed twice below",              "T", "деталь", {"30", "31", "32", "D", "D", "D.1"}},
+            {"rows together",                          "30", "деталь", {"31", "32"}},
+            {"rows together, by code",                 "30", "3",      {"31", "32"}},
+            {"none beginning with the parent's code",  "Z9", "деталь", {"W5", "X7", "X8"}},
+            {"the code listed twice",                  "D", "деталь",  {"D.1"}},
+            {"a cycle",                                "C1", "деталь", {"C1", "C2", "C2.1", "C2.2"}},
+            {"a cycle, the other code",                "C2", "деталь", {"C1", "C2", "C2.1", "C2.2"}},
+            {"below a cycle",                          "C2.1", "деталь", {"C2.2"}},
+            {"an orphan",                              "O", "деталь",  {"O.1"}},
+            {"a leaf",                                 "20", "деталь", {}},
+            {"a leaf, by code",                        "31", "3",      {}},
+            {"an unknown code",                        "NONE", "деталь", {}},
+        };
+        // clang-format on
+        for (const bool spans : {true, false})
+            for (const Case &c : cases)
+                QTest::addRow("%s, %s", spans ? "spans" : "walk", c.name)
+                    << spans << c.below << c.text << c.expected;
+    }
+    void belowIsTheDescendants()
+    {
+        QFETCH(bool, spans);
+        QFETCH(QString, below);
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        const QStringList rows = {
+            QStringLiteral("S|Деталь раздел S||1|"),
+            QStringLiteral("10|Деталь десять|S|2|"),
+            QStringLiteral("10.5|Деталь десять пять|10|3|"),
+            QStringLiteral("20|Деталь двадцать|S|2|"),
+            QStringLiteral("30|Деталь тридцать|T|2|"),
+            QStringLiteral("31|Деталь тридцать один|30|3|"),
+            QStringLiteral("32|Деталь тридцать два|30|3|"),
+            QStringLiteral("77|Деталь семьдесят семь|10|3|"),
+            QStringLiteral("C1|Деталь цикл один|C2|2|"),
+            QStringLiteral("C2|Деталь цикл два|C1|2|"),
+            QStringLiteral("C2.1|Деталь под циклом|C2|3|"),
+            QStringLiteral("C2.2|Деталь ниже цикла|C2.1|3|"),
+            QStringLiteral("D|Деталь дважды|T|2|"),
+            QStringLiteral("D.1|Деталь под дважды|D|3|"),
+            QStringLiteral("O|Деталь сирота|NOPE|2|"),
+            QStringLiteral("O.1|Деталь под сиротой|O|3|"),
+            QStringLiteral("T|Деталь раздел T||1|"),
+            QStringLiteral("W5|Деталь вэ|X8|3|"),
+            QStringLiteral("X7|Деталь икс семь|Z9|2|"),
+            QStringLiteral("X8|Деталь икс восемь|Z9|2|"),
+            QStringLiteral("Z9|Деталь зет||1|"),
+        };
+        // The code D once more, under S.
+        const QStringList twice = {
+            QStringLiteral("DROP INDEX \"REVO_VI_K_O_D\""),
+            QStringLiteral("INSERT INTO REVO_VI VALUES ('D', 'Деталь дважды снова', 'S', 2, '')")};
+        static const Indexed withSpans(rows, twice, InstantSearch::Spans::Kept);
+        static const Indexed withoutSpans(rows, twice, InstantSearch::Spans::Missing);
+        QCOMPARE(withSpans.spanned(), (QStringList{"30", "O", "X8", "Z9"}));
+        const Indexed &index = spans ? withSpans : withoutSpans;
+
+        InstantSearch::Query q;
+        q.text = text;
+        q.below = below;
+        q.limit = 1000;
+        const InstantSearch::Results r = index.search->run(q);
+        // Each row of the index once in the count; a code listed twice has two.
+        QCOMPARE(r.total, qint64(expected.size()));
+        QStringList got = codes(r);
+        got.removeDuplicates();
+        got.sort();
+        expected.removeDuplicates();
+        QCOMPARE(got, expected);
+        // The classifier's own walk below the code agrees, where it does not stop at a cycle.
+        const Result<RowSet> subtree = index.classifier->subtree(below, index.classifier->readMaxLevel());
+        if (subtree.ok()) {
+            QStringList walked;
+            for (int i = 0; i < subtree.value().recordCount(); ++i)
+                walked << subtree.value().valueAt(i, Classifier::kCodeColumn).toString();
+            walked.removeAll(below);
+            walked.removeDuplicates();
+            walked.sort();
+            if (text != QStringLiteral("3"))
+                QCOMPARE(walked, got);
+        } else {
+            QVERIFY(below.startsWith(u'C'));
+        }
     }
 
     // The user's text is searched as words, never read as query syntax, at any length.

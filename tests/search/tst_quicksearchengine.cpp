@@ -119,6 +119,44 @@ private slots:
         QCOMPARE(codes(engine.run(query(QStringLiteral("резина")))), QStringLiteral("B.03 77"));
     }
 
+    // A cached index of the version before, without the spans below codes, is built anew; an index of that
+    // version in the database itself is searched as it is, below a code by the walk.
+    void indexOfTheVersionBefore()
+    {
+        const QString spans = Database::quoteIdentifier(fullTextSpanTable(kTable));
+        VORN_VERIFY_OK(FullTextCache::build(db(), kTable, cache()));
+        {
+            Database c;
+            c.open(cache(), Database::Mode::ReadWrite);
+            c.exec(QStringLiteral("DROP TABLE ") + spans);
+        }
+        QVERIFY(!FullTextCache::isFresh(cache(), db(), kTable));
+        VORN_VERIFY_OK(FullTextCache::build(db(), kTable, cache()));
+        QVERIFY(FullTextCache::isFresh(cache(), db(), kTable));
+        {
+            QuickSearchEngine engine;
+            engine.open(source(QuickSearchEngine::Source::Index::CacheFile));
+            QCOMPARE(codes(engine.run(query(QStringLiteral("шины"), QStringLiteral("A")))),
+                     QStringLiteral("78 A.01"));
+        }
+
+        {
+            Database d;
+            d.open(db(), Database::Mode::ReadWrite);
+            for (const QString &sql : fullTextIndexSql(kTable))
+                d.exec(sql);
+            d.exec(QStringLiteral("DROP TABLE ") + spans);
+        }
+        QuickSearchEngine engine;
+        engine.open(source(QuickSearchEngine::Source::Index::InDatabase));
+        QVERIFY(engine.usesIndex());
+        QCOMPARE(codes(engine.run(query(QStringLiteral("шины"), QStringLiteral("A")))),
+                 QStringLiteral("78 A.01"));
+        QCOMPARE(codes(engine.run(query(QStringLiteral("шины"), QStringLiteral("A.01")))),
+                 QStringLiteral("78"));
+        QCOMPARE(codes(engine.run(query(QStringLiteral("шины"), QStringLiteral("78")))), QString());
+    }
+
     void sameSizeButNewerDatabaseIsStale()
     {
         VORN_VERIFY_OK(FullTextCache::build(db(), kTable, cache()));

@@ -1,4 +1,6 @@
 #include "browse/navigator.h"
+#include "data/stemtokenizer.h"
+#include "search/fulltextcache.h"
 #include "search/quicksearch.h"
 #include "searchworkspace.h"
 
@@ -57,6 +59,40 @@ private slots:
         QCOMPARE(shown(search), QStringLiteral("A.0012"));
         QCOMPARE(search.total(), qint64(1));
         QCOMPARE(search.statusText(), QStringLiteral("Найдено: 1"));
+    }
+
+    // A classifier whose own index was written by the version before, without the spans below codes, is
+    // searched through it at once, below a code by the walk: no index is built into the cache.
+    void ownIndexOfTheVersionBeforeIsSearched_data()
+    {
+        QTest::addColumn<bool>("spans");
+        QTest::newRow("this version") << true;
+        QTest::newRow("the version before") << false;
+    }
+    void ownIndexOfTheVersionBeforeIsSearched()
+    {
+        QFETCH(bool, spans);
+        SearchWorkspace sw({QStringLiteral("A|Шины и камеры||1|"), QStringLiteral("77|Шина малая|A|2|"),
+                            QStringLiteral("B|Станки||1|"), QStringLiteral("B.1|Шина монтажная|B|2|")});
+        {
+            Database d;
+            d.open(sw.ws.classifierDb.path(), Database::Mode::ReadWrite);
+            for (const QString &sql : fullTextIndexSql(QStringLiteral("REVO_VI")))
+                d.exec(sql);
+            if (!spans)
+                d.exec(QStringLiteral("DROP TABLE ") +
+                       Database::quoteIdentifier(fullTextSpanTable(QStringLiteral("REVO_VI"))));
+        }
+        Navigator navigator(sw.ws);
+        QuickSearch search(sw.ws, navigator);
+        search.classifierOpened();
+        QCOMPARE(search.indexState(), QuickSearch::IndexState::Indexed);
+        sw.moveTo(QStringLiteral("A"));
+        search.setBelowCurrent(true);
+        search.setText(QStringLiteral("шины"));
+        QVERIFY(QTest::qWaitFor([&]() { return search.isCurrent(); }, 10000));
+        QCOMPARE(shown(search), QStringLiteral("77"));
+        QVERIFY(!QFileInfo::exists(FullTextCache::fileFor(sw.ws.classifierDb.path())));
     }
 
     void countIsWholeAndTheBestAreShown()

@@ -284,6 +284,17 @@ void TestImportCsv::fullTextIndex()
                        {QStringLiteral("2")})
                  .toString(),
              QStringLiteral("2"));
+    // The descendants of a code, as the span of rows kept beside the code's row: "1.1" alone below "1".
+    const QString spans = vorn::Database::quoteIdentifier(table + QStringLiteral("_FTS_SPANS"));
+    const vorn::RowSet spanned = db.query(
+        QStringLiteral("SELECT c.K_O_D, lo.K_O_D, hi.K_O_D, s.DEEPEST FROM ") + spans +
+        QStringLiteral(" s JOIN ") + byCode + QStringLiteral(" c ON c.ID = s.ID JOIN ") + fts +
+        QStringLiteral(" lo ON lo.rowid = s.LO JOIN ") + fts + QStringLiteral(" hi ON hi.rowid = s.HI"));
+    QCOMPARE(spanned.recordCount(), 1);
+    QCOMPARE(spanned.valueAt(0, 0).toString(), QStringLiteral("1"));
+    QCOMPARE(spanned.valueAt(0, 1).toString(), QStringLiteral("1.1"));
+    QCOMPARE(spanned.valueAt(0, 2).toString(), QStringLiteral("1.1"));
+    QCOMPARE(spanned.valueAt(0, 3).toInt(), 1);
     // The index numbers its rows in code order, which its ranking relies on for ties.
     QCOMPARE(codes(QStringLiteral("\"шин\" OR \"tyre\" OR \"елк\"")),
              (QStringList{QStringLiteral("1"), QStringLiteral("1.1"), QStringLiteral("2")}));

@@ -28,8 +28,11 @@ const char kUsage[] =
     "OUTPUT also holds NAME_FTS, the full-text index of the names and notes: an FTS5 table with the\n"
     "columns K_O_D (not indexed), INTERPRET and PRIM, its rows numbered in code order, its words\n"
     "indexed by the tokenizer vorn_stem (lower case, ё read as е, Russian and English words by stem);\n"
-    "beside it NAME_FTS_KEYS, the codes without separators (KEY) with their rows (ID), and\n"
-    "NAME_FTS_CODES, the codes (K_O_D) with their rows (ID).\n";
+    "beside it NAME_FTS_KEYS, the codes without separators (KEY) with their rows (ID),\n"
+    "NAME_FTS_CODES, the codes (K_O_D) with their rows (ID), and for the search below a code\n"
+    "NAME_FTS_TREE (the parent links by rows: PARENT, ID), NAME_FTS_SHARED (the rows with more than\n"
+    "one parent link) and NAME_FTS_SPANS (ID, LO, HI, DEEPEST: the codes whose descendants are\n"
+    "exactly the rows LO..HI, DEEPEST levels deep).\n";
 
 void printLine(FILE *stream, const QString &text)
 {
