@@ -2,6 +2,7 @@
 
 #include "data/databaseerror.h"
 #include "platform/atomicfile.h"
+#include "platform/checksum.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -26,18 +27,10 @@ constexpr quint32 kUnlinkedVersion = 1;
 // The cell types of version 3.
 enum CompactType : quint8 { kNull = 0, kText = 1, kInteger = 2, kReal = 3, kBlob = 4 };
 
-// FNV-1a over 64-bit words, then the tail, folded to 32 bits: any changed word changes it, and it runs
-// through the tens of megabytes of a large list many times faster than a byte-wise sum.
+// FNV-1a a word at a time, folded to 32 bits: any changed word changes it.
 quint32 compactChecksum(QByteArrayView bytes)
 {
-    constexpr quint64 prime = 1099511628211ull;
-    quint64 hash = 14695981039346656037ull;
-    const char *p = bytes.data();
-    const qsizetype words = bytes.size() / 8;
-    for (qsizetype i = 0; i < words; ++i)
-        hash = (hash ^ qFromLittleEndian<quint64>(p + 8 * i)) * prime;
-    for (qsizetype i = words * 8; i < bytes.size(); ++i)
-        hash = (hash ^ quint8(p[i])) * prime;
+    quint64 hash = fnv1a64(bytes, Fnv1aStep::Word);
     hash ^= hash >> 29;
     return quint32(hash ^ (hash >> 32));
 }

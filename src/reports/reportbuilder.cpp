@@ -87,27 +87,54 @@ QString ReportBuilder::noteValue() const
     return m_rows.value(m_noteField).toString();
 }
 
+namespace {
+// Appends a field with its tabs and CR LF pairs made blanks, so that the text splits back into exactly
+// its cells.
+void appendField(QString &text, QStringView value)
+{
+    const qsizetype n = value.size();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = value[i];
+        if (c == kTab || (c == QLatin1Char('\r') && i + 1 < n && value[i + 1] == QLatin1Char('\n'))) {
+            text += value.sliced(from, i - from);
+            text += kBlank;
+            if (c != kTab)
+                ++i;
+            from = i + 1;
+        }
+    }
+    text += value.sliced(from);
+}
+} // namespace
+
+void ReportBuilder::appendReportRow(QString &text) const
+{
+    bool first = true;
+    for (const QString &parameter : m_settings.parameters) {
+        if (!first)
+            text += kTab;
+        first = false;
+        if (parameter == kParameterCode) {
+            appendField(text, m_rows.value(m_codeField).toString());
+        } else if (parameter == kParameterName) {
+            const QString value = m_rows.value(m_nameField).toString();
+            // A leading "-" would be read as a formula by a spreadsheet.
+            if (value.startsWith(QLatin1Char('-')))
+                text += kBlank;
+            appendField(text, value);
+        } else if (parameter == kParameterNote) {
+            appendField(text, noteValue());
+        }
+    }
+    text += kLineEnd;
+}
+
 QString ReportBuilder::buildReportRow() const
 {
     QString line;
-    for (const QString &parameter : m_settings.parameters) {
-        QString value;
-        if (parameter == kParameterCode) {
-            value = m_rows.value(m_codeField).toString();
-        } else if (parameter == kParameterName) {
-            value = m_rows.value(m_nameField).toString();
-            // A leading "-" would be read as a formula by a spreadsheet.
-            if (value.startsWith(QLatin1Char('-')))
-                value.prepend(kBlank);
-        } else if (parameter == kParameterNote) {
-            value = noteValue();
-        }
-        value.replace(kTab, kBlank);
-        line += value + kTab;
-    }
-    line.chop(1);
-    line.replace(kLineEnd, QString(kBlank));
-    return line + kLineEnd;
+    appendReportRow(line);
+    return line;
 }
 
 QString ReportBuilder::buildText(const std::function<void(int)> &progress)
@@ -117,7 +144,7 @@ QString ReportBuilder::buildText(const std::function<void(int)> &progress)
     int shown = -1;
     m_rows.first();
     for (int i = 1; i <= count && !m_rows.eof(); ++i) {
-        text += buildReportRow();
+        appendReportRow(text);
         const int percent = int(qint64(i) * 100 / count);
         if (progress && percent != shown) {
             shown = percent;

@@ -63,6 +63,8 @@ public:
     QString buildText(const std::function<void(int)> &progress = {});
 
 private:
+    void appendReportRow(QString &text) const;
+
     const Workspace &m_ws;
     ReportSettings m_settings;
     RowSet m_rows;

@@ -8,6 +8,8 @@
 
 #include <xlsxwriter.h>
 
+#include <cstring>
+
 namespace vorn {
 
 namespace {
@@ -34,8 +36,11 @@ QString fitCellText(QStringView field)
 
 Result<int> writeReportWorkbook(const QString &path, const QString &text, int columnCount)
 {
-    const QStringView all(text);
-    const QLatin1String lineEnd("\r\n");
+    // The text goes to UTF-8 once; tabs and line ends are single bytes there, so each field is ended in
+    // place and handed to the library without a copy of its own.
+    QByteArray all = text.toUtf8();
+    char *const bytes = all.data();
+    const qsizetype size = all.size();
     // Rows are written in order, so the library keeps only one row in memory.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -48,46 +53,53 @@ Result<int> writeReportWorkbook(const QString &path, const QString &text, int co
     format_set_num_format(textFormat, "@");
 
     QString failure;
-    QByteArray utf8;
     int cut = 0;
     lxw_row_t row = 0;
     qsizetype start = 0;
-    while (start < all.size() && failure.isEmpty()) {
-        qsizetype end = all.indexOf(lineEnd, start);
-        if (end < 0)
-            end = all.size();
-        const QStringView line = all.mid(start, end - start);
-        start = end + 2;
+    while (start < size && failure.isEmpty()) {
+        const QByteArrayView rest(bytes + start, size - start);
+        qsizetype end = rest.indexOf(QByteArrayView("\r\n", 2));
+        end = end < 0 ? size : start + end;
+        const qsizetype lineEnd = end;
         if (row >= LXW_ROW_MAX) {
             failure = QStringLiteral("слишком много строк");
             break;
         }
         lxw_col_t col = 0;
-        qsizetype fieldStart = 0;
+        qsizetype fieldStart = start;
+        start = end + 2;
         for (;;) {
-            qsizetype tab = line.indexOf(QLatin1Char('\t'), fieldStart);
-            const QStringView field = line.mid(fieldStart, (tab < 0 ? line.size() : tab) - fieldStart);
+            const char *tab = static_cast<const char *>(
+                std::memchr(bytes + fieldStart, '\t', size_t(lineEnd - fieldStart)));
+            const qsizetype fieldEnd = tab ? tab - bytes : lineEnd;
             lxw_error rc;
-            if (field.isEmpty()) {
+            if (fieldEnd == fieldStart) {
                 rc = worksheet_write_blank(sheet, row, col, textFormat);
             } else {
-                // Most fields fit: they go to UTF-8 straight from the text, with no copy in between.
-                if (field.size() > kMaxCellText) {
+                const QByteArrayView field(bytes + fieldStart, fieldEnd - fieldStart);
+                // A field of no more bytes than a cell holds characters fits: a UTF-16 unit takes at
+                // least a byte.
+                if (field.size() > kMaxCellText && QString::fromUtf8(field).size() > kMaxCellText) {
                     ++cut;
-                    utf8 = fitCellText(field).toUtf8();
+                    const QByteArray fitted = fitCellText(QString::fromUtf8(field)).toUtf8();
+                    rc = worksheet_write_string(sheet, row, col, fitted.constData(), textFormat);
                 } else {
-                    utf8 = field.toUtf8();
+                    // The tab or the line end after the field gives way to its end.
+                    const char after = fieldEnd < size ? bytes[fieldEnd] : '\0';
+                    bytes[fieldEnd] = '\0';
+                    rc = worksheet_write_string(sheet, row, col, bytes + fieldStart, textFormat);
+                    if (fieldEnd < size)
+                        bytes[fieldEnd] = after;
                 }
-                rc = worksheet_write_string(sheet, row, col, utf8.constData(), textFormat);
             }
             if (rc != LXW_NO_ERROR) {
                 failure = lxwMessage(rc);
                 break;
             }
             ++col;
-            if (tab < 0)
+            if (!tab)
                 break;
-            fieldStart = tab + 1;
+            fieldStart = fieldEnd + 1;
         }
         for (; failure.isEmpty() && int(col) < columnCount; ++col) {
             const lxw_error rc = worksheet_write_blank(sheet, row, col, textFormat);

@@ -10,9 +10,12 @@ CodeSet::CodeSet(std::initializer_list<QString> codes)
 
 void CodeSet::append(const QString &code)
 {
-    if (m_index.contains(code))
+    // One probe finds the code or makes its entry: a set of 200,000 codes is filled on every command.
+    const qsizetype before = m_index.size();
+    int &position = m_index[code];
+    if (m_index.size() == before)
         return;
-    m_index.insert(code, int(m_items.size()));
+    position = int(m_items.size());
     m_items.push_back(code);
     m_live.push_back(1);
     ++m_alive;

@@ -28,7 +28,7 @@ public:
 
     bool isEmpty() const { return m_alive == 0; }
     int size() const { return m_alive; }
-    bool contains(const QString &code) const { return m_index.contains(code); }
+    bool contains(const QString &code) const { return m_alive != 0 && m_index.contains(code); }
 
     // Appends the code unless the set holds it already (it then keeps its place).
     void append(const QString &code);

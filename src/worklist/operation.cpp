@@ -3,6 +3,8 @@
 #include "worklist/workinglist.h"
 #include "workspace/workspace.h"
 
+#include <algorithm>
+
 namespace vorn {
 
 TOperation::TOperation(const WorkingList &list) : m_list(list) {}
@@ -42,25 +44,13 @@ bool TOperation::unite()
 {
     m_unselected = m_list.unselectedCodes();
     m_selected = m_list.selectedCodes();
+    // Grown once for all the codes that may come, not step by step.
+    m_unselected.reserve(m_unselected.size() + int(m_otherUnselected.size() - m_next));
+    m_selected.reserve(m_selected.size() + m_otherSelected.size());
     for (qsizetype i = m_next; i < m_otherUnselected.size(); ++i)
         m_unselected.append(m_otherUnselected.at(i));
     m_otherSelected.forEach([this](const QString &c) { m_selected.append(c); });
     return true;
-}
-
-CodeSet TOperation::intersection(const CodeSet &codes)
-{
-    // The other list holds each code once, so a code found in `codes` is taken once.
-    CodeSet result;
-    result.reserve(int(std::min<qsizetype>(codes.size(), m_otherUnselected.size() - m_next)));
-    QString code;
-    bool more = true;
-    while (more) {
-        more = takeFirstCode(code);
-        if (codes.contains(code))
-            result.append(code);
-    }
-    return result;
 }
 
 CodeSet TOperation::exclusion(const CodeSet &codes)
@@ -96,7 +86,37 @@ bool TOperation::combine(CodeSet (TOperation::*step)(const CodeSet &))
 
 bool TOperation::intersect()
 {
-    return combine(&TOperation::intersection);
+    const CodeSet &listUnselected = m_list.unselectedCodes();
+    const CodeSet &listSelected = m_list.selectedCodes();
+    if (listUnselected.isEmpty() && listSelected.isEmpty())
+        return false;
+    // One pass over the other list, each code looked up in the list's larger set first. The other list
+    // holds each code once, so a code is taken once, in the other list's order.
+    const bool selectedFirst = listSelected.size() > listUnselected.size();
+    const CodeSet &first = selectedFirst ? listSelected : listUnselected;
+    const CodeSet &second = selectedFirst ? listUnselected : listSelected;
+    const qsizetype start = m_next;
+    const int others = int(m_otherUnselected.size() - m_next);
+    CodeSet inFirst, inSecond;
+    inFirst.reserve(std::min(first.size(), others));
+    inSecond.reserve(std::min(second.size(), others));
+    QString code;
+    bool more = true;
+    while (more) {
+        more = takeFirstCode(code);
+        if (first.contains(code))
+            inFirst.append(code);
+        else if (second.contains(code))
+            inSecond.append(code);
+    }
+    // The other list is left whole when the list has no marked codes to look for, as it always was.
+    if (listSelected.isEmpty())
+        m_next = start;
+    if (inFirst.isEmpty() && inSecond.isEmpty())
+        return false;
+    m_unselected = std::move(selectedFirst ? inSecond : inFirst);
+    m_selected = std::move(selectedFirst ? inFirst : inSecond);
+    return true;
 }
 
 bool TOperation::exclude()

@@ -48,7 +48,6 @@ public:
 
 private:
     [[nodiscard]] bool combine(CodeSet (TOperation::*step)(const CodeSet &));
-    CodeSet intersection(const CodeSet &codes);
     CodeSet exclusion(const CodeSet &codes);
 
     const WorkingList &m_list;

@@ -2,6 +2,7 @@
 
 #include "data/databaseerror.h"
 #include "platform/atomicfile.h"
+#include "platform/checksum.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -20,13 +21,7 @@ constexpr qsizetype kHeaderSize = 8 + 4 + 4 + 8 + 8;
 
 quint64 checksum(const char *data, qsizetype size)
 {
-    // FNV-1a: enough to tell a damaged or cut file, and fast on megabytes.
-    quint64 hash = 14695981039346656037ull;
-    for (qsizetype i = 0; i < size; ++i) {
-        hash ^= quint8(data[i]);
-        hash *= 1099511628211ull;
-    }
-    return hash;
+    return fnv1a64(QByteArrayView(data, size), Fnv1aStep::Byte);
 }
 
 template <typename T> void put(QByteArray &out, T value)

@@ -83,37 +83,60 @@ bool WorkingList::rebuildFromHeldRows(const CodeSet &selected, const CodeSet &un
 {
     if (!m_rows.data())
         return false;
-    CodeSet missing;
-    const auto notHeld = [this, &missing](const QString &code) {
-        if (!holds(code))
-            missing.append(code);
-    };
-    selected.forEach(notHeld);
-    unselected.forEach(notHeld);
+    readCodeSets();
     const RowData &held = *m_rows.data();
-    RowSet added;
-    if (!missing.isEmpty()) {
-        added = read(missing);
-        if (added.columns() != held.columns)
-            return false;
-    }
+    // One pass over the held rows finds those that stay and their marks. A code in both sets (a union
+    // brings the marked codes again) is marked.
     struct Entry
     {
         QString code;
         const QVector<QVariant> *row;
+        char mark;
     };
     std::vector<Entry> entries;
     entries.reserve(size_t(selected.size() + unselected.size()));
     for (const QVector<QVariant> &row : held.rows) {
         QString code = row.at(Classifier::kCodeColumn).toString();
-        if (selected.contains(code) || unselected.contains(code))
-            entries.push_back({std::move(code), &row});
+        if (selected.contains(code))
+            entries.push_back({std::move(code), &row, 1});
+        else if (unselected.contains(code))
+            entries.push_back({std::move(code), &row, 0});
     }
-    if (added.isOpen())
-        for (const QVector<QVariant> &row : added.data()->rows)
-            entries.push_back({row.at(Classifier::kCodeColumn).toString(), &row});
+    // Rows of distinct codes that number the sets' codes are all of them: nothing is left to read. (A
+    // code in both sets counts twice, and the codes are then looked for one by one.)
+    const bool distinctRows = size_t(m_selected.size() + m_unselected.size()) == held.rows.size();
+    const size_t keptRows = entries.size();
+    RowSet added;
+    if (!distinctRows || keptRows != size_t(selected.size() + unselected.size())) {
+        CodeSet missing;
+        const auto notHeld = [this, &missing](const QString &code) {
+            if (!holds(code))
+                missing.append(code);
+        };
+        selected.forEach(notHeld);
+        unselected.forEach(notHeld);
+        if (!missing.isEmpty()) {
+            added = read(missing);
+            if (added.columns() != held.columns)
+                return false;
+            for (const QVector<QVariant> &row : added.data()->rows) {
+                QString code = row.at(Classifier::kCodeColumn).toString();
+                const char mark = selected.contains(code) ? 1 : 0;
+                entries.push_back({std::move(code), &row, mark});
+            }
+        }
+    }
     const auto byCode = [](const Entry &x, const Entry &y) { return codeLess(x.code, y.code); };
-    if (!std::is_sorted(entries.begin(), entries.end(), byCode))
+    const bool inOrder = std::is_sorted(entries.begin(), entries.end(), byCode);
+    // The same rows in the same order with the same marks: the list stays as it is, current row included.
+    if (inOrder && entries.size() == held.rows.size() && keptRows == held.rows.size()) {
+        bool sameMarks = true;
+        for (size_t r = 0; r < entries.size() && sameMarks; ++r)
+            sameMarks = bool(entries[r].mark) == bool(m_marks[r]);
+        if (sameMarks)
+            return true;
+    }
+    if (!inOrder)
         std::sort(entries.begin(), entries.end(), byCode);
     auto data = std::make_shared<RowData>();
     data->columns = held.columns;
@@ -122,7 +145,7 @@ bool WorkingList::rebuildFromHeldRows(const CodeSet &selected, const CodeSet &un
     marks.reserve(entries.size());
     for (const Entry &e : entries) {
         data->rows.push_back(*e.row);
-        marks.push_back(selected.contains(e.code) ? 1 : 0);
+        marks.push_back(e.mark);
     }
     replaceRows(RowSet(std::move(data)), std::move(marks));
     return true;

@@ -42,10 +42,11 @@ public:
     // Keeps the rows whose mark is `marked`, in code order, as a rebuild from their code set would show
     // them, without reading the classifier again.
     void keepRows(bool marked);
-    // Shows the rows of the two sets (no code in both), marking those of `selected`, in code order, as a
-    // rebuild from the sets would show them; the rows the list holds are kept, and only the codes it does
-    // not hold are read, by `read`. False, with nothing changed, when the rows read have other columns
-    // than those held: the caller reads them all then. `read` may throw; nothing is changed then either.
+    // Shows the rows of the two sets (a code in both is marked), marking those of `selected`, in code order,
+    // as a rebuild from the sets would show them; the rows the list holds are kept, and only the codes it
+    // does not hold are read, by `read`. A list the sets would show as it is stays untouched, its current row
+    // included. False, with nothing changed, when the rows read have other columns than those held: the
+    // caller reads them all then. `read` may throw; nothing is changed then either.
     bool rebuildFromHeldRows(const CodeSet &selected, const CodeSet &unselected,
                              const std::function<RowSet(const CodeSet &missing)> &read);
     // The codes in row order and their marks: what the undo journal needs to bring the list back.

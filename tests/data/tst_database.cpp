@@ -297,6 +297,29 @@ private slots:
         QCOMPARE(good.marks, std::optional(std::vector<char>{1}));
     }
 
+    // The checksum version 3 files carry: a changed value would refuse every Exit.db of an earlier run.
+    void compactChecksumKeepsItsValues_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<quint32>("sum");
+        QByteArray allBytes;
+        for (int i = 0; i < 256; ++i)
+            allBytes.append(char(i));
+        // clang-format off
+        QTest::newRow("empty") << QByteArray() << 0x104458e3u;
+        QTest::newRow("shorter than a word") << QByteArray("0123456") << 0xec2b68dcu;
+        QTest::newRow("one word") << QByteArray("01234567") << 0x13850e34u;
+        QTest::newRow("a word and a byte") << QByteArray("012345678") << 0x03dd6476u;
+        QTest::newRow("all bytes") << allBytes << 0xbf3fa4cfu;
+        // clang-format on
+    }
+    void compactChecksumKeepsItsValues()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(quint32, sum);
+        QCOMPARE(RowSet::payloadChecksum(3, payload), sum);
+    }
+
     void damagedPersistedFileIsRefused_data()
     {
         QTest::addColumn<int>("cut");    // bytes cut from the end, or -1

@@ -1,6 +1,7 @@
 #include "worklist/operation.h"
 #include "worklist/workinglist.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -223,6 +224,57 @@ private slots:
         QString code;
         QVERIFY(!op.takeFirstCode(code));
         QCOMPARE(code, QString());
+    }
+
+    // The rebuild from the held rows: a result that is the list as shown leaves it untouched, its current
+    // row included; any other result is shown from the first row. A code in both sets is marked.
+    void rebuildFromHeldRows_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("unselected");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QStringList>("codesAfter");
+        QTest::addColumn<QStringList>("markedAfter");
+        // clang-format off
+        QTest::newRow("same rows and marks") << "('b')" << "('c','a')" << false
+                                             << QStringList{"a", "b", "c"} << QStringList{"b"};
+        QTest::newRow("codes the classifier lacks") << "('b')" << "('a','c','x')" << false
+                                                    << QStringList{"a", "b", "c"} << QStringList{"b"};
+        QTest::newRow("a union's marked code again") << "('b')" << "('a','b','c')" << false
+                                                     << QStringList{"a", "b", "c"} << QStringList{"b"};
+        QTest::newRow("a mark taken off") << "" << "('a','b','c')" << true
+                                          << QStringList{"a", "b", "c"} << QStringList{};
+        QTest::newRow("a row fewer") << "('b')" << "('c')" << true << QStringList{"b", "c"} << QStringList{"b"};
+        QTest::newRow("a row read") << "('b')" << "('a','c','d')" << true
+                                    << QStringList{"a", "b", "c", "d"} << QStringList{"b"};
+        // clang-format on
+    }
+    void rebuildFromHeldRows()
+    {
+        QFETCH(QString, selected);
+        QFETCH(QString, unselected);
+        QFETCH(bool, changed);
+        QFETCH(QStringList, codesAfter);
+        QFETCH(QStringList, markedAfter);
+        WorkingList list;
+        show(list, set("('a','b','c')"), set("('b')")); // in code order, as a rebuild shows them
+        list.setCurrentRow(2);
+        const auto before = list.rows().data();
+        QSignalSpy replaced(&list, &WorkingList::rowsReplaced);
+        // The classifier holds "d" besides the rows shown.
+        const auto read = [&before](const CodeSet &missing) {
+            auto data = std::make_shared<RowData>();
+            data->columns = before->columns;
+            if (missing.contains("d"))
+                data->rows.push_back({QStringLiteral("d"), QString(), QString(), 1, QString()});
+            return RowSet(data);
+        };
+        QVERIFY(list.rebuildFromHeldRows(set(selected), set(unselected), read));
+        QCOMPARE(list.codes(), codesAfter);
+        QCOMPARE(list.selectedCodes().codes(), markedAfter);
+        QCOMPARE(replaced.count(), changed ? 1 : 0);
+        QCOMPARE(list.rows().data() == before, !changed);
+        QCOMPARE(list.currentRow(), changed ? 0 : 2);
     }
 
     // Large sets: a quadratic algorithm would take minutes here; the result is checked in full.
