@@ -16,7 +16,7 @@ class Interaction;
 class CatalogueFiles
 {
 public:
-    CatalogueFiles(const Catalogue &catalogue, Interaction &ui, CatalogueClock clock = systemClock())
+    CatalogueFiles(const CatalogueStore &catalogue, Interaction &ui, CatalogueClock clock = systemClock())
         : m_catalogue(catalogue), m_ui(ui), m_clock(std::move(clock))
     {
     }
@@ -37,7 +37,7 @@ private:
     // The target file, or nothing after a message when the file cannot go there.
     [[nodiscard]] std::optional<QString> copyInto(const CatalogueEntry &entry, const QString &folder);
 
-    const Catalogue &m_catalogue;
+    const CatalogueStore &m_catalogue;
     Interaction &m_ui;
     CatalogueClock m_clock;
 };

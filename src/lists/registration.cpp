@@ -92,12 +92,12 @@ bool TComment::appendReestr(const QString &comment)
             return false;
         }
     }
-    if (!m_ws.catalogueAvailable || !m_ws.catalogueDb.isOpen()) {
+    if (!m_ws.catalogueOpen()) {
         m_ws.ui.error(QStringLiteral("Файл %1 записан, но каталог недоступен: запись в каталог не добавлена.")
                           .arg(m_fileName));
         return false;
     }
-    const Catalogue catalogue(m_ws.catalogueDb);
+    const CatalogueStore &catalogue = m_ws.catalogue();
     const CatalogueKey key{keyword, m_parts.path, m_parts.name, m_parts.ext};
     bool registered = false;
     try {

@@ -1,5 +1,8 @@
 // vorn-import: classifier and catalogue databases from CSV files and Access databases.
 #include "importer.h"
+#include "servercatalogue.h"
+
+#include "data/serverdatabase.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -14,7 +17,7 @@ namespace {
 const char kUsage[] =
     "usage: vorn-import [--table NAME] [--units UNITS.csv] [--encoding utf-8|windows-1251]\n"
     "                   [--password PASSWORD] INPUT OUTPUT\n"
-    "       vorn-import --new-catalogue OUTPUT\n"
+    "       vorn-import --new-catalogue OUTPUT|postgresql://HOST[:PORT]/DBNAME[?OPTIONS]\n"
     "       vorn-import --catalogue [--password PASSWORD] INPUT.mdb OUTPUT\n"
     "       vorn-import --list FILE.mdb\n"
     "\n"
@@ -29,7 +32,11 @@ const char kUsage[] =
     "columns K_O_D (not indexed), INTERPRET and PRIM, its rows numbered in code order, its words\n"
     "indexed by the tokenizer vorn_stem (lower case, ё read as е, Russian and English words by stem);\n"
     "beside it NAME_FTS_KEYS, the codes without separators (KEY) with their rows (ID), and\n"
-    "NAME_FTS_CODES, the codes (K_O_D) with their rows (ID).\n";
+    "NAME_FTS_CODES, the codes (K_O_D) with their rows (ID).\n"
+    "\n"
+    "--new-catalogue with a postgresql:// address makes the Catalogue table in that existing database\n"
+    "(a team's shared catalogue). No password is taken from the address: the connection signs in through\n"
+    "~/.pgpass, a service file, Kerberos or peer, as libpq does.\n";
 
 void printLine(FILE *stream, const QString &text)
 {
@@ -156,6 +163,11 @@ int main(int argc, char *argv[])
     case Mode::NewCatalogue:
         if (positional.size() != 1)
             return usageError(QStringLiteral("--new-catalogue takes one output file"));
+        if (vorn::serverdb::isAddress(positional.at(0))) {
+            if (const ImportStatus created = createServerCatalogue(positional.at(0)); !created.ok())
+                return fail(created.error());
+            return 0;
+        }
         if (const ImportStatus created = createCatalogue(positional.at(0)); !created.ok())
             return fail(created.error());
         return 0;

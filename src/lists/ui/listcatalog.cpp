@@ -257,9 +257,9 @@ void TListCatalog::refreshCatalogue()
 {
     std::vector<CatalogueEntry> entries;
     try {
-        if (m_ws.catalogueDb.isOpen())
-            entries = Catalogue(m_ws.catalogueDb)
-                          .entries(m_keyword, m_kind == Kind::Lists ? Catalogue::kList : Catalogue::kReport);
+        if (m_ws.catalogueOpen())
+            entries = m_ws.catalogue().entries(m_keyword,
+                                               m_kind == Kind::Lists ? Catalogue::kList : Catalogue::kReport);
     } catch (const DatabaseError &e) {
         ErrorLog::append(e.message());
         m_ws.ui.error(QStringLiteral("Прочитать каталог не удалось :("));
@@ -310,6 +310,11 @@ bool TListCatalog::fileIsThere(const QString &fileName)
 {
     if (QFileInfo(fileName).isFile())
         return true;
+    if (m_ws.catalogue().isShared()) {
+        // Another computer may reach the file: deleting the row here would take it from the whole team.
+        m_ws.ui.information(subjectWord() + QStringLiteral(" недоступен с этого компьютера:\n") + fileName);
+        return false;
+    }
     if (m_ws.ui.askYesNo(subjectWord() +
                          QStringLiteral(" был удален с диска вручную.\nУдалить его из каталога?")))
         removeCatalogueEntry();
@@ -375,7 +380,7 @@ void TListCatalog::removeCatalogueEntry()
     const CatalogueEntry *e = currentEntry();
     if (e) {
         try {
-            Catalogue(m_ws.catalogueDb).remove(e->key());
+            m_ws.catalogue().remove(e->key());
         } catch (const DatabaseError &error) {
             ErrorLog::append(error.message());
             m_ws.ui.error(kDeleteFailed);
@@ -502,8 +507,7 @@ void TListCatalog::copyOrMove(bool move)
         move ? TCopyFileForm::Mode::Move : TCopyFileForm::Mode::Copy, fileName,
         [this, entry, move](const QString &folder) {
             BusyScope busy(m_ws.feedback);
-            const Catalogue catalogue(m_ws.catalogueDb);
-            CatalogueFiles files(catalogue, m_ws.ui);
+            CatalogueFiles files(m_ws.catalogue(), m_ws.ui);
             // A failure has been shown by CatalogueFiles; the catalogue is refreshed either way.
             if (move)
                 (void)files.move(entry, folder);
@@ -523,9 +527,8 @@ void TListCatalog::deleteEntry()
     if (!m_ws.ui.askYesNo(QStringLiteral("Удалить файл ") + e->fileName() + QStringLiteral(" ?")))
         return;
     const CatalogueEntry entry = *e;
-    const Catalogue catalogue(m_ws.catalogueDb);
     // A failure has been shown by CatalogueFiles; the catalogue is refreshed either way.
-    (void)CatalogueFiles(catalogue, m_ws.ui).remove(entry);
+    (void)CatalogueFiles(m_ws.catalogue(), m_ws.ui).remove(entry);
     refreshCatalogue();
 }
 
