@@ -677,6 +677,7 @@ void TVornForm::readRootSettings()
         if (server) {
             auto catalogue = std::make_unique<ServerCatalogue>();
             catalogue->open(config.cataloguePath);
+            catalogue->setSharedFolder(config.sharedListsFolder);
             m_ws.catalogueServer = std::move(catalogue);
         } else {
             m_ws.catalogueDb.open(databaseFile({MdbSource::Kind::Catalogue, config.cataloguePath, {}}),

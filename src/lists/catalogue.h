@@ -83,6 +83,47 @@ public:
     // A catalogue on a server is shared: one user's stale-entry prompt must not delete a row that other
     // computers may still reach.
     virtual bool isShared() const { return false; }
+
+    // One change of files and rows that no other user may interleave with: the files of `keys` are held
+    // for this user, whether they have rows or not, until commitChange() or rollbackChange(), and the
+    // statements in between are one transaction. A catalogue file has one user at a time and makes each
+    // statement on its own.
+    virtual void beginChange(const std::vector<CatalogueKey> &keys) const { (void)keys; }
+    virtual void commitChange() const {}
+    virtual void rollbackChange() const noexcept {}
+};
+
+// A change begun on construction and rolled back on leaving the scope unless committed.
+class CatalogueChange
+{
+public:
+    CatalogueChange(const CatalogueStore &store, const std::vector<CatalogueKey> &keys) : m_store(store)
+    {
+        store.beginChange(keys);
+    }
+    ~CatalogueChange()
+    {
+        if (!m_ended)
+            m_store.rollbackChange();
+    }
+    CatalogueChange(const CatalogueChange &) = delete;
+    CatalogueChange &operator=(const CatalogueChange &) = delete;
+
+    // Throws DatabaseError when the server refuses; the change is rolled back then.
+    void commit()
+    {
+        m_store.commitChange();
+        m_ended = true;
+    }
+    void rollback()
+    {
+        m_store.rollbackChange();
+        m_ended = true;
+    }
+
+private:
+    const CatalogueStore &m_store;
+    bool m_ended = false;
 };
 
 // The Catalogue table of a catalogue database file.

@@ -3,8 +3,10 @@
 #include "data/serverdatabase.h"
 
 #include <QAtomicInt>
+#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
 
 namespace vorn {
@@ -12,9 +14,11 @@ namespace vorn {
 namespace {
 const QString kKeyCondition = QStringLiteral(" WHERE Keyword = ? AND Path = ? AND Name = ? AND Ext = ?");
 
-QVariantList keyParams(const CatalogueKey &key)
+bool isRelative(const QString &path)
 {
-    return {key.keyword, key.path, key.name, key.ext};
+    // A Windows path ("C:\...", "\\server\...") of older rows is no path inside the shared folder.
+    return !path.startsWith(QLatin1Char('/')) && !path.startsWith(QLatin1Char('\\')) &&
+           !(path.size() >= 2 && path.at(1) == QLatin1Char(':'));
 }
 
 // Runs one statement with its values bound; a refusal is thrown with the server's reason.
@@ -40,6 +44,41 @@ int changed(const QSqlDatabase &db, const QString &sql, const QVariantList &para
     return run(db, sql, params).numRowsAffected();
 }
 } // namespace
+
+QVariantList ServerCatalogue::keyParams(const CatalogueKey &key) const
+{
+    return {key.keyword, toStored(key.path), key.name, key.ext};
+}
+
+void ServerCatalogue::setSharedFolder(const QString &folder)
+{
+    m_sharedFolder = folder.isEmpty() ? QString() : QDir::cleanPath(QDir(folder).absolutePath());
+}
+
+QString ServerCatalogue::toStored(const QString &path) const
+{
+    if (m_sharedFolder.isEmpty())
+        return path;
+    const QString clean = QDir::cleanPath(path);
+    if (clean == m_sharedFolder)
+        return QStringLiteral(".");
+    if (m_sharedFolder == QLatin1String("/") && clean.startsWith(QLatin1Char('/')))
+        return clean.mid(1);
+    if (clean.startsWith(m_sharedFolder + QLatin1Char('/')))
+        return clean.mid(m_sharedFolder.size() + 1);
+    return path;
+}
+
+QString ServerCatalogue::fromStored(const QString &path) const
+{
+    // Without the setting this computer cannot tell where a shared path is: it stays as stored and its
+    // file is not found here.
+    if (m_sharedFolder.isEmpty() || !isRelative(path))
+        return path;
+    if (path == QLatin1String("."))
+        return m_sharedFolder;
+    return QDir::cleanPath(m_sharedFolder + QLatin1Char('/') + path);
+}
 
 ServerCatalogue::ServerCatalogue()
 {
@@ -102,7 +141,7 @@ std::vector<CatalogueEntry> ServerCatalogue::entries(const QString &keyword, con
         e.keyword = rows.value(0).toString();
         e.name = rows.value(1).toString();
         e.ext = rows.value(2).toString();
-        e.path = rows.value(3).toString();
+        e.path = fromStored(rows.value(3).toString());
         e.createDate = rows.value(4).toString();
         e.createTime = rows.value(5).toString();
         e.comment = rows.value(6).toString();
@@ -129,8 +168,8 @@ void ServerCatalogue::insert(const CatalogueEntry &e) const
         connection(),
         QStringLiteral("INSERT INTO Catalogue (Keyword, Name, Ext, Path, CreateDate, CreateTime, Comment, "
                        "CodeNum, SelCodeNum, Type) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {e.keyword, e.name, e.ext, e.path, e.createDate, e.createTime, e.comment, e.codeNum, e.selCodeNum,
-         e.type});
+        {e.keyword, e.name, e.ext, toStored(e.path), e.createDate, e.createTime, e.comment, e.codeNum,
+         e.selCodeNum, e.type});
 }
 
 int ServerCatalogue::updateRegistration(const CatalogueKey &key, const CatalogueStamp &stamp,
@@ -150,17 +189,23 @@ int ServerCatalogue::remove(const CatalogueKey &key) const
 int ServerCatalogue::changePath(const CatalogueKey &key, const QString &newPath) const
 {
     return changed(connection(), QStringLiteral("UPDATE Catalogue SET Path = ?") + kKeyCondition,
-                   QVariantList{newPath} + keyParams(key));
+                   QVariantList{toStored(newPath)} + keyParams(key));
 }
 
 void ServerCatalogue::moveEntry(const CatalogueKey &key, const QString &newPath) const
 {
+    CatalogueKey target = key;
+    target.path = newPath;
+    if (m_inChange) {
+        // The change around it is the transaction: a failure rolls it back whole.
+        remove(target);
+        changePath(key, newPath);
+        return;
+    }
     QSqlDatabase db = connection();
     if (!db.transaction())
         throw DatabaseError(serverdb::reason(db.lastError()));
     try {
-        CatalogueKey target = key;
-        target.path = newPath;
         remove(target);
         changePath(key, newPath);
     } catch (const DatabaseError &) {
@@ -173,6 +218,52 @@ void ServerCatalogue::moveEntry(const CatalogueKey &key, const QString &newPath)
         (void)db.rollback();
         throw DatabaseError(why);
     }
+}
+
+void ServerCatalogue::beginChange(const std::vector<CatalogueKey> &keys) const
+{
+    QSqlDatabase db = connection();
+    if (m_inChange)
+        throw DatabaseError(QStringLiteral("Изменение каталога уже начато"));
+    if (!db.isOpen() || !db.transaction())
+        throw DatabaseError(db.isOpen() ? serverdb::reason(db.lastError())
+                                        : QStringLiteral("Каталог на сервере не открыт"));
+    m_inChange = true;
+    // A file is held by a lock of its name, which a file without a row has too; the locks are taken in
+    // one order by everybody, so that two changes of the same two files cannot wait for each other.
+    QStringList names;
+    for (const CatalogueKey &key : keys)
+        names << QStringList{key.keyword, toStored(key.path), key.name, key.ext}.join(QChar(0x1f));
+    names.sort();
+    names.removeDuplicates();
+    try {
+        for (const QString &name : names)
+            (void)run(db, QStringLiteral("SELECT pg_advisory_xact_lock(hashtextextended(?, 0))"), {name});
+    } catch (const DatabaseError &) {
+        rollbackChange();
+        throw;
+    }
+}
+
+void ServerCatalogue::commitChange() const
+{
+    QSqlDatabase db = connection();
+    m_inChange = false;
+    if (!db.commit()) {
+        const QString why = serverdb::reason(db.lastError());
+        (void)db.rollback(); // the failure above is the one to report
+        throw DatabaseError(why);
+    }
+}
+
+void ServerCatalogue::rollbackChange() const noexcept
+{
+    if (!m_inChange)
+        return;
+    m_inChange = false;
+    QSqlDatabase db = connection();
+    if (db.isOpen())
+        (void)db.rollback(); // a connection that cannot roll back has lost the transaction anyway
 }
 
 } // namespace vorn

@@ -24,6 +24,11 @@ public:
     void close();
     bool isOpen() const;
     QString address() const { return m_address; }
+    // The team's shared lists folder as this computer sees it (SharedListsFolder): a path inside it is
+    // stored relative to it, so that each computer may mount it at another place. Empty: paths are
+    // stored as they are, and relative ones are shown as stored.
+    void setSharedFolder(const QString &folder);
+    QString sharedFolder() const { return m_sharedFolder; }
 
     std::vector<CatalogueEntry> entries(const QString &keyword, const QString &type) const override;
     bool contains(const CatalogueKey &key) const override;
@@ -34,12 +39,20 @@ public:
     int changePath(const CatalogueKey &key, const QString &newPath) const override;
     void moveEntry(const CatalogueKey &key, const QString &newPath) const override;
     bool isShared() const override { return true; }
+    void beginChange(const std::vector<CatalogueKey> &keys) const override;
+    void commitChange() const override;
+    void rollbackChange() const noexcept override;
 
 private:
     QSqlDatabase connection() const;
+    QString toStored(const QString &path) const;
+    QString fromStored(const QString &path) const;
+    QVariantList keyParams(const CatalogueKey &key) const;
 
     QString m_connectionName;
     QString m_address;
+    QString m_sharedFolder;
+    mutable bool m_inChange = false;
 };
 
 } // namespace vorn

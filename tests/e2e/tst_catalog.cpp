@@ -377,6 +377,65 @@ private slots:
         QCOMPARE(help->findChild<QTextBrowser *>("HelpBrowser")->source().fragment(), QString("ctx2"));
     }
 
+    // Rows another user added or removed show after "Обновить" (F5); the current row stays current.
+    void refreshShowsOtherUsersRows()
+    {
+        Environment env;
+        CatalogHarness h(env, onServer());
+        QVERIFY(h.start());
+        h.addRow(env.path(""), "first");
+        const CatalogueEntry second = h.addRow(env.path(""), "second");
+        QVERIFY(h.trigger("MLLoad"));
+        h.selectCatalogRow(1);
+        h.addRow(env.path(""), "third");
+        QCOMPARE(h.catalogNames(), (QStringList{"first", "second"}));
+        QVERIFY(h.catalogKey(Qt::Key_F5));
+        QCOMPARE(h.catalogNames(), (QStringList{"first", "second", "third"}));
+        QCOMPARE(h.currentCatalogName(), QString("second"));
+        QCOMPARE(h.catalogStatus(1), QString("Количество списков: 3"));
+        h.removeRow(second);
+        QVERIFY(h.catalogTrigger("MSRefresh"));
+        QCOMPARE(h.catalogNames(), (QStringList{"first", "third"}));
+        QVERIFY(h.ui.shown.isEmpty());
+    }
+
+    // A row another user deleted while this window shows it is told as such, never as a failure.
+    void rowDeletedByAnotherUserIsToldAsSuch_data()
+    {
+        QTest::addColumn<QString>("command");
+        // clang-format off
+        QTest::newRow("open")   << "Enter";
+        QTest::newRow("view")   << "MSView";
+        QTest::newRow("copy")   << "MSCopy";
+        QTest::newRow("delete") << "MSDel";
+        // clang-format on
+    }
+    void rowDeletedByAnotherUserIsToldAsSuch()
+    {
+        QFETCH(QString, command);
+        if (!onServer())
+            QSKIP("A catalogue file has one user at a time");
+        Environment env;
+        CatalogHarness h(env, onServer());
+        QVERIFY(h.start());
+        const CatalogueEntry gone = h.addRow(env.path(""), "gone");
+        h.addRow(env.path(""), "here");
+        QVERIFY(h.trigger("MLLoad"));
+        h.removeRow(gone);
+        QFile::remove(gone.fileName());
+        h.ui.yesNo.enqueue(true);
+        if (command == "Enter")
+            QVERIFY(h.catalogKey(Qt::Key_Return));
+        else
+            QVERIFY(h.catalogTrigger(command));
+        const QStringList shown = h.ui.take();
+        QVERIFY2(!shown.isEmpty() && shown.last().endsWith("Список удален другим пользователем"),
+                 qPrintable(shown.join(" | ")));
+        QVERIFY(h.catalog()->isVisible());
+        QCOMPARE(h.catalogNames(), QStringList{"here"});
+        QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
+    }
+
     void removalFailureIsShownAndTheCountStays()
     {
         Environment env;

@@ -29,6 +29,19 @@ struct CatalogHarness : MainWindowHarness
     }
     std::unique_ptr<ServerDatabase> server;
 
+    // A row taken from the catalogue through a connection of its own, as another program would.
+    void removeRow(const CatalogueEntry &e) const
+    {
+        if (server) {
+            ServerCatalogue catalogue;
+            catalogue.open(server->address());
+            catalogue.remove(e.key());
+        } else {
+            Database db;
+            db.open(env.catalogueFile(), Database::Mode::ReadWrite);
+            Catalogue(db).remove(e.key());
+        }
+    }
     // A row put into the catalogue through a connection of its own, as another program would.
     void insertRow(const CatalogueEntry &e) const
     {

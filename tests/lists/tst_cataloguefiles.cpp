@@ -220,15 +220,123 @@ private slots:
         b.reopen(false);
         QCOMPARE(b.rows().size(), size_t(1));
         QCOMPARE(b.rows().front().path, b.env.path("src"));
+        // A shared catalogue takes back the copy its row could not go with.
+        QCOMPARE(QFile::exists(b.dst()), !b.serverDb);
     }
 
-    void copyWhoseRowFailedKeepsTheCopy()
+    // The copy stays beside a catalogue file; a shared catalogue leaves no file without a row.
+    void copyWhoseRowFailedKeepsTheCopyOnlyInAFile()
     {
         Bench b;
         b.reopen(true);
         QVERIFY(!b.files().copy(b.entry, b.env.path("dst")));
         QCOMPARE(b.ui.take(), QStringList{"error: Добавить запись в каталог не удалось :("});
-        QVERIFY(QFile::exists(b.dst()));
+        QCOMPARE(QFile::exists(b.dst()), !b.serverDb);
+    }
+
+    // A row another user deleted after this user's window read it: the command says so and changes
+    // nothing.
+    void commandOnARowAnotherUserDeleted_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("message");
+        // clang-format off
+        QTest::newRow("copy")   << "copy"   << "error: Список удален другим пользователем";
+        QTest::newRow("move")   << "move"   << "error: Список удален другим пользователем";
+        QTest::newRow("delete") << "delete" << "error: Список удален другим пользователем";
+        // clang-format on
+    }
+    void commandOnARowAnotherUserDeleted()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, message);
+        QFETCH_GLOBAL(bool, server);
+        if (!server)
+            QSKIP("A catalogue file has one user at a time");
+        Bench b;
+        {
+            ServerCatalogue other;
+            other.open(b.serverDb->address());
+            ScriptedInteraction otherUi;
+            QVERIFY(CatalogueFiles(other, otherUi).remove(b.entry));
+        }
+        bool done = true;
+        if (command == "copy")
+            done = b.files().copy(b.entry, b.env.path("dst"));
+        else if (command == "move")
+            done = b.files().move(b.entry, b.env.path("dst"));
+        else
+            done = b.files().remove(b.entry);
+        QVERIFY(!done);
+        QCOMPARE(b.ui.take(), QStringList{message});
+        QVERIFY(b.rows().empty());
+        QVERIFY(!QFile::exists(b.dst()));
+        QVERIFY(!QFile::exists(b.entry.fileName()));
+    }
+
+    // Computers that mount the team's folder at other places see each row under their own mount; one
+    // that does not know the folder sees the stored form, and its explicit delete removes the row only.
+    void pathsInTheSharedFolderAreStoredRelativeToIt()
+    {
+        QFETCH_GLOBAL(bool, server);
+        if (!server)
+            QSKIP("A catalogue file keeps the paths as they are");
+        Bench b;
+        QDir().mkpath(b.env.path("teamA/tender"));
+        QDir().mkpath(b.env.path("teamA/done"));
+        // A link stands for the second computer's mount of the same folder.
+        QVERIFY(QFile::link(b.env.path("teamA"), b.env.path("teamB")));
+        ServerCatalogue first;
+        ServerCatalogue second;
+        ServerCatalogue stranger;
+        for (ServerCatalogue *c : {&first, &second, &stranger})
+            c->open(b.serverDb->address());
+        first.setSharedFolder(b.env.path("teamA"));
+        second.setSharedFolder(b.env.path("teamB/"));
+        const auto seen = [](const CatalogueStore &c) {
+            for (const CatalogueEntry &e : c.entries("OKVED", "List"))
+                if (e.name == "shared")
+                    return std::optional(e);
+            return std::optional<CatalogueEntry>();
+        };
+        CatalogueEntry e = b.entry;
+        e.name = "shared";
+        e.path = b.env.path("teamA/tender");
+        writeFile(e.fileName(), "[List]\r\nBase=OKVED\r\nUnselect=('A')\r\n");
+        first.insert(e);
+        QCOMPARE(seen(first)->path, b.env.path("teamA/tender"));
+        QCOMPARE(seen(second)->path, b.env.path("teamB/tender"));
+        QCOMPARE(seen(stranger)->path, QString("tender"));
+        // The second computer moves it by its own path; the first finds row and file in the new place.
+        ScriptedInteraction ui;
+        QVERIFY(CatalogueFiles(second, ui).move(*seen(second), b.env.path("teamB/done")));
+        QCOMPARE(seen(first)->path, b.env.path("teamA/done"));
+        QVERIFY(QFile::exists(b.env.path("teamA/done/shared.lst")));
+        QVERIFY(!QFile::exists(b.env.path("teamA/tender/shared.lst")));
+        QVERIFY(first.contains(seen(first)->key()));
+        // The root of the shared folder itself.
+        QVERIFY(CatalogueFiles(first, ui).move(*seen(first), b.env.path("teamA")));
+        QCOMPARE(seen(second)->path, b.env.path("teamB"));
+        QCOMPARE(seen(stranger)->path, QString("."));
+        QVERIFY(CatalogueFiles(stranger, ui).remove(*seen(stranger)));
+        QVERIFY(!seen(first));
+        QVERIFY(QFile::exists(b.env.path("teamA/shared.lst")));
+        QCOMPARE(ui.take(), QStringList{});
+    }
+
+    // A shared catalogue's delete sets the file aside until the row's removal is committed; nothing of it
+    // is left in the folder afterwards.
+    void deleteOnAServerLeavesNothingAside()
+    {
+        QFETCH_GLOBAL(bool, server);
+        if (!server)
+            QSKIP("A catalogue file removes the row on its own");
+        Bench b;
+        QVERIFY(b.files().remove(b.entry));
+        QVERIFY(b.rows().empty());
+        QVERIFY(!QFile::exists(b.entry.fileName()));
+        // No file is left aside in the folder.
+        QCOMPARE(QDir(b.env.path("src")).entryList(QDir::Files | QDir::Hidden), QStringList{});
     }
 
     void deleteRemovesRowThenFile()

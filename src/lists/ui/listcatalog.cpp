@@ -148,6 +148,12 @@ TListCatalog::TListCatalog(Workspace &ws, QWidget *parent) : QDialog(parent), m_
     serviceItem(QStringLiteral("MSMove"), QStringLiteral("Переместить"), &TListCatalog::moveEntry);
     serviceItem(QStringLiteral("MSDel"), QStringLiteral("Удалить"), &TListCatalog::deleteEntry);
     serviceItem(QStringLiteral("MSFind"), QStringLiteral("Найти"), &TListCatalog::findEntry);
+    // Rows other users added or deleted since the window was opened.
+    QAction *refresh = service->addAction(QStringLiteral("Обновить"));
+    refresh->setObjectName(QStringLiteral("MSRefresh"));
+    refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    refresh->setShortcutContext(Qt::WindowShortcut);
+    connect(refresh, &QAction::triggered, this, &TListCatalog::refreshKeepingCurrent);
     m_return = menuAction(bar, QStringLiteral("MReturn"), QStringLiteral("Возврат"));
     m_return->setVisible(false);
     QAction *help = menuAction(bar, QStringLiteral("MHelp"), QStringLiteral("Помощь"));
@@ -272,6 +278,24 @@ void TListCatalog::refreshCatalogue()
                            QString::number(m_model->rowCount()));
 }
 
+void TListCatalog::refreshKeepingCurrent()
+{
+    const CatalogueEntry *e = currentEntry();
+    const std::optional<CatalogueKey> current = e ? std::optional(e->key()) : std::nullopt;
+    refreshCatalogue();
+    if (!current)
+        return;
+    const auto &entries = m_model->entries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const CatalogueKey key = entries[i].key();
+        if (key.keyword == current->keyword && key.path == current->path && key.name == current->name &&
+            key.ext == current->ext) {
+            m_grid->setCurrentIndex(m_model->index(int(i), 0));
+            return;
+        }
+    }
+}
+
 void TListCatalog::fitColumns()
 {
     // Each column keeps its design width, or is as wide as its title and its widest record need in the
@@ -308,10 +332,25 @@ QString TListCatalog::catalogueEntryFileName() const
 
 bool TListCatalog::fileIsThere(const QString &fileName)
 {
-    if (QFileInfo(fileName).isFile())
+    // A path this computer cannot place (a shared folder it does not know) names no file here.
+    if (const QFileInfo file(fileName); file.isAbsolute() && file.isFile())
         return true;
     if (m_ws.catalogue().isShared()) {
         // Another computer may reach the file: deleting the row here would take it from the whole team.
+        // A row another user has deleted meanwhile is told as such, and the window shows the rows now.
+        bool registered = true;
+        if (const CatalogueEntry *e = currentEntry()) {
+            try {
+                registered = m_ws.catalogue().contains(e->key());
+            } catch (const DatabaseError &error) {
+                ErrorLog::append(error.message());
+            }
+        }
+        if (!registered) {
+            m_ws.ui.information(subjectWord() + QStringLiteral(" удален другим пользователем"));
+            refreshCatalogue();
+            return false;
+        }
         m_ws.ui.information(subjectWord() + QStringLiteral(" недоступен с этого компьютера:\n") + fileName);
         return false;
     }
