@@ -2,7 +2,10 @@
 #include "importer.h"
 #include "servercatalogue.h"
 
+#include "data/configuration.h"
+#include "data/mdbcache.h"
 #include "data/serverdatabase.h"
+#include "data/settingsstore.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -19,6 +22,7 @@ const char kUsage[] =
     "                   [--password PASSWORD] INPUT OUTPUT\n"
     "       vorn-import --new-catalogue OUTPUT|postgresql://HOST[:PORT]/DBNAME[?OPTIONS]\n"
     "       vorn-import --catalogue [--password PASSWORD] INPUT.mdb OUTPUT\n"
+    "       vorn-import --catalogue FILE.sqlite|FILE.mdb postgresql://HOST[:PORT]/DBNAME[?OPTIONS]\n"
     "       vorn-import --list FILE.mdb\n"
     "\n"
     "INPUT is a classifier CSV file (header K_O_D,INTERPRET,REL_KOD,NUM_UR,PRIM; the units file has the\n"
@@ -36,7 +40,11 @@ const char kUsage[] =
     "\n"
     "--new-catalogue with a postgresql:// address makes the Catalogue table in that existing database\n"
     "(a team's shared catalogue). No password is taken from the address: the connection signs in through\n"
-    "~/.pgpass, a service file, Kerberos or peer, as libpq does.\n";
+    "~/.pgpass, a service file, Kerberos or peer, as libpq does.\n"
+    "--catalogue with a postgresql:// address moves the rows of a catalogue file into that table in one\n"
+    "transaction: when the server refuses any row, nothing there changes. For an .mdb file the program's\n"
+    "SQLite copy of it is read (made first when missing), which holds the rows the program added since;\n"
+    "the file read is named on the error output.\n";
 
 void printLine(FILE *stream, const QString &text)
 {
@@ -80,6 +88,37 @@ int done()
 int finish(const ImportStatus &status)
 {
     return status.ok() ? done() : fail(status.error());
+}
+
+// The catalogue file whose rows go to the server: a SQLite file as it is; for an Access file the
+// program's SQLite copy of it, made or brought up to date as the program does, since it holds the rows
+// the program added after the Access file was last written.
+vorn::Result<QString> catalogueToRead(const QString &input)
+{
+    if (!vorn::MdbCache::isMdb(input))
+        return vorn::Result<QString>::success(input);
+    vorn::SettingsStore store = vorn::SettingsStore::fromEnvironment();
+    vorn::Configuration config(store, vorn::Configuration::defaultWorkStateFolder());
+    config.readRootSettings();
+    vorn::MdbCache cache(vorn::MdbCache::folderFor(config.upgradeFolder),
+                         vorn::MdbCache::processImporter(QCoreApplication::applicationFilePath()));
+    return cache.copyFor({vorn::MdbSource::Kind::Catalogue, input, {}}, showProgress);
+}
+
+int moveToServer(const QString &input, const QString &address)
+{
+    const vorn::Result<QString> source = catalogueToRead(input);
+    if (!source.ok())
+        return fail({input, 0, source.error()});
+    if (progressShown)
+        std::fputc('\n', stderr);
+    progressShown = false;
+    printLine(stderr, QStringLiteral("vorn-import: reading ") + source.value());
+    const ImportResult<int> moved = moveCatalogueToServer(source.value(), address);
+    if (!moved.ok())
+        return fail(moved.error());
+    printLine(stdout, QStringLiteral("%1 rows moved from %2").arg(moved.value()).arg(source.value()));
+    return 0;
 }
 
 } // namespace
@@ -174,6 +213,8 @@ int main(int argc, char *argv[])
     case Mode::Catalogue:
         if (positional.size() != 2)
             return usageError(QStringLiteral("--catalogue takes an .mdb file and an output file"));
+        if (vorn::serverdb::isAddress(positional.at(1)))
+            return moveToServer(positional.at(0), positional.at(1));
         return finish(importCatalogueMdb(positional.at(0), password, positional.at(1), showProgress));
     case Mode::Classifier:
         break;

@@ -2,6 +2,7 @@
 
 #include "data/serverdatabase.h"
 
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -24,7 +25,7 @@ const char *const kSchema[] = {
 class Connection
 {
 public:
-    Connection() : m_name(QStringLiteral("vorn-import-server")) {}
+    explicit Connection(const QString &name = QStringLiteral("vorn-import-server")) : m_name(name) {}
     ~Connection()
     {
         if (QSqlDatabase::contains(m_name)) {
@@ -65,6 +66,57 @@ ImportStatus createServerCatalogue(const QString &address)
         return failed;
     }
     return ImportStatus::success();
+}
+
+ImportResult<int> moveCatalogueToServer(const QString &sqlitePath, const QString &address)
+{
+    using Moved = ImportResult<int>;
+    if (!QFileInfo(sqlitePath).isFile())
+        return Moved::failure({sqlitePath, 0, QStringLiteral("no such file")});
+    Connection fileConnection(QStringLiteral("vorn-import-file"));
+    QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), fileConnection.name());
+    file.setDatabaseName(sqlitePath);
+    file.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!file.open())
+        return Moved::failure({sqlitePath, 0, file.lastError().text()});
+    QSqlQuery rows(file);
+    rows.setForwardOnly(true);
+    if (!rows.exec(
+            QStringLiteral("SELECT Keyword, Name, Ext, Path, CreateDate, CreateTime, Comment, CodeNum, "
+                           "SelCodeNum, Type FROM Catalogue ORDER BY rowid")))
+        return Moved::failure({sqlitePath, 0, rows.lastError().text()});
+
+    Connection serverConnection;
+    Result<QSqlDatabase> opened = serverdb::open(address, serverConnection.name());
+    if (!opened.ok())
+        return Moved::failure({address, 0, opened.error()});
+    QSqlDatabase server = opened.value();
+    if (!server.transaction())
+        return Moved::failure({address, 0, serverdb::reason(server.lastError())});
+    QSqlQuery insert(server);
+    const auto refused = [&](qint64 row, const QString &reason) {
+        (void)server.rollback(); // the refusal is the failure to report
+        return Moved::failure({sqlitePath, row, reason});
+    };
+    if (!insert.prepare(
+            QStringLiteral("INSERT INTO Catalogue (Keyword, Name, Ext, Path, CreateDate, CreateTime, "
+                           "Comment, CodeNum, SelCodeNum, Type) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+        return refused(0, serverdb::reason(insert.lastError()));
+    int count = 0;
+    while (rows.next()) {
+        ++count;
+        for (int c = 0; c < 10; ++c)
+            insert.bindValue(c, rows.value(c));
+        if (!insert.exec())
+            // The row's number in the file's order, so that the user can find the one refused.
+            return refused(count, QStringLiteral("row refused by the server, nothing moved: ") +
+                                      serverdb::reason(insert.lastError()));
+    }
+    if (rows.lastError().isValid())
+        return refused(0, rows.lastError().text());
+    if (!server.commit())
+        return refused(0, serverdb::reason(server.lastError()));
+    return Moved::success(count);
 }
 
 } // namespace vorn::import

@@ -11,4 +11,9 @@ namespace vorn::import {
 // table already is refused and left as it was.
 ImportStatus createServerCatalogue(const QString &address);
 
+// Moves the rows of a catalogue database file (SQLite) into the server's empty-or-not Catalogue table as
+// they are, comments whole, in one transaction: when any row is refused, nothing on the server changes.
+// Returns the number of rows moved.
+ImportResult<int> moveCatalogueToServer(const QString &sqlitePath, const QString &address);
+
 } // namespace vorn::import
