@@ -11,6 +11,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6svg6 qt6-translations-l10n
   libsqlite3-dev sqlite3 libstemmer-dev
+  postgresql libqt6sql6-psql libpq-dev
   libxlsxwriter-dev mdbtools mdbtools-dev
   unrtf xdg-utils file python3 python3-openpyxl
   xvfb xauth fonts-dejavu-core adwaita-icon-theme

@@ -11,6 +11,7 @@
 #include "app/textview.h"
 #include "data/errorlog.h"
 #include "data/mdbcache.h"
+#include "data/serverdatabase.h"
 #include "importer.h"
 #include "lists/listfile.h"
 #include "worklist/workinglistmodel.h"
@@ -671,14 +672,23 @@ void TVornForm::readRootSettings()
     Configuration &config = m_ws.config;
     config.readRootSettings();
     createUserFiles();
+    const bool server = serverdb::isAddress(config.cataloguePath);
     try {
-        m_ws.catalogueDb.open(databaseFile({MdbSource::Kind::Catalogue, config.cataloguePath, {}}),
-                              Database::Mode::ReadWrite);
+        if (server) {
+            auto catalogue = std::make_unique<ServerCatalogue>();
+            catalogue->open(config.cataloguePath);
+            catalogue->setSharedFolder(config.sharedListsFolder);
+            m_ws.catalogueServer = std::move(catalogue);
+        } else {
+            m_ws.catalogueDb.open(databaseFile({MdbSource::Kind::Catalogue, config.cataloguePath, {}}),
+                                  Database::Mode::ReadWrite);
+        }
         m_ws.catalogueAvailable = true;
     } catch (const DatabaseError &e) {
         ErrorLog::append(e.message());
         m_ws.catalogueAvailable = false;
-        m_ws.ui.error(kCatalogueMissing);
+        // A server says why it refused (a sign-in, a missing database); the user needs its words.
+        m_ws.ui.error(server ? kCatalogueMissing + QLatin1Char('\n') + e.message() : kCatalogueMissing);
         m_menus.MList->menuAction()->setVisible(false);
         m_menus.MReport->menuAction()->setVisible(false);
     }

@@ -118,6 +118,7 @@ void Configuration::readRootSettings()
     if (m_store.keyExists(kProductKey)) {
         helpFile = m_store.value(kProductKey, QStringLiteral("Help"));
         cataloguePath = m_store.value(kProductKey, QStringLiteral("Path"));
+        sharedListsFolder = m_store.value(kProductKey, QStringLiteral("SharedListsFolder"));
     }
     cataloguePathDefault = cataloguePath.isEmpty();
     if (cataloguePathDefault)

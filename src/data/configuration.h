@@ -81,6 +81,8 @@ public:
     QString classifierDatabasePath;
     QString helpFile;
     QString cataloguePath;
+    // Where this computer sees the team's shared lists folder (SharedListsFolder); empty when not set.
+    QString sharedListsFolder;
     QString upgradeFolder; // with a trailing "/", or empty (the current folder)
     QString workStateFile;
     QString listsFolder;               // "Списки" in the per-user data folder

@@ -60,9 +60,74 @@ struct CatalogueStamp
 using CatalogueClock = std::function<QDateTime()>;
 CatalogueClock systemClock();
 
-// Access to the Catalogue table of the catalogue database. Every value is a bound parameter. Failures
-// are thrown as DatabaseError; callers turn them into their own messages.
-class Catalogue
+// The Catalogue table, wherever it is kept: a database file or a server. Every value is a bound
+// parameter. Failures are thrown as DatabaseError; callers turn them into their own messages.
+class CatalogueStore
+{
+public:
+    virtual ~CatalogueStore() = default;
+
+    // The rows of one classifier and kind, in the order they were registered.
+    virtual std::vector<CatalogueEntry> entries(const QString &keyword, const QString &type) const = 0;
+    virtual bool contains(const CatalogueKey &key) const = 0;
+    virtual void insert(const CatalogueEntry &entry) const = 0;
+    // A new registration of a file that has a row: the date, time and comment change, the counts and
+    // the type stay. Returns the number of rows changed.
+    virtual int updateRegistration(const CatalogueKey &key, const CatalogueStamp &stamp,
+                                   const QString &comment) const = 0;
+    virtual int remove(const CatalogueKey &key) const = 0;
+    virtual int changePath(const CatalogueKey &key, const QString &newPath) const = 0;
+    // The row moves to `newPath`, taking the place of a row the folder had for a file of that name.
+    // Both changes are made or neither.
+    virtual void moveEntry(const CatalogueKey &key, const QString &newPath) const = 0;
+    // A catalogue on a server is shared: one user's stale-entry prompt must not delete a row that other
+    // computers may still reach.
+    virtual bool isShared() const { return false; }
+
+    // One change of files and rows that no other user may interleave with: the files of `keys` are held
+    // for this user, whether they have rows or not, until commitChange() or rollbackChange(), and the
+    // statements in between are one transaction. A catalogue file has one user at a time and makes each
+    // statement on its own.
+    virtual void beginChange(const std::vector<CatalogueKey> &keys) const { (void)keys; }
+    virtual void commitChange() const {}
+    virtual void rollbackChange() const noexcept {}
+};
+
+// A change begun on construction and rolled back on leaving the scope unless committed.
+class CatalogueChange
+{
+public:
+    CatalogueChange(const CatalogueStore &store, const std::vector<CatalogueKey> &keys) : m_store(store)
+    {
+        store.beginChange(keys);
+    }
+    ~CatalogueChange()
+    {
+        if (!m_ended)
+            m_store.rollbackChange();
+    }
+    CatalogueChange(const CatalogueChange &) = delete;
+    CatalogueChange &operator=(const CatalogueChange &) = delete;
+
+    // Throws DatabaseError when the server refuses; the change is rolled back then.
+    void commit()
+    {
+        m_store.commitChange();
+        m_ended = true;
+    }
+    void rollback()
+    {
+        m_store.rollbackChange();
+        m_ended = true;
+    }
+
+private:
+    const CatalogueStore &m_store;
+    bool m_ended = false;
+};
+
+// The Catalogue table of a catalogue database file.
+class Catalogue final : public CatalogueStore
 {
 public:
     static const QString kList;   // Type of list rows
@@ -70,19 +135,14 @@ public:
 
     explicit Catalogue(const Database &db) : m_db(db) {}
 
-    // The rows of one classifier and kind, in the order they were registered.
-    std::vector<CatalogueEntry> entries(const QString &keyword, const QString &type) const;
-    bool contains(const CatalogueKey &key) const;
-    void insert(const CatalogueEntry &entry) const;
-    // A new registration of a file that has a row: the date, time and comment change, the counts and
-    // the type stay. Returns the number of rows changed.
+    std::vector<CatalogueEntry> entries(const QString &keyword, const QString &type) const override;
+    bool contains(const CatalogueKey &key) const override;
+    void insert(const CatalogueEntry &entry) const override;
     int updateRegistration(const CatalogueKey &key, const CatalogueStamp &stamp,
-                           const QString &comment) const;
-    int remove(const CatalogueKey &key) const;
-    int changePath(const CatalogueKey &key, const QString &newPath) const;
-    // The row moves to `newPath`, taking the place of a row the folder had for a file of that name.
-    // Both changes are made or neither.
-    void moveEntry(const CatalogueKey &key, const QString &newPath) const;
+                           const QString &comment) const override;
+    int remove(const CatalogueKey &key) const override;
+    int changePath(const CatalogueKey &key, const QString &newPath) const override;
+    void moveEntry(const CatalogueKey &key, const QString &newPath) const override;
 
 private:
     const Database &m_db;

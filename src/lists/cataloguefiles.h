@@ -12,11 +12,13 @@ class Interaction;
 // The file commands of the catalogue: copy and move a registered file to another folder and delete it,
 // keeping the catalogue in step. Failures are shown through `ui` and leave both the files and the rows
 // as consistent as they were: a move deletes its source only after the copy and the row's new folder
-// are both in place, and a file is never copied onto itself.
+// are both in place, and a file is never copied onto itself. On a shared catalogue each command holds
+// its files against other users while it changes them and their rows, and commits the rows last: a
+// file it made has a row, a file it removed has none, or nothing changed.
 class CatalogueFiles
 {
 public:
-    CatalogueFiles(const Catalogue &catalogue, Interaction &ui, CatalogueClock clock = systemClock())
+    CatalogueFiles(const CatalogueStore &catalogue, Interaction &ui, CatalogueClock clock = systemClock())
         : m_catalogue(catalogue), m_ui(ui), m_clock(std::move(clock))
     {
     }
@@ -33,11 +35,36 @@ public:
     // by a whole copy. Fails with the reason.
     static Status copyFile(const QString &source, const QString &target);
 
-private:
-    // The target file, or nothing after a message when the file cannot go there.
-    [[nodiscard]] std::optional<QString> copyInto(const CatalogueEntry &entry, const QString &folder);
+    // "Список удален другим пользователем", or the same of a report.
+    static QString deletedByAnotherUser(const CatalogueEntry &entry);
 
-    const Catalogue &m_catalogue;
+private:
+    // A file taken aside (renamed to a hidden name in its folder) until the change of its row is
+    // committed; put back when it is not.
+    class PendingRemoval
+    {
+    public:
+        static PendingRemoval begin(const QString &file);
+        bool ok() const { return m_error.isEmpty(); }
+        QString error() const { return m_error; }
+        void finish();
+        void undo();
+
+    private:
+        QString m_file;
+        QString m_aside;
+        QString m_error;
+    };
+
+    // The target file, or nothing after a message when the file cannot go there.
+    [[nodiscard]] std::optional<QString> targetIn(const CatalogueEntry &entry, const QString &folder);
+    // Copies the row's file to `target`; false after a message.
+    [[nodiscard]] bool copyTo(const CatalogueEntry &entry, const QString &target);
+    // False after a message when another user has removed the row from a shared catalogue.
+    [[nodiscard]] bool stillRegistered(const CatalogueEntry &entry);
+    void dropCopy(const QString &target, bool targetHadRow);
+
+    const CatalogueStore &m_catalogue;
     Interaction &m_ui;
     CatalogueClock m_clock;
 };

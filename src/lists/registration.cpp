@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace vorn {
 
 namespace {
@@ -82,6 +84,19 @@ bool TComment::appendReestr(const QString &comment)
 {
     const CatalogueStamp stamp = CatalogueStamp::of(clock());
     const QString keyword = m_ws.config.classifierTable;
+    const CatalogueKey key{keyword, m_parts.path, m_parts.name, m_parts.ext};
+    // On a shared catalogue the file is held against other users from before it is written until its
+    // row is committed, so that nobody deletes or replaces it between the two.
+    std::optional<CatalogueChange> change;
+    if (m_ws.catalogueOpen()) {
+        try {
+            change.emplace(m_ws.catalogue(), std::vector<CatalogueKey>{key});
+        } catch (const DatabaseError &e) {
+            // The list is still written: the user's work is kept, and the message says it is not
+            // registered.
+            ErrorLog::append(e.message());
+        }
+    }
     if (m_type == Catalogue::kList) {
         const Status written =
             ListFile::write(m_fileName, {keyword, stamp.date, comment, unselect.toText(), select.toText()});
@@ -92,13 +107,16 @@ bool TComment::appendReestr(const QString &comment)
             return false;
         }
     }
-    if (!m_ws.catalogueAvailable || !m_ws.catalogueDb.isOpen()) {
+    if (!m_ws.catalogueOpen()) {
         m_ws.ui.error(QStringLiteral("Файл %1 записан, но каталог недоступен: запись в каталог не добавлена.")
                           .arg(m_fileName));
         return false;
     }
-    const Catalogue catalogue(m_ws.catalogueDb);
-    const CatalogueKey key{keyword, m_parts.path, m_parts.name, m_parts.ext};
+    if (!change) {
+        m_ws.ui.error(kInsertFailed);
+        return false;
+    }
+    const CatalogueStore &catalogue = m_ws.catalogue();
     bool registered = false;
     try {
         registered = catalogue.contains(key);
@@ -114,6 +132,7 @@ bool TComment::appendReestr(const QString &comment)
             catalogue.insert({keyword, m_parts.name, m_parts.ext, m_parts.path, stamp.date, stamp.time,
                               comment.trimmed(), codeNum, selCodeNum, m_type});
         }
+        change->commit();
     } catch (const DatabaseError &e) {
         ErrorLog::append(e.message());
         m_ws.ui.error(registered ? kUpdateFailed : kInsertFailed);

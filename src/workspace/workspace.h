@@ -4,6 +4,8 @@
 #include "data/configuration.h"
 #include "data/database.h"
 #include "data/interaction.h"
+#include "lists/catalogue.h"
+#include "lists/servercatalogue.h"
 #include "worklist/workinglist.h"
 
 #include <algorithm>
@@ -59,6 +61,8 @@ public:
     Configuration config;
     Database classifierDb;
     Database catalogueDb;
+    // Set when the product key's Path names a server: the catalogue is kept there, not in catalogueDb.
+    std::unique_ptr<ServerCatalogue> catalogueServer;
     std::unique_ptr<Classifier> classifier;
     WorkingList list;
     Interaction &ui;
@@ -72,6 +76,17 @@ public:
     QStringList levelNames() const { return config.levelNames(config.classifierTable, levelCount()); }
     static constexpr int kDefaultLevelCount = 6;
     bool catalogueAvailable = false;
+    // The catalogue in use: the server's when one is set, else the file's.
+    const CatalogueStore &catalogue() const
+    {
+        if (catalogueServer)
+            return *catalogueServer;
+        return m_fileCatalogue;
+    }
+    bool catalogueOpen() const
+    {
+        return catalogueAvailable && (catalogueServer ? catalogueServer->isOpen() : catalogueDb.isOpen());
+    }
     // Option flags
     bool namesQuickMode = true;
     bool undoEnabled = true;
@@ -114,6 +129,9 @@ public:
     [[nodiscard]] bool restoreClassifierList();
     // Replaces the list's rows after a refused statement: the error box with `message`, then the rollback.
     void refuse(const QString &message);
+
+private:
+    Catalogue m_fileCatalogue{catalogueDb};
 };
 
 } // namespace vorn

@@ -20,6 +20,13 @@ class TestCatalog : public QObject
     Q_OBJECT
 
 private:
+    // The catalogue of the global data row: the fixture's file or a database on the test server.
+    static bool onServer()
+    {
+        QFETCH_GLOBAL(bool, server);
+        return server;
+    }
+
     // Runs a copy or move from the window's menu into `folder` through the copy dialog.
     static void copyTo(CatalogHarness &h, const QString &command, const QString &folder,
                        const QString &caption)
@@ -37,12 +44,19 @@ private:
     }
 
 private slots:
+    // Every test runs on a catalogue file and on a catalogue on the server.
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("file") << false;
+        QTest::newRow("server") << true;
+    }
     void cleanup() { VORN_VERIFY_ERROR_LOG(); }
 
     void emptyCatalogueDoesNothing()
     {
         Environment env;
-        CatalogHarness h(env);
+        CatalogHarness h(env, onServer());
         QVERIFY(h.start());
         QVERIFY(h.trigger("MLLoad"));
         QVERIFY(h.catalog()->isVisible());
@@ -59,18 +73,44 @@ private slots:
         QVERIFY(h.ui.shown.isEmpty());
     }
 
+    // A catalogue that cannot be opened hides the list menus; a server adds its reason in one line.
+    void catalogueThatCannotBeOpenedSaysWhy()
+    {
+        Environment env;
+        QString expected = "error: База данных Catalog.mdb не найдена";
+        QString logged = "Файл базы данных не найден: " + env.catalogueFile();
+        if (onServer()) {
+            QString settings = env.defaultSettings();
+            settings.replace("Path=" + env.catalogueFile() + "\n",
+                             "Path=" + ServerDatabase::missingDatabaseAddress() + "\n");
+            env.writeSettings(settings);
+            expected += "\nFATAL: database \"vorn_no_such_database\" does not exist";
+            logged = "vorn_no_such_database";
+        } else {
+            QFile::remove(env.catalogueFile());
+        }
+        CatalogHarness h(env);
+        h.expectLog(logged);
+        QVERIFY(h.start());
+        const QStringList shown = h.ui.take();
+        QCOMPARE(shown.size(), 1);
+        // The server's reason follows as libpq words it, on one line.
+        const QStringList lines = shown.front().split('\n');
+        QCOMPARE(lines.size(), expected.count('\n') + 1);
+        QCOMPARE(lines.front(), expected.section('\n', 0, 0));
+        if (lines.size() > 1)
+            QVERIFY2(lines.back().endsWith(expected.section('\n', 1)), qPrintable(lines.back()));
+        QVERIFY(!h.menu("MList")->menuAction()->isVisible());
+    }
+
     void rowsOfTheClassifierAndKindOnly()
     {
         Environment env;
-        CatalogHarness h(env);
+        CatalogHarness h(env, onServer());
         QVERIFY(h.start());
         h.addRow(env.path(""), "one");
         h.addRow(env.path(""), "rep", "Report", "{\\rtf1 x}");
-        {
-            Database db;
-            db.open(env.catalogueFile(), Database::Mode::ReadWrite);
-            Catalogue(db).insert({"OKP", "foreign", "lst", env.path(""), "", "", "", 1, 0, "List"});
-        }
+        h.insertRow({"OKP", "foreign", "lst", env.path(""), "", "", "", 1, 0, "List"});
         QVERIFY(h.trigger("MLLoad"));
         QCOMPARE(h.catalogNames(), QStringList{"one"});
         QVERIFY(h.catalogAction("MMode")->isVisible());
@@ -126,7 +166,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, found);
         Environment env;
-        CatalogHarness h(env);
+        CatalogHarness h(env, onServer());
         QVERIFY(h.start());
         for (const char *name : {"alpha", "beta", "Тракторы", "zeta"})
             h.addRow(env.path(""), QString::fromUtf8(name));
@@ -160,7 +200,7 @@ private slots:
         QFETCH(QString, command);
         QFETCH(bool, remove);
         Environment env;
-        CatalogHarness h(env);
+        CatalogHarness h(env, onServer());
         QVERIFY(h.start());
         h.addRow(env.path(""), "gone", "List", {}, false);
         h.addRow(env.path(""), "here");
@@ -171,19 +211,27 @@ private slots:
             QVERIFY(h.catalogKey(Qt::Key_Return));
         else
             QVERIFY(h.catalogTrigger(command));
-        QCOMPARE(h.ui.take(),
-                 QStringList{"ask: Список был удален с диска вручную.\nУдалить его из каталога?"});
+        // A shared catalogue never offers to delete the row: another computer may reach the file.
+        if (h.server) {
+            QCOMPARE(h.ui.take(),
+                     QStringList{"info: Список недоступен с этого компьютера:\n" + env.path("gone.lst")});
+            h.ui.yesNo.clear();
+        } else {
+            QCOMPARE(h.ui.take(),
+                     QStringList{"ask: Список был удален с диска вручную.\nУдалить его из каталога?"});
+        }
+        const bool removed = remove && !h.server;
         QVERIFY(h.catalog()->isVisible());
         QVERIFY(!h.catalog()->findChild<TCopyFileForm *>());
-        QCOMPARE(h.catalogNames(), remove ? QStringList{"here"} : (QStringList{"gone", "here"}));
-        QCOMPARE(h.catalogStatus(1), QString("Количество списков: %1").arg(remove ? 1 : 2));
+        QCOMPARE(h.catalogNames(), removed ? QStringList{"here"} : (QStringList{"gone", "here"}));
+        QCOMPARE(h.catalogStatus(1), QString("Количество списков: %1").arg(removed ? 1 : 2));
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
     }
 
     void viewShowsTheCodesAndReturns()
     {
         Environment env;
-        CatalogHarness h(env);
+        CatalogHarness h(env, onServer());
         QVERIFY(h.start());
         h.addRow(env.path(""), "v", "List",
                  "[List]\r\nBase=OKVED\r\nUnselect=('B.05','A')\r\nSelect=('C','A.01')\r\n");
@@ -210,7 +258,7 @@ private slots:
     void copyAddsNoSecondRowWhenTheTargetHasOne()
     {
         Environment env;
-        CatalogHarness h(env);
+        CatalogHarness h(env, onServer());
         QVERIFY(h.start());
         QDir().mkpath(env.path("dst"));
         QDir().mkpath(env.path("src"));
@@ -230,7 +278,7 @@ private slots:
     void moveChangesTheRowsPath()
     {
         Environment env;
-        CatalogHarness h(env);
+        CatalogHarness h(env, onServer());
         QVERIFY(h.start());
         QDir().mkpath(env.path("src"));
         QDir().mkpath(env.path("dst"));
@@ -255,7 +303,7 @@ private slots:
     void cancelledCopyChangesNothing()
     {
         Environment env;
-        CatalogHarness h(env);
+        CatalogHarness h(env, onServer());
         QVERIFY(h.start());
         QDir().mkpath(env.path("dst"));
         h.addRow(env.path(""), "k");
@@ -282,7 +330,7 @@ private slots:
     {
         QFETCH(bool, confirm);
         Environment env;
-        CatalogHarness h(env);
+        CatalogHarness h(env, onServer());
         QVERIFY(h.start());
         const CatalogueEntry row = h.addRow(env.path(""), "d");
         h.addRow(env.path(""), "keep");
@@ -298,7 +346,7 @@ private slots:
     void modeIsKeptWhileTheWindowIsOpenAndResetOnTheNextOpening()
     {
         Environment env;
-        CatalogHarness h(env);
+        CatalogHarness h(env, onServer());
         QVERIFY(h.start());
         h.addRow(env.path(""), "i");
         QVERIFY(h.trigger("MLLoad"));
@@ -318,7 +366,7 @@ private slots:
         Environment env;
         QDir().mkpath(env.path("help"));
         writeFile(env.path("help/index.html"), "<html><body><a name=\"ctx2\"></a>Каталог</body></html>");
-        CatalogHarness h(env);
+        CatalogHarness h(env, onServer());
         QVERIFY(h.start());
         QVERIFY(h.trigger("MLLoad"));
         QVERIFY(h.catalogTrigger("MHelp"));
@@ -329,17 +377,83 @@ private slots:
         QCOMPARE(help->findChild<QTextBrowser *>("HelpBrowser")->source().fragment(), QString("ctx2"));
     }
 
+    // Rows another user added or removed show after "Обновить" (F5); the current row stays current.
+    void refreshShowsOtherUsersRows()
+    {
+        Environment env;
+        CatalogHarness h(env, onServer());
+        QVERIFY(h.start());
+        h.addRow(env.path(""), "first");
+        const CatalogueEntry second = h.addRow(env.path(""), "second");
+        QVERIFY(h.trigger("MLLoad"));
+        h.selectCatalogRow(1);
+        h.addRow(env.path(""), "third");
+        QCOMPARE(h.catalogNames(), (QStringList{"first", "second"}));
+        QVERIFY(h.catalogKey(Qt::Key_F5));
+        QCOMPARE(h.catalogNames(), (QStringList{"first", "second", "third"}));
+        QCOMPARE(h.currentCatalogName(), QString("second"));
+        QCOMPARE(h.catalogStatus(1), QString("Количество списков: 3"));
+        h.removeRow(second);
+        QVERIFY(h.catalogTrigger("MSRefresh"));
+        QCOMPARE(h.catalogNames(), (QStringList{"first", "third"}));
+        QVERIFY(h.ui.shown.isEmpty());
+    }
+
+    // A row another user deleted while this window shows it is told as such, never as a failure.
+    void rowDeletedByAnotherUserIsToldAsSuch_data()
+    {
+        QTest::addColumn<QString>("command");
+        // clang-format off
+        QTest::newRow("open")   << "Enter";
+        QTest::newRow("view")   << "MSView";
+        QTest::newRow("copy")   << "MSCopy";
+        QTest::newRow("delete") << "MSDel";
+        // clang-format on
+    }
+    void rowDeletedByAnotherUserIsToldAsSuch()
+    {
+        QFETCH(QString, command);
+        if (!onServer())
+            QSKIP("A catalogue file has one user at a time");
+        Environment env;
+        CatalogHarness h(env, onServer());
+        QVERIFY(h.start());
+        const CatalogueEntry gone = h.addRow(env.path(""), "gone");
+        h.addRow(env.path(""), "here");
+        QVERIFY(h.trigger("MLLoad"));
+        h.removeRow(gone);
+        QFile::remove(gone.fileName());
+        h.ui.yesNo.enqueue(true);
+        if (command == "Enter")
+            QVERIFY(h.catalogKey(Qt::Key_Return));
+        else
+            QVERIFY(h.catalogTrigger(command));
+        const QStringList shown = h.ui.take();
+        QVERIFY2(!shown.isEmpty() && shown.last().endsWith("Список удален другим пользователем"),
+                 qPrintable(shown.join(" | ")));
+        QVERIFY(h.catalog()->isVisible());
+        QCOMPARE(h.catalogNames(), QStringList{"here"});
+        QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
+    }
+
     void removalFailureIsShownAndTheCountStays()
     {
         Environment env;
-        CatalogHarness h(env);
+        CatalogHarness h(env, onServer());
         QVERIFY(h.start());
         h.addRow(env.path(""), "gone", "List", {}, false);
         QVERIFY(h.trigger("MLLoad"));
-        h.form->workspace().catalogueDb.open(env.catalogueFile(), Database::Mode::ReadOnly);
-        h.expectLog("attempt to write a readonly database");
         h.ui.yesNo.enqueue(true);
-        QVERIFY(h.catalogKey(Qt::Key_Return));
+        if (h.server) {
+            // A shared catalogue removes a row only by the explicit delete.
+            h.form->workspace().catalogueServer->open(h.server->readOnlyAddress());
+            h.expectLog("read-only transaction");
+            QVERIFY(h.catalogTrigger("MSDel"));
+        } else {
+            h.form->workspace().catalogueDb.open(env.catalogueFile(), Database::Mode::ReadOnly);
+            h.expectLog("attempt to write a readonly database");
+            QVERIFY(h.catalogKey(Qt::Key_Return));
+        }
         QCOMPARE(h.ui.take().last(), QString("error: Удалить запись из каталога не удалось :("));
         QCOMPARE(h.catalogStatus(1), QString("Количество списков: 1"));
     }

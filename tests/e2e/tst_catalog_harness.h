@@ -1,18 +1,60 @@
 #pragma once
 
 #include "lists/catalogue.h"
+#include "lists/servercatalogue.h"
 #include "lists/ui/listcatalog.h"
 #include "mainwindowharness.h"
+#include "pgtestserver.h"
 
 #include <QAction>
 #include <QTableView>
+
+#include <memory>
 
 namespace vorn::test {
 
 // The main window with its catalogue window, and rows put into the fixture's catalogue.
 struct CatalogHarness : MainWindowHarness
 {
-    using MainWindowHarness::MainWindowHarness;
+    // `onServer`: the product key's Path names a catalogue of its own on the test server instead of the
+    // fixture's file.
+    explicit CatalogHarness(Environment &env, bool onServer = false) : MainWindowHarness(env)
+    {
+        if (!onServer)
+            return;
+        server = std::make_unique<ServerDatabase>();
+        QString settings = env.defaultSettings();
+        settings.replace("Path=" + env.catalogueFile() + "\n", "Path=" + server->address() + "\n");
+        env.writeSettings(settings);
+    }
+    std::unique_ptr<ServerDatabase> server;
+
+    // A row taken from the catalogue through a connection of its own, as another program would.
+    void removeRow(const CatalogueEntry &e) const
+    {
+        if (server) {
+            ServerCatalogue catalogue;
+            catalogue.open(server->address());
+            catalogue.remove(e.key());
+        } else {
+            Database db;
+            db.open(env.catalogueFile(), Database::Mode::ReadWrite);
+            Catalogue(db).remove(e.key());
+        }
+    }
+    // A row put into the catalogue through a connection of its own, as another program would.
+    void insertRow(const CatalogueEntry &e) const
+    {
+        if (server) {
+            ServerCatalogue catalogue;
+            catalogue.open(server->address());
+            catalogue.insert(e);
+        } else {
+            Database db;
+            db.open(env.catalogueFile(), Database::Mode::ReadWrite);
+            Catalogue(db).insert(e);
+        }
+    }
 
     TListCatalog *catalog() const { return form->findChild<TListCatalog *>(QStringLiteral("TListCatalog")); }
     QAction *catalogAction(const QString &name) const { return catalog()->findChild<QAction *>(name); }
@@ -56,12 +98,10 @@ struct CatalogHarness : MainWindowHarness
                           const QByteArray &content = "[List]\r\nBase=OKVED\r\nUnselect=('A')\r\n",
                           bool writeIt = true)
     {
-        Database db;
-        db.open(env.catalogueFile(), Database::Mode::ReadWrite);
         const QString ext = type == "List" ? "lst" : "rtf";
         CatalogueEntry e{"OKVED", name, ext, folder, "01.02.24", "10:11:12", "комментарий " + name,
                          7,       3,    type};
-        Catalogue(db).insert(e);
+        insertRow(e);
         if (writeIt)
             writeFile(e.fileName(), content);
         return e;

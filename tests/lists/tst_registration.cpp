@@ -1,9 +1,11 @@
 #include "lists/listfile.h"
 #include "lists/registration.h"
+#include "lists/servercatalogue.h"
 #include "platform/textcodec.h"
 #include "workspace/workspace.h"
 
 #include "fixture.h"
+#include "pgtestserver.h"
 #include "scriptedinteraction.h"
 
 #include <QDir>
@@ -26,12 +28,27 @@ struct Bench
         ws = std::make_unique<Workspace>(ui, *store, env.configDir());
         ws->config.classifierTable = "OKVED";
         ws->config.classifierDatabasePath = env.classifierFile();
-        ws->catalogueDb.open(env.catalogueFile(), Database::Mode::ReadWrite);
+        QFETCH_GLOBAL(bool, server);
+        if (server)
+            serverDb = std::make_unique<ServerDatabase>();
+        reopen(false);
         ws->catalogueAvailable = true;
+    }
+    // Opens the catalogue again, refusing every change when `readOnly`.
+    void reopen(bool readOnly)
+    {
+        if (serverDb) {
+            if (!ws->catalogueServer)
+                ws->catalogueServer = std::make_unique<ServerCatalogue>();
+            ws->catalogueServer->open(readOnly ? serverDb->readOnlyAddress() : serverDb->address());
+        } else {
+            ws->catalogueDb.open(env.catalogueFile(),
+                                 readOnly ? Database::Mode::ReadOnly : Database::Mode::ReadWrite);
+        }
     }
     std::vector<CatalogueEntry> rows(const QString &type = Catalogue::kList) const
     {
-        return Catalogue(ws->catalogueDb).entries("OKVED", type);
+        return ws->catalogue().entries("OKVED", type);
     }
     // Saves through the dialogs: the file name, then the comment.
     bool save(const QString &file, const std::optional<QString> &comment, const CodeSet &unsel,
@@ -43,6 +60,7 @@ struct Bench
     }
 
     Environment env;
+    std::unique_ptr<ServerDatabase> serverDb;
     ScriptedInteraction ui;
     std::unique_ptr<SettingsStore> store;
     std::unique_ptr<Workspace> ws;
@@ -66,6 +84,14 @@ class TestRegistration : public QObject
     Q_OBJECT
 
 private slots:
+    // Every test runs on a catalogue file and on a catalogue on the server.
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("file") << false;
+        QTest::newRow("server") << true;
+    }
+
     // The save dialogs start in the classifier's folder, where lists have always been kept, and in the
     // user's lists folder when the classifier's folder takes no files (an installed classifier's).
     void dialogsStartWhereFilesMayBeWritten_data()
@@ -263,7 +289,7 @@ private slots:
         if (registeredBefore)
             QVERIFY(b.save(file, "first", {"A"}, {}, 1, 0));
         b.ui.take();
-        b.ws->catalogueDb.open(b.env.catalogueFile(), Database::Mode::ReadOnly);
+        b.reopen(true);
         QVERIFY(!b.save(file, "second", {"A", "B"}, {"C"}, 3, 1));
         QCOMPARE(b.ui.take(), (QStringList{"save: Запись списка на диск", "input: Комментарий:", message}));
         const ListFileContent content = ListFile::read(file, "OKVED");
@@ -277,7 +303,11 @@ private slots:
     void failingExistenceQueryIsShown()
     {
         Bench b;
-        b.ws->catalogueDb.setFailureInjection(0);
+        // On the server the table is gone from under the program, as when another tool drops it.
+        if (b.serverDb)
+            b.serverDb->exec("ALTER TABLE Catalogue RENAME TO Gone");
+        else
+            b.ws->catalogueDb.setFailureInjection(0);
         QVERIFY(!b.save(b.env.path("f.lst"), "x", {"A"}, {}, 1, 0));
         QCOMPARE(b.ui.take().last(), QString("error: Добавить запись в каталог не удалось :("));
         QVERIFY(QFile::exists(b.env.path("f.lst")));
@@ -287,6 +317,8 @@ private slots:
     {
         Bench b;
         b.ws->catalogueDb.close();
+        if (b.ws->catalogueServer)
+            b.ws->catalogueServer->close();
         b.ws->catalogueAvailable = false;
         const QString file = b.env.path("n.lst");
         QVERIFY(!b.save(file, "x", {"A"}, {}, 1, 0));

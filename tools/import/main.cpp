@@ -1,5 +1,11 @@
 // vorn-import: classifier and catalogue databases from CSV files and Access databases.
 #include "importer.h"
+#include "servercatalogue.h"
+
+#include "data/configuration.h"
+#include "data/mdbcache.h"
+#include "data/serverdatabase.h"
+#include "data/settingsstore.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -14,8 +20,9 @@ namespace {
 const char kUsage[] =
     "usage: vorn-import [--table NAME] [--units UNITS.csv] [--encoding utf-8|windows-1251]\n"
     "                   [--password PASSWORD] INPUT OUTPUT\n"
-    "       vorn-import --new-catalogue OUTPUT\n"
+    "       vorn-import --new-catalogue OUTPUT|postgresql://HOST[:PORT]/DBNAME[?OPTIONS]\n"
     "       vorn-import --catalogue [--password PASSWORD] INPUT.mdb OUTPUT\n"
+    "       vorn-import --catalogue FILE.sqlite|FILE.mdb postgresql://HOST[:PORT]/DBNAME[?OPTIONS]\n"
     "       vorn-import --list FILE.mdb\n"
     "\n"
     "INPUT is a classifier CSV file (header K_O_D,INTERPRET,REL_KOD,NUM_UR,PRIM; the units file has the\n"
@@ -32,7 +39,15 @@ const char kUsage[] =
     "NAME_FTS_CODES, the codes (K_O_D) with their rows (ID), and for the search below a code\n"
     "NAME_FTS_TREE (the parent links by rows: PARENT, ID), NAME_FTS_SHARED (the rows with more than\n"
     "one parent link) and NAME_FTS_SPANS (ID, LO, HI, DEEPEST: the codes whose descendants are\n"
-    "exactly the rows LO..HI, DEEPEST levels deep).\n";
+    "exactly the rows LO..HI, DEEPEST levels deep).\n"
+    "\n"
+    "--new-catalogue with a postgresql:// address makes the Catalogue table in that existing database\n"
+    "(a team's shared catalogue). No password is taken from the address: the connection signs in through\n"
+    "~/.pgpass, a service file, Kerberos or peer, as libpq does.\n"
+    "--catalogue with a postgresql:// address moves the rows of a catalogue file into that table in one\n"
+    "transaction: when the server refuses any row, nothing there changes. For an .mdb file the program's\n"
+    "SQLite copy of it is read (made first when missing), which holds the rows the program added since;\n"
+    "the file read is named on the error output.\n";
 
 void printLine(FILE *stream, const QString &text)
 {
@@ -76,6 +91,37 @@ int done()
 int finish(const ImportStatus &status)
 {
     return status.ok() ? done() : fail(status.error());
+}
+
+// The catalogue file whose rows go to the server: a SQLite file as it is; for an Access file the
+// program's SQLite copy of it, made or brought up to date as the program does, since it holds the rows
+// the program added after the Access file was last written.
+vorn::Result<QString> catalogueToRead(const QString &input)
+{
+    if (!vorn::MdbCache::isMdb(input))
+        return vorn::Result<QString>::success(input);
+    vorn::SettingsStore store = vorn::SettingsStore::fromEnvironment();
+    vorn::Configuration config(store, vorn::Configuration::defaultWorkStateFolder());
+    config.readRootSettings();
+    vorn::MdbCache cache(vorn::MdbCache::folderFor(config.upgradeFolder),
+                         vorn::MdbCache::processImporter(QCoreApplication::applicationFilePath()));
+    return cache.copyFor({vorn::MdbSource::Kind::Catalogue, input, {}}, showProgress);
+}
+
+int moveToServer(const QString &input, const QString &address)
+{
+    const vorn::Result<QString> source = catalogueToRead(input);
+    if (!source.ok())
+        return fail({input, 0, source.error()});
+    if (progressShown)
+        std::fputc('\n', stderr);
+    progressShown = false;
+    printLine(stderr, QStringLiteral("vorn-import: reading ") + source.value());
+    const ImportResult<int> moved = moveCatalogueToServer(source.value(), address);
+    if (!moved.ok())
+        return fail(moved.error());
+    printLine(stdout, QStringLiteral("%1 rows moved from %2").arg(moved.value()).arg(source.value()));
+    return 0;
 }
 
 } // namespace
@@ -159,12 +205,19 @@ int main(int argc, char *argv[])
     case Mode::NewCatalogue:
         if (positional.size() != 1)
             return usageError(QStringLiteral("--new-catalogue takes one output file"));
+        if (vorn::serverdb::isAddress(positional.at(0))) {
+            if (const ImportStatus created = createServerCatalogue(positional.at(0)); !created.ok())
+                return fail(created.error());
+            return 0;
+        }
         if (const ImportStatus created = createCatalogue(positional.at(0)); !created.ok())
             return fail(created.error());
         return 0;
     case Mode::Catalogue:
         if (positional.size() != 2)
             return usageError(QStringLiteral("--catalogue takes an .mdb file and an output file"));
+        if (vorn::serverdb::isAddress(positional.at(1)))
+            return moveToServer(positional.at(0), positional.at(1));
         return finish(importCatalogueMdb(positional.at(0), password, positional.at(1), showProgress));
     case Mode::Classifier:
         break;

@@ -148,6 +148,12 @@ TListCatalog::TListCatalog(Workspace &ws, QWidget *parent) : QDialog(parent), m_
     serviceItem(QStringLiteral("MSMove"), QStringLiteral("Переместить"), &TListCatalog::moveEntry);
     serviceItem(QStringLiteral("MSDel"), QStringLiteral("Удалить"), &TListCatalog::deleteEntry);
     serviceItem(QStringLiteral("MSFind"), QStringLiteral("Найти"), &TListCatalog::findEntry);
+    // Rows other users added or deleted since the window was opened.
+    QAction *refresh = service->addAction(QStringLiteral("Обновить"));
+    refresh->setObjectName(QStringLiteral("MSRefresh"));
+    refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    refresh->setShortcutContext(Qt::WindowShortcut);
+    connect(refresh, &QAction::triggered, this, &TListCatalog::refreshKeepingCurrent);
     m_return = menuAction(bar, QStringLiteral("MReturn"), QStringLiteral("Возврат"));
     m_return->setVisible(false);
     QAction *help = menuAction(bar, QStringLiteral("MHelp"), QStringLiteral("Помощь"));
@@ -257,9 +263,9 @@ void TListCatalog::refreshCatalogue()
 {
     std::vector<CatalogueEntry> entries;
     try {
-        if (m_ws.catalogueDb.isOpen())
-            entries = Catalogue(m_ws.catalogueDb)
-                          .entries(m_keyword, m_kind == Kind::Lists ? Catalogue::kList : Catalogue::kReport);
+        if (m_ws.catalogueOpen())
+            entries = m_ws.catalogue().entries(m_keyword,
+                                               m_kind == Kind::Lists ? Catalogue::kList : Catalogue::kReport);
     } catch (const DatabaseError &e) {
         ErrorLog::append(e.message());
         m_ws.ui.error(QStringLiteral("Прочитать каталог не удалось :("));
@@ -270,6 +276,24 @@ void TListCatalog::refreshCatalogue()
         m_grid->setCurrentIndex(m_model->index(0, 0));
     m_countStatus->setText((m_kind == Kind::Lists ? kListCount : kReportCount) +
                            QString::number(m_model->rowCount()));
+}
+
+void TListCatalog::refreshKeepingCurrent()
+{
+    const CatalogueEntry *e = currentEntry();
+    const std::optional<CatalogueKey> current = e ? std::optional(e->key()) : std::nullopt;
+    refreshCatalogue();
+    if (!current)
+        return;
+    const auto &entries = m_model->entries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const CatalogueKey key = entries[i].key();
+        if (key.keyword == current->keyword && key.path == current->path && key.name == current->name &&
+            key.ext == current->ext) {
+            m_grid->setCurrentIndex(m_model->index(int(i), 0));
+            return;
+        }
+    }
 }
 
 void TListCatalog::fitColumns()
@@ -308,8 +332,28 @@ QString TListCatalog::catalogueEntryFileName() const
 
 bool TListCatalog::fileIsThere(const QString &fileName)
 {
-    if (QFileInfo(fileName).isFile())
+    // A path this computer cannot place (a shared folder it does not know) names no file here.
+    if (const QFileInfo file(fileName); file.isAbsolute() && file.isFile())
         return true;
+    if (m_ws.catalogue().isShared()) {
+        // Another computer may reach the file: deleting the row here would take it from the whole team.
+        // A row another user has deleted meanwhile is told as such, and the window shows the rows now.
+        bool registered = true;
+        if (const CatalogueEntry *e = currentEntry()) {
+            try {
+                registered = m_ws.catalogue().contains(e->key());
+            } catch (const DatabaseError &error) {
+                ErrorLog::append(error.message());
+            }
+        }
+        if (!registered) {
+            m_ws.ui.information(subjectWord() + QStringLiteral(" удален другим пользователем"));
+            refreshCatalogue();
+            return false;
+        }
+        m_ws.ui.information(subjectWord() + QStringLiteral(" недоступен с этого компьютера:\n") + fileName);
+        return false;
+    }
     if (m_ws.ui.askYesNo(subjectWord() +
                          QStringLiteral(" был удален с диска вручную.\nУдалить его из каталога?")))
         removeCatalogueEntry();
@@ -375,7 +419,7 @@ void TListCatalog::removeCatalogueEntry()
     const CatalogueEntry *e = currentEntry();
     if (e) {
         try {
-            Catalogue(m_ws.catalogueDb).remove(e->key());
+            m_ws.catalogue().remove(e->key());
         } catch (const DatabaseError &error) {
             ErrorLog::append(error.message());
             m_ws.ui.error(kDeleteFailed);
@@ -502,8 +546,7 @@ void TListCatalog::copyOrMove(bool move)
         move ? TCopyFileForm::Mode::Move : TCopyFileForm::Mode::Copy, fileName,
         [this, entry, move](const QString &folder) {
             BusyScope busy(m_ws.feedback);
-            const Catalogue catalogue(m_ws.catalogueDb);
-            CatalogueFiles files(catalogue, m_ws.ui);
+            CatalogueFiles files(m_ws.catalogue(), m_ws.ui);
             // A failure has been shown by CatalogueFiles; the catalogue is refreshed either way.
             if (move)
                 (void)files.move(entry, folder);
@@ -523,9 +566,8 @@ void TListCatalog::deleteEntry()
     if (!m_ws.ui.askYesNo(QStringLiteral("Удалить файл ") + e->fileName() + QStringLiteral(" ?")))
         return;
     const CatalogueEntry entry = *e;
-    const Catalogue catalogue(m_ws.catalogueDb);
     // A failure has been shown by CatalogueFiles; the catalogue is refreshed either way.
-    (void)CatalogueFiles(catalogue, m_ws.ui).remove(entry);
+    (void)CatalogueFiles(m_ws.catalogue(), m_ws.ui).remove(entry);
     refreshCatalogue();
 }
 

@@ -71,6 +71,8 @@ public:
     const ListFileContent &listSets() const { return m_listSets; }
 
     void refreshCatalogue();
+    // "Обновить" (F5): the rows as the catalogue has them now, the current row kept when it is there.
+    void refreshKeepingCurrent();
     QString catalogueEntryFileName() const;
     // Reads the list file into the window's two list code sets. A file that cannot be used is refused:
     // the user is told why (`consequence` says what stays as it was) and it gives false.

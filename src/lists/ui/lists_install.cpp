@@ -35,7 +35,7 @@ void installLists(TVornForm &form)
     };
 
     const auto catalogueOpen = [&ws]() {
-        if (ws.catalogueAvailable && ws.catalogueDb.isOpen())
+        if (ws.catalogueOpen())
             return true;
         ws.ui.error(QStringLiteral("База данных Catalog.mdb не найдена"));
         return false;
