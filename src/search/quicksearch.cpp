@@ -283,7 +283,7 @@ QString QuickSearch::statusText() const
 bool QuickSearch::goTo(int row)
 {
     const QString code = m_model.codeAt(row);
-    if (code.isEmpty())
+    if (code.isEmpty() || m_ws.listCommandRefused())
         return false;
     return m_navigator.showLevelOf(code);
 }
@@ -291,7 +291,7 @@ bool QuickSearch::goTo(int row)
 bool QuickSearch::addMarked(int row)
 {
     const QString code = m_model.codeAt(row);
-    if (code.isEmpty())
+    if (code.isEmpty() || m_ws.listCommandRefused())
         return false;
     WorkingList &list = m_ws.list;
     if (list.selectedCodes().contains(code)) {
@@ -317,7 +317,7 @@ bool QuickSearch::addMarked(int row)
 
 void QuickSearch::combineAll(TOperation::Combine combine)
 {
-    if (m_text.trimmed().isEmpty())
+    if (m_text.trimmed().isEmpty() || m_ws.listCommandRefused())
         return;
     const InstantSearch::Query q = [this]() {
         InstantSearch::Query all = query();

@@ -10,6 +10,7 @@ namespace vorn {
 
 namespace {
 const QString kRollingBack = QStringLiteral("Откат списка. Ждите...");
+const QString kSavingList = QStringLiteral("Сохранение списка. Ждите...");
 const QString kListTooLarge = QStringLiteral("Операции с таким большим списком невозможны...");
 } // namespace
 
@@ -49,8 +50,11 @@ void UndoJournal::setAvailable(bool available)
 void UndoJournal::saveUndo()
 {
     const QString path = m_ws.config.undoFile();
+    BusyScope busy(m_ws.feedback, kSavingList);
     try {
-        m_ws.list.snapshot().save(path);
+        // Taken here, written by the worker: the list does not change while it writes.
+        const UndoSnapshot snapshot = m_ws.list.snapshot();
+        m_ws.inBackground([&snapshot, &path]() { snapshot.save(path); });
     } catch (const DatabaseError &e) {
         // An older snapshot left in place would not match the copies the command has just taken.
         QFile::remove(path);
@@ -102,10 +106,17 @@ void UndoJournal::rollback(bool afterRefusal)
         // older than the one shown. The list stays as it is.
     } else {
         bool restored = false;
+        // The rows are read by a worker while the window goes on painting, and shown in one step.
         if (m_haveSnapshot && QFile::exists(path)) {
             try {
-                UndoSnapshot snapshot = UndoSnapshot::load(path);
-                list.replaceRows(m_ws.classifier->rowsInOrder(snapshot.codes), std::move(snapshot.marks));
+                RowSet rows;
+                std::vector<char> marks;
+                m_ws.readInBackground([&path, &rows, &marks](const Classifier &classifier) {
+                    UndoSnapshot snapshot = UndoSnapshot::load(path);
+                    rows = classifier.rowsInOrder(snapshot.codes);
+                    marks = std::move(snapshot.marks);
+                });
+                list.replaceRows(rows, std::move(marks));
                 restored = true;
             } catch (const DatabaseError &e) {
                 ErrorLog::append(e.message());
@@ -113,8 +124,12 @@ void UndoJournal::rollback(bool afterRefusal)
         }
         if (!restored) {
             try {
-                list.replaceRows(m_ws.classifier->rowsOf(list.undoSelectedCodes, list.undoUnselectedCodes),
-                                 list.undoSelectedCodes);
+                const CodeSet selected = list.undoSelectedCodes;
+                const CodeSet unselected = list.undoUnselectedCodes;
+                RowSet rows;
+                m_ws.readInBackground(
+                    [&](const Classifier &classifier) { rows = classifier.rowsOf(selected, unselected); });
+                list.replaceRows(rows, selected);
             } catch (const DatabaseError &e) {
                 // The rows shown stay; a refused command has said so already.
                 ErrorLog::append(e.message());

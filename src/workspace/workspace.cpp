@@ -4,9 +4,15 @@
 #include "platform/atomicfile.h"
 
 #include <QDataStream>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QThread>
+#include <QTimer>
 
+#include <exception>
+#include <memory>
 #include <optional>
 
 namespace vorn {
@@ -14,7 +20,12 @@ namespace vorn {
 bool Workspace::rebuildWorkingList(const CodeSet &selected, const CodeSet &unselected)
 {
     try {
-        list.replaceRows(classifier->rowsOf(selected, unselected), selected);
+        // Read while the window goes on painting; shown in one step.
+        RowSet rows;
+        readInBackground([&selected, &unselected, &rows](const Classifier &reader) {
+            rows = reader.rowsOf(selected, unselected);
+        });
+        list.replaceRows(rows, selected);
         return true;
     } catch (const DatabaseError &e) {
         ErrorLog::append(e.message());
@@ -29,7 +40,12 @@ bool Workspace::rebuildKeepingHeldRows(const CodeSet &selected, const CodeSet &u
         return rebuildWorkingList(selected, unselected);
     try {
         if (list.rebuildFromHeldRows(selected, unselected, [this](const CodeSet &missing) {
-                return classifier->rowsOf(CodeSet(), missing);
+                RowSet rows;
+                if (!missing.isEmpty())
+                    readInBackground([&missing, &rows](const Classifier &reader) {
+                        rows = reader.rowsOf(CodeSet(), missing);
+                    });
+                return rows;
             }))
             return true;
     } catch (const DatabaseError &e) {
@@ -204,6 +220,78 @@ bool Workspace::restoreClassifierList()
         throw DatabaseError(QStringLiteral("Файл %1 поврежден: коды не сходятся со списком").arg(file));
     list.replaceRows(saved.rows, *marked);
     return true;
+}
+
+bool Workspace::listCommandRefused()
+{
+    if (m_longCommands == 0)
+        return false;
+    ui.beep();
+    return true;
+}
+
+Workspace::LongCommand::~LongCommand()
+{
+    if (--m_ws.m_longCommands == 0 && m_ws.hooks.longCommandEnded)
+        m_ws.hooks.longCommandEnded();
+}
+
+void Workspace::inBackground(const std::function<void()> &work, const std::function<void()> &tick)
+{
+    const LongCommand command(*this);
+    std::exception_ptr failure;
+    const std::function<void()> hold = backgroundHold;
+    std::unique_ptr<QThread> worker(QThread::create([&work, &failure, &hold]() {
+        try {
+            if (hold)
+                hold();
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QEventLoop loop;
+    // Queued: the loop is left by its own turn, even when the worker ends before it starts.
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QTimer ticks;
+    if (tick) {
+        QObject::connect(&ticks, &QTimer::timeout, &loop, tick);
+        ticks.start(50);
+    }
+    worker->start();
+    loop.exec();
+    ticks.stop();
+    if (tick)
+        tick();
+    worker->wait();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void Workspace::readInBackground(const std::function<void(const Classifier &)> &work,
+                                 const std::function<void()> &tick)
+{
+    const QString path = classifierDb.path();
+    const QString table = classifier->table();
+    // Tests inject failures into the classifier's connection and count its statements: the worker's
+    // connection carries both on.
+    int failAfter = classifierDb.failureInjection();
+    int statements = 0;
+    const auto read = [&]() {
+        Database db;
+        db.open(path, Database::Mode::ReadOnly);
+        db.setFailureInjection(failAfter);
+        const auto handBack = qScopeGuard([&]() {
+            failAfter = db.failureInjection();
+            statements = db.statementCount();
+        });
+        work(Classifier(db, table));
+    };
+    const auto takeBack = qScopeGuard([&]() {
+        classifierDb.setFailureInjection(failAfter);
+        classifierDb.countStatements(statements);
+    });
+    inBackground(read, tick);
 }
 
 void Workspace::refuse(const QString &message)

@@ -58,8 +58,8 @@ void installLists(TVornForm &form)
             undo->setEnabled(false);
     };
     QAction *load = a.MLLoad;
-    QObject::connect(load, &QAction::triggered, catalog, [catalog, catalogueOpen, captureCodeSets]() {
-        if (!catalogueOpen())
+    QObject::connect(load, &QAction::triggered, catalog, [&ws, catalog, catalogueOpen, captureCodeSets]() {
+        if (ws.listCommandRefused() || !catalogueOpen())
             return;
         captureCodeSets();
         catalog->openLists();

@@ -15,8 +15,12 @@ SearchCommands::SearchCommands(TVornForm &form)
 {
     setObjectName(QStringLiteral("SearchCommands"));
     const MainActions &a = form.actions();
+    // A search shows the rows it found in the list: none starts while a long command runs.
     const auto wire = [this](QAction *item, auto &&slot) {
-        connect(item, &QAction::triggered, this, slot);
+        connect(item, &QAction::triggered, this, [this, slot]() {
+            if (!m_form.workspace().listCommandRefused())
+                slot();
+        });
         item->setEnabled(true);
     };
     wire(a.MFind, [this]() { m_codeSearch.findCode(); });
