@@ -159,7 +159,7 @@ struct FreezeBench
 
         show(CodeSet());
         gaps.push_back(longestGapMs([this]() {
-            ws().list.captureCodeSets();
+            ws().captureCodeSets(); // as the list commands take them
             TOperation operation(ws().list);
             (void)openListIntoWorkingList(ws(), operation, CombineMode::Intersect, other); // checked below
         }));

@@ -25,7 +25,11 @@ OpenResult openListIntoWorkingList(Workspace &ws, TOperation &operation, Combine
         combine = mode == CombineMode::Intersect ? &TOperation::intersect : &TOperation::exclude;
         break;
     }
-    if (!(operation.*combine)())
+    // The sets are read and hold still: the worker combines while the window paints.
+    ws.readListSets();
+    bool combined = false;
+    ws.inBackground([&]() { combined = (operation.*combine)(); });
+    if (!combined)
         return OpenResult::EmptyResult;
     if (!ws.rebuildWorkingList(operation.selected(), operation.unselected()))
         return OpenResult::Stopped;

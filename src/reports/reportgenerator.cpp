@@ -34,9 +34,8 @@ bool ReportGenerator::generate(const ReportSettings &settings)
 {
     BusyScope busy(m_ws.feedback, kWaitText);
     // The statement, the text and the workbook are the worker's; the window goes on painting. The list's
-    // sets are read from its rows here first, so that the worker only reads them.
-    (void)m_ws.list.selectedCodes();
-    (void)m_ws.list.unselectedCodes();
+    // sets are read first, so that the worker only reads them.
+    m_ws.readListSets();
     const QString folder = reportsFolder();
     bool hasRows = false;
     std::optional<QString> refused;

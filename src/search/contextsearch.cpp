@@ -145,7 +145,11 @@ ContextSearch::CombineResult ContextSearch::executeCombine(TOperation::Combine c
     m_ws.saveUndo();
     m_operation.setOtherUnselected(buildFoundSet());
     m_operation.setOtherSelected(CodeSet());
-    m_result = (m_operation.*combine)();
+    // The sets are read and hold still: the worker combines while the window paints.
+    m_ws.readListSets();
+    bool combined = false;
+    m_ws.inBackground([&]() { combined = (m_operation.*combine)(); });
+    m_result = combined;
     return finishCombine(m_result);
 }
 

@@ -300,7 +300,7 @@ bool QuickSearch::addMarked(int row)
             m_ws.currentMoved();
         return true;
     }
-    list.captureCodeSets();
+    m_ws.captureCodeSets();
     m_ws.saveUndo();
     BusyScope busy(m_ws.feedback);
     CodeSet selected = list.selectedCodes();
@@ -349,13 +349,17 @@ void QuickSearch::combineAll(TOperation::Combine combine)
     CodeSet found;
     for (const QString &code : std::as_const(codes))
         found.append(code);
-    m_ws.list.captureCodeSets();
+    m_ws.captureCodeSets();
     TOperation op(m_ws.list);
     op.setOtherUnselected(found);
     op.setOtherSelected(CodeSet());
     BusyScope busy(m_ws.feedback);
     m_ws.saveUndo();
-    if (!(op.*combine)()) {
+    // The sets are read and hold still: the worker combines while the window paints.
+    m_ws.readListSets();
+    bool combined = false;
+    m_ws.inBackground([&]() { combined = (op.*combine)(); });
+    if (!combined) {
         // Nothing would remain: the list stays as it is.
         m_ws.ui.information(kEmptyResult);
         return;

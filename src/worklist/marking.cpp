@@ -86,7 +86,7 @@ void Marking::deleteCurrentCode()
     const bool wasLast = row == list.count() - 1;
     const QString code = list.codeAt(row);
     BusyScope busy(m_ws.feedback);
-    list.captureCodeSets();
+    m_ws.captureCodeSets();
     m_ws.saveUndo();
     CodeSet selected = list.selectedCodes();
     CodeSet unselected = list.unselectedCodes();
@@ -142,7 +142,7 @@ void Marking::deleteByMarks(bool marked)
 {
     WorkingList &list = m_ws.list;
     BusyScope busy(m_ws.feedback);
-    list.captureCodeSets();
+    m_ws.captureCodeSets();
     m_ws.saveUndo();
     // The rows that stay are all in memory: the list keeps them rather than read them again.
     list.keepRows(!marked);

@@ -1,5 +1,6 @@
 #include "worklist/undojournal.h"
 
+#include "browse/classifier.h"
 #include "data/errorlog.h"
 #include "workspace/workspace.h"
 
@@ -52,9 +53,20 @@ void UndoJournal::saveUndo()
     const QString path = m_ws.config.undoFile();
     BusyScope busy(m_ws.feedback, kSavingList);
     try {
-        // Taken here, written by the worker: the list does not change while it writes.
-        const UndoSnapshot snapshot = m_ws.list.snapshot();
-        m_ws.inBackground([&snapshot, &path]() { snapshot.save(path); });
+        // Made and written by the worker from the rows and marks: the list does not change meanwhile.
+        const std::shared_ptr<const RowData> rows = m_ws.list.rows().data();
+        const std::vector<char> marks = m_ws.list.marks();
+        m_ws.inBackground([&rows, &marks, &path]() {
+            UndoSnapshot snapshot;
+            if (rows) {
+                snapshot.codes.reserve(qsizetype(rows->rows.size()));
+                for (const QVector<QVariant> &row : rows->rows)
+                    snapshot.codes << row.value(Classifier::kCodeColumn).toString();
+            }
+            snapshot.marks = marks;
+            snapshot.save(path);
+        });
+        m_ws.readListSets();
     } catch (const DatabaseError &e) {
         // An older snapshot left in place would not match the copies the command has just taken.
         QFile::remove(path);

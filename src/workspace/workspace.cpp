@@ -294,6 +294,18 @@ void Workspace::readInBackground(const std::function<void(const Classifier &)> &
     inBackground(read, tick);
 }
 
+void Workspace::readListSets()
+{
+    const std::shared_ptr<const RowData> rows = list.rows().data();
+    if (list.codeSetsRead() || !rows)
+        return;
+    const std::vector<char> marks = list.marks();
+    CodeSet selected;
+    CodeSet unselected;
+    inBackground([&]() { WorkingList::readCodeSets(*rows, marks, selected, unselected); });
+    list.takeCodeSets(rows, marks, std::move(selected), std::move(unselected));
+}
+
 void Workspace::refuse(const QString &message)
 {
     ui.error(message);

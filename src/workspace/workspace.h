@@ -131,6 +131,15 @@ public:
     // The same with a read-only connection of the worker's own to the classifier.
     void readInBackground(const std::function<void(const Classifier &)> &work,
                           const std::function<void()> &tick = {});
+    // Reads the list's two sets on a worker when they are not read yet, so that a command that starts by
+    // taking them does not hold the window on a large list.
+    void readListSets();
+    // The undo copies of the sets (WorkingList::captureCodeSets), the sets read as above.
+    void captureCodeSets()
+    {
+        readListSets();
+        list.captureCodeSets();
+    }
     // Tests hold the worker here, before its work, to act while a long command runs.
     std::function<void()> backgroundHold;
 

@@ -39,7 +39,7 @@ void SearchCommands::openContextSearch(bool wholeClassifier)
     // Taking the sets must not offer "Откат списка" when it was not offered before.
     QAction *undo = m_form.actions().MUndo;
     const bool undoWasEnabled = undo->isEnabled();
-    m_form.workspace().list.captureCodeSets();
+    m_form.workspace().captureCodeSets();
     if (!undoWasEnabled)
         undo->setEnabled(false);
     m_contextWindow->openModal(wholeClassifier);
