@@ -8,6 +8,7 @@ namespace vorn {
 OpenResult openListIntoWorkingList(Workspace &ws, TOperation &operation, CombineMode mode,
                                    const ListFileContent &list)
 {
+    const Workspace::LongCommand held(ws);
     ws.saveUndo();
     BusyScope busy(ws.feedback);
     TOperation::Combine combine = &TOperation::replace;
@@ -28,7 +29,8 @@ OpenResult openListIntoWorkingList(Workspace &ws, TOperation &operation, Combine
     // The sets are read and hold still: the worker combines while the window paints.
     ws.readListSets();
     bool combined = false;
-    ws.inBackground([&]() { combined = (operation.*combine)(); });
+    ws.inBackground(ws.list.count() + list.unselected.size() + list.selected.size(),
+                    [&]() { combined = (operation.*combine)(); });
     if (!combined)
         return OpenResult::EmptyResult;
     if (!ws.rebuildWorkingList(operation.selected(), operation.unselected()))

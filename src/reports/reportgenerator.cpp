@@ -32,6 +32,7 @@ QString ReportGenerator::reportsFolder() const
 
 bool ReportGenerator::generate(const ReportSettings &settings)
 {
+    const Workspace::LongCommand held(m_ws);
     BusyScope busy(m_ws.feedback, kWaitText);
     // The statement, the text and the workbook are the worker's; the window goes on painting. The list's
     // sets are read first, so that the worker only reads them.
@@ -43,6 +44,7 @@ bool ReportGenerator::generate(const ReportSettings &settings)
     std::optional<Result<SavedWorkbook>> written;
     std::atomic<int> percent{-1};
     m_ws.readInBackground(
+        m_ws.list.count(),
         [&](const Classifier &reader) {
             ReportBuilder builder(m_ws, settings, &reader);
             try {

@@ -349,6 +349,7 @@ void QuickSearch::combineAll(TOperation::Combine combine)
     CodeSet found;
     for (const QString &code : std::as_const(codes))
         found.append(code);
+    const Workspace::LongCommand held(m_ws);
     m_ws.captureCodeSets();
     TOperation op(m_ws.list);
     op.setOtherUnselected(found);
@@ -358,7 +359,7 @@ void QuickSearch::combineAll(TOperation::Combine combine)
     // The sets are read and hold still: the worker combines while the window paints.
     m_ws.readListSets();
     bool combined = false;
-    m_ws.inBackground([&]() { combined = (op.*combine)(); });
+    m_ws.inBackground(m_ws.list.count() + found.size(), [&]() { combined = (op.*combine)(); });
     if (!combined) {
         // Nothing would remain: the list stays as it is.
         m_ws.ui.information(kEmptyResult);

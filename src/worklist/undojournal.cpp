@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QScopedValueRollback>
 
+#include <algorithm>
+
 namespace vorn {
 
 namespace {
@@ -56,7 +58,7 @@ void UndoJournal::saveUndo()
         // Made and written by the worker from the rows and marks: the list does not change meanwhile.
         const std::shared_ptr<const RowData> rows = m_ws.list.rows().data();
         const std::vector<char> marks = m_ws.list.marks();
-        m_ws.inBackground([&rows, &marks, &path]() {
+        m_ws.inBackground(qsizetype(marks.size()), [&rows, &marks, &path]() {
             UndoSnapshot snapshot;
             if (rows) {
                 snapshot.codes.reserve(qsizetype(rows->rows.size()));
@@ -109,6 +111,7 @@ void UndoJournal::rollback(bool afterRefusal)
     if (m_rollingBack)
         return;
     QScopedValueRollback guard(m_rollingBack, true);
+    const Workspace::LongCommand held(m_ws);
     WorkingList &list = m_ws.list;
     BusyScope busy(m_ws.feedback, kRollingBack);
     const QString path = m_ws.config.undoFile();
@@ -123,11 +126,14 @@ void UndoJournal::rollback(bool afterRefusal)
             try {
                 RowSet rows;
                 std::vector<char> marks;
-                m_ws.readInBackground([&path, &rows, &marks](const Classifier &classifier) {
-                    UndoSnapshot snapshot = UndoSnapshot::load(path);
-                    rows = classifier.rowsInOrder(snapshot.codes);
-                    marks = std::move(snapshot.marks);
-                });
+                // The copies of the sets describe the snapshot's list.
+                const qsizetype size = list.undoSelectedCodes.size() + list.undoUnselectedCodes.size();
+                m_ws.readInBackground(std::max<qsizetype>(size, list.count()),
+                                      [&path, &rows, &marks](const Classifier &classifier) {
+                                          UndoSnapshot snapshot = UndoSnapshot::load(path);
+                                          rows = classifier.rowsInOrder(snapshot.codes);
+                                          marks = std::move(snapshot.marks);
+                                      });
                 list.replaceRows(rows, std::move(marks));
                 restored = true;
             } catch (const DatabaseError &e) {
@@ -139,8 +145,9 @@ void UndoJournal::rollback(bool afterRefusal)
                 const CodeSet selected = list.undoSelectedCodes;
                 const CodeSet unselected = list.undoUnselectedCodes;
                 RowSet rows;
-                m_ws.readInBackground(
-                    [&](const Classifier &classifier) { rows = classifier.rowsOf(selected, unselected); });
+                m_ws.readInBackground(selected.size() + unselected.size(), [&](const Classifier &classifier) {
+                    rows = classifier.rowsOf(selected, unselected);
+                });
                 list.replaceRows(rows, selected);
             } catch (const DatabaseError &e) {
                 // The rows shown stay; a refused command has said so already.

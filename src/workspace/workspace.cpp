@@ -22,9 +22,10 @@ bool Workspace::rebuildWorkingList(const CodeSet &selected, const CodeSet &unsel
     try {
         // Read while the window goes on painting; shown in one step.
         RowSet rows;
-        readInBackground([&selected, &unselected, &rows](const Classifier &reader) {
-            rows = reader.rowsOf(selected, unselected);
-        });
+        readInBackground(selected.size() + unselected.size(),
+                         [&selected, &unselected, &rows](const Classifier &reader) {
+                             rows = reader.rowsOf(selected, unselected);
+                         });
         list.replaceRows(rows, selected);
         return true;
     } catch (const DatabaseError &e) {
@@ -42,7 +43,7 @@ bool Workspace::rebuildKeepingHeldRows(const CodeSet &selected, const CodeSet &u
         if (list.rebuildFromHeldRows(selected, unselected, [this](const CodeSet &missing) {
                 RowSet rows;
                 if (!missing.isEmpty())
-                    readInBackground([&missing, &rows](const Classifier &reader) {
+                    readInBackground(missing.size(), [&missing, &rows](const Classifier &reader) {
                         rows = reader.rowsOf(CodeSet(), missing);
                     });
                 return rows;
@@ -236,9 +237,14 @@ Workspace::LongCommand::~LongCommand()
         m_ws.hooks.longCommandEnded();
 }
 
-void Workspace::inBackground(const std::function<void()> &work, const std::function<void()> &tick)
+void Workspace::inBackground(qsizetype rows, const std::function<void()> &work,
+                             const std::function<void()> &tick)
 {
     const LongCommand command(*this);
+    if (rows < backgroundRows) {
+        work();
+        return;
+    }
     std::exception_ptr failure;
     const std::function<void()> hold = backgroundHold;
     std::unique_ptr<QThread> worker(QThread::create([&work, &failure, &hold]() {
@@ -268,9 +274,14 @@ void Workspace::inBackground(const std::function<void()> &work, const std::funct
         std::rethrow_exception(failure);
 }
 
-void Workspace::readInBackground(const std::function<void(const Classifier &)> &work,
+void Workspace::readInBackground(qsizetype rows, const std::function<void(const Classifier &)> &work,
                                  const std::function<void()> &tick)
 {
+    if (rows < backgroundRows) {
+        const LongCommand command(*this);
+        work(*classifier);
+        return;
+    }
     const QString path = classifierDb.path();
     const QString table = classifier->table();
     // Tests inject failures into the classifier's connection and count its statements: the worker's
@@ -291,7 +302,7 @@ void Workspace::readInBackground(const std::function<void(const Classifier &)> &
         classifierDb.setFailureInjection(failAfter);
         classifierDb.countStatements(statements);
     });
-    inBackground(read, tick);
+    inBackground(rows, read, tick);
 }
 
 void Workspace::readListSets()
@@ -302,7 +313,8 @@ void Workspace::readListSets()
     const std::vector<char> marks = list.marks();
     CodeSet selected;
     CodeSet unselected;
-    inBackground([&]() { WorkingList::readCodeSets(*rows, marks, selected, unselected); });
+    inBackground(qsizetype(marks.size()),
+                 [&]() { WorkingList::readCodeSets(*rows, marks, selected, unselected); });
     list.takeCodeSets(rows, marks, std::move(selected), std::move(unselected));
 }
 

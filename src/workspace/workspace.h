@@ -127,10 +127,16 @@ public:
     // Runs `work` on a worker thread while the event loop turns, the list held as a long command, and
     // rethrows what `work` threw. `work` must not touch the window, the connections of this thread or
     // anything of the list it does not only read. `tick` runs here now and then meanwhile (progress).
-    void inBackground(const std::function<void()> &work, const std::function<void()> &tick = {});
-    // The same with a read-only connection of the worker's own to the classifier.
-    void readInBackground(const std::function<void(const Classifier &)> &work,
+    // Work on fewer than backgroundRows `rows` runs here at once, as a plain call.
+    void inBackground(qsizetype rows, const std::function<void()> &work,
+                      const std::function<void()> &tick = {});
+    // The same with a read-only connection of the worker's own to the classifier (the workspace's own
+    // for work run here).
+    void readInBackground(qsizetype rows, const std::function<void(const Classifier &)> &work,
                           const std::function<void()> &tick = {});
+    // A step on fewer rows takes a few milliseconds: not worth a thread, nor the event loop turning in
+    // the middle of a command. Tests set 0 to see every step on the worker.
+    qsizetype backgroundRows = 20000;
     // Reads the list's two sets on a worker when they are not read yet, so that a command that starts by
     // taking them does not hold the window on a large list.
     void readListSets();

@@ -6,8 +6,8 @@
 #include <QCursor>
 #include <QSemaphore>
 
-#include <atomic>
 #include <functional>
+#include <optional>
 
 using namespace vorn;
 using namespace vorn::test;
@@ -16,38 +16,37 @@ namespace {
 const QString kSavingList = QStringLiteral("Сохранение списка. Ждите...");
 const QString kRollingBack = QStringLiteral("Откат списка. Ждите...");
 
-// Holds the worker of one long command of the window until `during` has run on the window's thread: the
-// test acts there as a user does while the command runs. The worker steps before it (`skip` of them) run
-// at once.
+// Holds every worker step of the window's long commands until `during` has run on the window's thread:
+// the test acts there as a user does while the command runs.
 class HeldCommand
 {
 public:
-    HeldCommand(Workspace &ws, int skip, std::function<void()> during)
-        : m_ws(ws), m_skip(skip), m_during(std::move(during))
+    HeldCommand(Workspace &ws, std::function<void()> during) : m_ws(ws), m_during(std::move(during))
     {
+        // Every step on the worker, however small the list.
+        m_ws.backgroundRows = 0;
         m_ws.backgroundHold = [this]() {
-            if (m_skip.fetch_sub(1) != 0)
-                return;
+            QSemaphore released;
             QMetaObject::invokeMethod(
                 qApp,
-                [this]() {
-                    m_ran = true;
+                [this, &released]() {
+                    ++m_steps;
                     m_during();
-                    m_released.release();
+                    released.release();
                 },
                 Qt::QueuedConnection);
-            m_released.acquire();
+            released.acquire();
         };
     }
     ~HeldCommand() { m_ws.backgroundHold = {}; }
-    bool ran() const { return m_ran; }
+    HeldCommand(const HeldCommand &) = delete;
+    HeldCommand &operator=(const HeldCommand &) = delete;
+    int steps() const { return m_steps; }
 
 private:
     Workspace &m_ws;
-    std::atomic<int> m_skip;
     std::function<void()> m_during;
-    QSemaphore m_released;
-    bool m_ran = false;
+    int m_steps = 0;
 };
 } // namespace
 
@@ -68,23 +67,19 @@ private slots:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        QTest::addColumn<int>("skip");
         QTest::addColumn<QString>("waitText");
         QTest::addColumn<QStringList>("codes");
         QTest::addColumn<QStringList>("marked");
         QTest::addColumn<bool>("undoable");
         // The list: A, B, C, B marked, the cursor on A.
         // clang-format off
-        QTest::newRow("delete marked")      << "" << int(Qt::Key_Delete) << int(Qt::ControlModifier) << 0 << kSavingList
-                                            << QStringList{"A", "C"} << QStringList{} << true;
-        QTest::newRow("delete current")     << "" << int(Qt::Key_Delete) << int(Qt::NoModifier) << 0 << kSavingList
-                                            << QStringList{"B", "C"} << QStringList{"B"} << true;
-        // The same, held while its rows are read after the snapshot.
-        QTest::newRow("delete current rows") << "" << int(Qt::Key_Delete) << int(Qt::NoModifier) << 1 << QString()
-                                            << QStringList{"B", "C"} << QStringList{"B"} << true;
+        QTest::newRow("delete marked")  << "" << int(Qt::Key_Delete) << int(Qt::ControlModifier) << kSavingList
+                                        << QStringList{"A", "C"} << QStringList{} << true;
+        QTest::newRow("delete current") << "" << int(Qt::Key_Delete) << int(Qt::NoModifier) << kSavingList
+                                        << QStringList{"B", "C"} << QStringList{"B"} << true;
         // C deleted first, then rolled back.
-        QTest::newRow("undo")               << "C" << int(Qt::Key_Z) << int(Qt::ControlModifier) << 0 << kRollingBack
-                                            << QStringList{"A", "B", "C"} << QStringList{"B"} << false;
+        QTest::newRow("undo")           << "C" << int(Qt::Key_Z) << int(Qt::ControlModifier) << kRollingBack
+                                        << QStringList{"A", "B", "C"} << QStringList{"B"} << false;
         // clang-format on
     }
     void listKeysAreRefusedWhileACommandRuns()
@@ -92,7 +87,6 @@ private slots:
         QFETCH(QString, setup);
         QFETCH(int, key);
         QFETCH(int, modifiers);
-        QFETCH(int, skip);
         QFETCH(QString, waitText);
         QFETCH(QStringList, codes);
         QFETCH(QStringList, marked);
@@ -110,11 +104,12 @@ private slots:
         const QStringList markedBefore = h.markedCodes();
         h.ui.take();
 
-        HeldCommand held(h.form->workspace(), skip, [&]() {
+        QStringList texts;
+        std::optional<HeldCommand> held;
+        held.emplace(h.form->workspace(), [&]() {
             QVERIFY(QApplication::overrideCursor());
             QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-            if (!waitText.isEmpty())
-                QCOMPARE(h.status(2), waitText);
+            texts << h.status(2);
             // Browsing goes on.
             QVERIFY(h.key(Qt::Key_Down));
             QCOMPARE(h.ui.take(), QStringList{});
@@ -138,7 +133,10 @@ private slots:
             QCOMPARE(h.markedCodes(), markedBefore);
         });
         QVERIFY(h.key(key, Qt::KeyboardModifiers(modifiers)));
-        QVERIFY(held.ran());
+        QVERIFY(held->steps() > 0);
+        held.reset();
+        // The wait text from the first step; a move to another code then shows that code's unit there.
+        QCOMPARE(texts.first(), waitText);
         QCOMPARE(h.codes(), codes);
         QCOMPARE(h.markedCodes(), marked);
         QCOMPARE(h.list().selectedCodes().codes(), marked);
@@ -165,14 +163,14 @@ private slots:
             h.clickCode(QStringLiteral("A"));
             h.ui.take();
             h.ui.answers.enqueue(Interaction::Answer::Yes);
-            HeldCommand held(h.form->workspace(), 0, [&]() {
+            HeldCommand held(h.form->workspace(), [&]() {
                 QVERIFY(!h.form->close());
                 QVERIFY(h.form->isVisible());
                 // Not asked yet: the list is about to change.
                 QCOMPARE(h.ui.take(), QStringList{});
             });
             QVERIFY(h.key(Qt::Key_Delete, Qt::ControlModifier));
-            QVERIFY(held.ran());
+            QVERIFY(held.steps() > 0);
             QCOMPARE(h.codes(), (QStringList{"A", "C"}));
             QTRY_VERIFY(!h.form->isVisible());
             QCOMPARE(h.ui.take(), QStringList{"ask: Сохранить текущий список?"});
