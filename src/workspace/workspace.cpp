@@ -292,9 +292,11 @@ void Workspace::readInBackground(qsizetype rows, const std::function<void(const 
         Database db;
         db.open(path, Database::Mode::ReadOnly);
         db.setFailureInjection(failAfter);
+        // Those of the opening are not the work's.
+        const int opening = db.statementCount();
         const auto handBack = qScopeGuard([&]() {
             failAfter = db.failureInjection();
-            statements = db.statementCount();
+            statements = db.statementCount() - opening;
         });
         work(Classifier(db, table));
     };
