@@ -17,6 +17,9 @@ struct Comparison
     std::function<void()> raw;   // timed
     int iterations = 1;          // runs of a side per timing, for operations too quick to time once
     int repeats = 3;             // timings of each side; the best one counts
+    // For a line that is no timing of `app`: the value it gives, in ms, against a fixed reference.
+    std::function<double()> measured;
+    double fixedRawMs = 0;
 };
 
 // Runs both sides `c.repeats` times, keeps the best time of each and prints
@@ -47,5 +50,6 @@ void registerExpansion(std::vector<Comparison> &out);
 void registerReports(std::vector<Comparison> &out);
 void registerInstant(std::vector<Comparison> &out);
 void registerWorkState(std::vector<Comparison> &out);
+void registerFreeze(std::vector<Comparison> &out);
 
 } // namespace vorn::bench

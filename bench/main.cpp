@@ -57,7 +57,12 @@ void atExit(std::function<void()> cleanup)
 void run(const Comparison &c)
 {
     double app = 1e300, raw = 1e300;
-    for (int i = 0; i < c.repeats; ++i) {
+    if (c.measured) {
+        raw = c.fixedRawMs;
+        for (int i = 0; i < c.repeats; ++i)
+            app = std::min(app, c.measured());
+    }
+    for (int i = 0; !c.measured && i < c.repeats; ++i) {
         // Alternate the sides so that neither always finds a warm cache.
         raw = std::min(raw, timeOnce(c, c.raw));
         app = std::min(app, timeOnce(c, c.app));
@@ -106,6 +111,7 @@ int main(int argc, char *argv[])
     registerReports(all);
     registerInstant(all);
     registerWorkState(all);
+    registerFreeze(all);
     for (const Comparison &c : all)
         if (filter.isEmpty() || c.name.contains(filter))
             run(c);

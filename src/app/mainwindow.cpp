@@ -46,6 +46,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace vorn {
 
 namespace {
@@ -110,6 +112,11 @@ TVornForm::TVornForm(Interaction &ui, SettingsStore &store, const QString &workS
 {
     setObjectName(QStringLiteral("TVornForm"));
     m_ws.feedback = this;
+    m_ws.hooks.longCommandEnded = [this]() {
+        // Left to the event loop: the command that ended is still on the stack.
+        if (std::exchange(m_closeAfterCommand, false))
+            QTimer::singleShot(0, this, &QWidget::close);
+    };
     buildLayout();
     buildMenus();
     buildToolBar();
@@ -882,7 +889,7 @@ void TVornForm::chooseClassifier(int index, bool again)
             item->setChecked(item->objectName() ==
                              QStringLiteral("MClassifier_") + m_ws.config.classifierTable);
     };
-    if (index == m_ws.config.classifierIndex && !again) {
+    if ((index == m_ws.config.classifierIndex && !again) || m_ws.listCommandRefused()) {
         showCurrent();
         return;
     }
@@ -1015,6 +1022,13 @@ void TVornForm::changeEvent(QEvent *event)
 
 void TVornForm::closeEvent(QCloseEvent *event)
 {
+    // The list is about to change: the window closes when the command is done, so that the exit save
+    // sees the whole list it left.
+    if (m_ws.longCommandRunning()) {
+        m_closeAfterCommand = true;
+        event->ignore();
+        return;
+    }
     if (!m_created || formClose())
         event->accept();
     else
@@ -1070,8 +1084,8 @@ void TVornForm::request(const StartRequest &request)
 bool TVornForm::busyWithUser() const
 {
     return !m_created || m_firstActivation || m_runningRequest || m_busyDepth > 0 ||
-           QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
-           !m_widgets.OleContainer1->isHidden();
+           m_ws.longCommandRunning() || QApplication::activeModalWidget() ||
+           QApplication::activePopupWidget() || !m_widgets.OleContainer1->isHidden();
 }
 
 void TVornForm::runRequests()

@@ -258,6 +258,8 @@ private:
     QList<StartRequest> m_requests;
     QTimer *m_requestTimer = nullptr;
     bool m_runningRequest = false;
+    // The user closed the window while a long command ran.
+    bool m_closeAfterCommand = false;
     int m_busyDepth = 0;
     // Background work's text and progress, shown only while nothing is busy, with what it covered.
     struct Background

@@ -24,7 +24,7 @@ void Navigator::showTopLevel()
 
 void Navigator::goLevelDown()
 {
-    if (!ready)
+    if (!ready || m_ws.listCommandRefused())
         return;
     ready = false;
     const auto readyAgain = qScopeGuard([this] { ready = true; });
@@ -62,7 +62,7 @@ void Navigator::goLevelDown()
 
 void Navigator::goLevelUp()
 {
-    if (!ready)
+    if (!ready || m_ws.listCommandRefused())
         return;
     ready = false;
     const auto readyAgain = qScopeGuard([this] { ready = true; });
@@ -126,6 +126,8 @@ bool Navigator::showLevelOf(const QString &code)
 
 void Navigator::goTop()
 {
+    if (m_ws.listCommandRefused())
+        return;
     BusyScope busy(m_ws.feedback);
     m_ws.saveUndo();
     showTopLevel();

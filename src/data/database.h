@@ -43,8 +43,12 @@ public:
 
     // Counts statements, so that tests can check how many a step runs.
     int statementCount() const { return m_statements; }
+    // Statements a worker's own connection ran in this one's stead.
+    void countStatements(int statements) { m_statements += statements; }
     // Tests make the next statements fail to check how callers recover.
     void setFailureInjection(int failAfter) { m_failAfter = failAfter; }
+    // What is left of it; a worker's own connection carries it on.
+    int failureInjection() const { return m_failAfter; }
 
     // The engine's own connection, on the thread that opened it; valid until close(). For stopping a
     // statement from another thread (sqlite3_interrupt()) while it is known to be open. Throws

@@ -8,6 +8,7 @@ namespace vorn {
 OpenResult openListIntoWorkingList(Workspace &ws, TOperation &operation, CombineMode mode,
                                    const ListFileContent &list)
 {
+    const Workspace::LongCommand held(ws);
     ws.saveUndo();
     BusyScope busy(ws.feedback);
     TOperation::Combine combine = &TOperation::replace;
@@ -25,7 +26,12 @@ OpenResult openListIntoWorkingList(Workspace &ws, TOperation &operation, Combine
         combine = mode == CombineMode::Intersect ? &TOperation::intersect : &TOperation::exclude;
         break;
     }
-    if (!(operation.*combine)())
+    // The sets are read and hold still: the worker combines while the window paints.
+    ws.readListSets();
+    bool combined = false;
+    ws.inBackground(ws.list.count() + list.unselected.size() + list.selected.size(),
+                    [&]() { combined = (operation.*combine)(); });
+    if (!combined)
         return OpenResult::EmptyResult;
     if (!ws.rebuildWorkingList(operation.selected(), operation.unselected()))
         return OpenResult::Stopped;

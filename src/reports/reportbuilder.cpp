@@ -10,8 +10,8 @@ const QChar kTab = QLatin1Char('\t');
 const QChar kBlank = QLatin1Char(' ');
 } // namespace
 
-ReportBuilder::ReportBuilder(const Workspace &ws, const ReportSettings &settings)
-    : m_ws(ws), m_settings(settings)
+ReportBuilder::ReportBuilder(const Workspace &ws, const ReportSettings &settings, const Classifier *reader)
+    : m_ws(ws), m_reader(reader ? reader : ws.classifier.get()), m_settings(settings)
 {
 }
 
@@ -45,7 +45,7 @@ bool ReportBuilder::buildReportQuery()
             codes = list.unselectedCodes().codes();
             break;
         }
-        QStringList lines{QStringLiteral("SELECT * FROM ") + m_ws.classifier->sqlTable() +
+        QStringList lines{QStringLiteral("SELECT * FROM ") + m_reader->sqlTable() +
                           QStringLiteral(" WHERE ")};
         QVariantList params;
         if (!codes.isEmpty()) {
@@ -67,7 +67,7 @@ bool ReportBuilder::buildReportQuery()
             lines << QStringLiteral("NUM_UR = 0");
         lines << QStringLiteral(")") << QStringLiteral(" ORDER BY K_O_D");
         m_statement = lines.join(QLatin1Char('\n'));
-        m_rows = m_ws.classifier->database().query(m_statement, params);
+        m_rows = m_reader->database().query(m_statement, params);
     }
     m_codeField = m_rows.fieldIndex(QStringLiteral("K_O_D"));
     m_nameField = m_rows.fieldIndex(QStringLiteral("INTERPRET"));

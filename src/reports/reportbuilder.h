@@ -9,6 +9,7 @@
 
 namespace vorn {
 
+class Classifier;
 class Workspace;
 
 // The report parameters the dialog offers, and the classifier field each stands for.
@@ -39,7 +40,8 @@ public:
     // 65536 rows of a sheet, less the header and one spare: more data rows are refused.
     static constexpr int kMaxDataRows = 65534;
 
-    ReportBuilder(const Workspace &ws, const ReportSettings &settings);
+    // The statement runs on `reader`'s connection when given (a worker's own), else on the workspace's.
+    ReportBuilder(const Workspace &ws, const ReportSettings &settings, const Classifier *reader = nullptr);
 
     // Opens the report rows. When every level is wanted (or the option to report all codes is on) and
     // all codes are wanted, the rows are the working list's own, shared without a new query. Otherwise
@@ -66,6 +68,7 @@ private:
     void appendReportRow(QString &text) const;
 
     const Workspace &m_ws;
+    const Classifier *m_reader;
     ReportSettings m_settings;
     RowSet m_rows;
     QString m_statement;

@@ -6,6 +6,9 @@
 
 #include <QDir>
 
+#include <atomic>
+#include <optional>
+
 namespace vorn {
 
 namespace {
@@ -29,28 +32,51 @@ QString ReportGenerator::reportsFolder() const
 
 bool ReportGenerator::generate(const ReportSettings &settings)
 {
+    const Workspace::LongCommand held(m_ws);
     BusyScope busy(m_ws.feedback, kWaitText);
-    ReportBuilder builder(m_ws, settings);
+    // The statement, the text and the workbook are the worker's; the window goes on painting. The list's
+    // sets are read first, so that the worker only reads them.
+    m_ws.readListSets();
+    const QString folder = reportsFolder();
     bool hasRows = false;
-    try {
-        hasRows = builder.buildReportQuery();
-    } catch (const DatabaseError &e) {
-        ErrorLog::append(e.message());
+    std::optional<QString> refused;
+    int rowCount = 0;
+    std::optional<Result<SavedWorkbook>> written;
+    std::atomic<int> percent{-1};
+    m_ws.readInBackground(
+        m_ws.list.count(),
+        [&](const Classifier &reader) {
+            ReportBuilder builder(m_ws, settings, &reader);
+            try {
+                hasRows = builder.buildReportQuery();
+            } catch (const DatabaseError &e) {
+                refused = e.message();
+                return;
+            }
+            rowCount = builder.rowCount();
+            if (!hasRows || rowCount > ReportBuilder::kMaxDataRows)
+                return;
+            const QString text = builder.buildText([&percent](int p) { percent = p; });
+            written = saveNewReportWorkbook(folder, text, int(settings.titles.size()));
+        },
+        [&busy, &percent]() {
+            if (const int p = percent; p >= 0)
+                busy.setProgress(p);
+        });
+    if (refused) {
+        ErrorLog::append(*refused);
         m_ws.ui.error(kRefused);
     }
     if (!hasRows) {
         m_ws.ui.information(kEmptyReport);
         return false;
     }
-    m_rowCount = builder.rowCount();
+    m_rowCount = rowCount;
     if (m_rowCount > ReportBuilder::kMaxDataRows) {
         m_ws.ui.error(kTooManyRows);
         return false;
     }
-    const QString text = builder.buildText([&busy](int percent) { busy.setProgress(percent); });
-
-    const Result<SavedWorkbook> saved =
-        saveNewReportWorkbook(reportsFolder(), text, int(settings.titles.size()));
+    const Result<SavedWorkbook> &saved = *written;
     if (!saved.ok()) {
         ErrorLog::append(QStringLiteral("Отчет не записан: ") + saved.error());
         m_ws.ui.error(kNoSpreadsheet);

@@ -27,8 +27,7 @@ CodeSearch::CodeSearch(Workspace &ws) : m_ws(ws) {}
 
 void CodeSearch::findCode()
 {
-    WorkingList &list = m_ws.list;
-    list.captureCodeSets();
+    m_ws.captureCodeSets();
     m_ws.saveUndo();
     const std::optional<QString> input =
         m_ws.ui.askSearchText(QStringLiteral("Поиск кода"), QStringLiteral("Код:"));
@@ -56,7 +55,7 @@ void CodeSearch::findCode()
 void CodeSearch::findPartOfCode()
 {
     WorkingList &list = m_ws.list;
-    list.captureCodeSets();
+    m_ws.captureCodeSets();
     m_ws.saveUndo();
     const std::optional<QString> input =
         m_ws.ui.askSearchText(QStringLiteral("Поиск части кода"), QStringLiteral("Контекст:"));
@@ -95,7 +94,7 @@ void CodeSearch::findPartOfCode()
 void CodeSearch::searchGroupNames(bool fromTop)
 {
     WorkingList &list = m_ws.list;
-    list.captureCodeSets();
+    m_ws.captureCodeSets();
     m_ws.saveUndo();
     const std::optional<QString> input =
         m_ws.ui.askSearchText(QStringLiteral("Поиск по контексту"), QStringLiteral("Контекст:"));

@@ -142,10 +142,15 @@ CodeSet ContextSearch::buildFoundSet() const
 
 ContextSearch::CombineResult ContextSearch::executeCombine(TOperation::Combine combine)
 {
+    const Workspace::LongCommand held(m_ws);
     m_ws.saveUndo();
     m_operation.setOtherUnselected(buildFoundSet());
     m_operation.setOtherSelected(CodeSet());
-    m_result = (m_operation.*combine)();
+    // The sets are read and hold still: the worker combines while the window paints.
+    m_ws.readListSets();
+    bool combined = false;
+    m_ws.inBackground(m_ws.list.count() + m_found.size(), [&]() { combined = (m_operation.*combine)(); });
+    m_result = combined;
     return finishCombine(m_result);
 }
 

@@ -283,7 +283,7 @@ QString QuickSearch::statusText() const
 bool QuickSearch::goTo(int row)
 {
     const QString code = m_model.codeAt(row);
-    if (code.isEmpty())
+    if (code.isEmpty() || m_ws.listCommandRefused())
         return false;
     return m_navigator.showLevelOf(code);
 }
@@ -291,7 +291,7 @@ bool QuickSearch::goTo(int row)
 bool QuickSearch::addMarked(int row)
 {
     const QString code = m_model.codeAt(row);
-    if (code.isEmpty())
+    if (code.isEmpty() || m_ws.listCommandRefused())
         return false;
     WorkingList &list = m_ws.list;
     if (list.selectedCodes().contains(code)) {
@@ -300,7 +300,7 @@ bool QuickSearch::addMarked(int row)
             m_ws.currentMoved();
         return true;
     }
-    list.captureCodeSets();
+    m_ws.captureCodeSets();
     m_ws.saveUndo();
     BusyScope busy(m_ws.feedback);
     CodeSet selected = list.selectedCodes();
@@ -317,7 +317,7 @@ bool QuickSearch::addMarked(int row)
 
 void QuickSearch::combineAll(TOperation::Combine combine)
 {
-    if (m_text.trimmed().isEmpty())
+    if (m_text.trimmed().isEmpty() || m_ws.listCommandRefused())
         return;
     const InstantSearch::Query q = [this]() {
         InstantSearch::Query all = query();
@@ -349,13 +349,18 @@ void QuickSearch::combineAll(TOperation::Combine combine)
     CodeSet found;
     for (const QString &code : std::as_const(codes))
         found.append(code);
-    m_ws.list.captureCodeSets();
+    const Workspace::LongCommand held(m_ws);
+    m_ws.captureCodeSets();
     TOperation op(m_ws.list);
     op.setOtherUnselected(found);
     op.setOtherSelected(CodeSet());
     BusyScope busy(m_ws.feedback);
     m_ws.saveUndo();
-    if (!(op.*combine)()) {
+    // The sets are read and hold still: the worker combines while the window paints.
+    m_ws.readListSets();
+    bool combined = false;
+    m_ws.inBackground(m_ws.list.count() + found.size(), [&]() { combined = (op.*combine)(); });
+    if (!combined) {
         // Nothing would remain: the list stays as it is.
         m_ws.ui.information(kEmptyResult);
         return;

@@ -50,7 +50,7 @@ DescendantExpansion::Result DescendantExpansion::run(ExpansionMode mode)
     }
     m_ws.saveUndo();
     if (mode != ExpansionMode::List)
-        list.captureCodeSets();
+        m_ws.captureCodeSets();
 
     Result result = Result::Done;
     QString broken; // why the codes below cannot be told

@@ -9,6 +9,11 @@ namespace vorn {
 const QString Marking::kCannotDeleteAll = QStringLiteral("Все коды из списка удалить нельзя");
 const QString Marking::kNothingToDelete = QStringLiteral("Нет кодов для удаления");
 
+namespace {
+// The deletions start with the undo snapshot.
+const QString kSavingList = QStringLiteral("Сохранение списка. Ждите...");
+} // namespace
+
 Marking::Marking(Workspace &ws, int &rangeAnchor, QObject *parent)
     : QObject(parent), m_ws(ws), m_rangeAnchor(rangeAnchor)
 {
@@ -85,8 +90,10 @@ void Marking::deleteCurrentCode()
     const int row = list.currentRow();
     const bool wasLast = row == list.count() - 1;
     const QString code = list.codeAt(row);
-    BusyScope busy(m_ws.feedback);
-    list.captureCodeSets();
+    // One long command from the snapshot to the panels: no other starts between its steps.
+    const Workspace::LongCommand held(m_ws);
+    BusyScope busy(m_ws.feedback, kSavingList);
+    m_ws.captureCodeSets();
     m_ws.saveUndo();
     CodeSet selected = list.selectedCodes();
     CodeSet unselected = list.unselectedCodes();
@@ -141,8 +148,9 @@ void Marking::deleteUnmarkedCodes()
 void Marking::deleteByMarks(bool marked)
 {
     WorkingList &list = m_ws.list;
-    BusyScope busy(m_ws.feedback);
-    list.captureCodeSets();
+    const Workspace::LongCommand held(m_ws);
+    BusyScope busy(m_ws.feedback, kSavingList);
+    m_ws.captureCodeSets();
     m_ws.saveUndo();
     // The rows that stay are all in memory: the list keeps them rather than read them again.
     list.keepRows(!marked);

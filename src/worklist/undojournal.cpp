@@ -1,15 +1,19 @@
 #include "worklist/undojournal.h"
 
+#include "browse/classifier.h"
 #include "data/errorlog.h"
 #include "workspace/workspace.h"
 
 #include <QFile>
 #include <QScopedValueRollback>
 
+#include <algorithm>
+
 namespace vorn {
 
 namespace {
 const QString kRollingBack = QStringLiteral("Откат списка. Ждите...");
+const QString kSavingList = QStringLiteral("Сохранение списка. Ждите...");
 const QString kListTooLarge = QStringLiteral("Операции с таким большим списком невозможны...");
 } // namespace
 
@@ -49,8 +53,22 @@ void UndoJournal::setAvailable(bool available)
 void UndoJournal::saveUndo()
 {
     const QString path = m_ws.config.undoFile();
+    BusyScope busy(m_ws.feedback, kSavingList);
     try {
-        m_ws.list.snapshot().save(path);
+        // Made and written by the worker from the rows and marks: the list does not change meanwhile.
+        const std::shared_ptr<const RowData> rows = m_ws.list.rows().data();
+        const std::vector<char> marks = m_ws.list.marks();
+        m_ws.inBackground(qsizetype(marks.size()), [&rows, &marks, &path]() {
+            UndoSnapshot snapshot;
+            if (rows) {
+                snapshot.codes.reserve(qsizetype(rows->rows.size()));
+                for (const QVector<QVariant> &row : rows->rows)
+                    snapshot.codes << row.value(Classifier::kCodeColumn).toString();
+            }
+            snapshot.marks = marks;
+            snapshot.save(path);
+        });
+        m_ws.readListSets();
     } catch (const DatabaseError &e) {
         // An older snapshot left in place would not match the copies the command has just taken.
         QFile::remove(path);
@@ -93,6 +111,7 @@ void UndoJournal::rollback(bool afterRefusal)
     if (m_rollingBack)
         return;
     QScopedValueRollback guard(m_rollingBack, true);
+    const Workspace::LongCommand held(m_ws);
     WorkingList &list = m_ws.list;
     BusyScope busy(m_ws.feedback, kRollingBack);
     const QString path = m_ws.config.undoFile();
@@ -102,10 +121,20 @@ void UndoJournal::rollback(bool afterRefusal)
         // older than the one shown. The list stays as it is.
     } else {
         bool restored = false;
+        // The rows are read by a worker while the window goes on painting, and shown in one step.
         if (m_haveSnapshot && QFile::exists(path)) {
             try {
-                UndoSnapshot snapshot = UndoSnapshot::load(path);
-                list.replaceRows(m_ws.classifier->rowsInOrder(snapshot.codes), std::move(snapshot.marks));
+                RowSet rows;
+                std::vector<char> marks;
+                // The copies of the sets describe the snapshot's list.
+                const qsizetype size = list.undoSelectedCodes.size() + list.undoUnselectedCodes.size();
+                m_ws.readInBackground(std::max<qsizetype>(size, list.count()),
+                                      [&path, &rows, &marks](const Classifier &classifier) {
+                                          UndoSnapshot snapshot = UndoSnapshot::load(path);
+                                          rows = classifier.rowsInOrder(snapshot.codes);
+                                          marks = std::move(snapshot.marks);
+                                      });
+                list.replaceRows(rows, std::move(marks));
                 restored = true;
             } catch (const DatabaseError &e) {
                 ErrorLog::append(e.message());
@@ -113,8 +142,13 @@ void UndoJournal::rollback(bool afterRefusal)
         }
         if (!restored) {
             try {
-                list.replaceRows(m_ws.classifier->rowsOf(list.undoSelectedCodes, list.undoUnselectedCodes),
-                                 list.undoSelectedCodes);
+                const CodeSet selected = list.undoSelectedCodes;
+                const CodeSet unselected = list.undoUnselectedCodes;
+                RowSet rows;
+                m_ws.readInBackground(selected.size() + unselected.size(), [&](const Classifier &classifier) {
+                    rows = classifier.rowsOf(selected, unselected);
+                });
+                list.replaceRows(rows, selected);
             } catch (const DatabaseError &e) {
                 // The rows shown stay; a refused command has said so already.
                 ErrorLog::append(e.message());

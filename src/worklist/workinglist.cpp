@@ -291,11 +291,30 @@ void WorkingList::readCodeSets() const
         return;
     m_selected.clear();
     m_unselected.clear();
-    const int n = count();
-    m_selected.reserve(m_markedCount);
-    m_unselected.reserve(n - m_markedCount);
-    for (int r = 0; r < n; ++r)
-        (m_marks[size_t(r)] ? m_selected : m_unselected).append(codeAt(r));
+    if (m_rows.data())
+        readCodeSets(*m_rows.data(), m_marks, m_selected, m_unselected);
+    m_setsRead = true;
+}
+
+void WorkingList::readCodeSets(const RowData &rows, const std::vector<char> &marks, CodeSet &selected,
+                               CodeSet &unselected)
+{
+    const size_t n = rows.rows.size();
+    const auto marked = qsizetype(std::count_if(marks.begin(), marks.end(), [](char m) { return m != 0; }));
+    selected.reserve(int(marked));
+    unselected.reserve(int(qsizetype(n) - marked));
+    for (size_t r = 0; r < n; ++r)
+        (r < marks.size() && marks[r] ? selected : unselected)
+            .append(rows.rows[r].value(Classifier::kCodeColumn).toString());
+}
+
+void WorkingList::takeCodeSets(const std::shared_ptr<const RowData> &rows, const std::vector<char> &marks,
+                               CodeSet selected, CodeSet unselected)
+{
+    if (m_setsRead || m_rows.data() != rows || m_marks != marks)
+        return;
+    m_selected = std::move(selected);
+    m_unselected = std::move(unselected);
     m_setsRead = true;
 }
 

@@ -88,6 +88,14 @@ public:
     // Takes the undo copies of both sets; the undo command then follows the undo option.
     void captureCodeSets();
 
+    // For reading the sets on another thread while the list holds still: whether they are read, the
+    // reading itself from rows and marks, and the list taking the sets so read unless it changed since.
+    bool codeSetsRead() const { return m_setsRead; }
+    static void readCodeSets(const RowData &rows, const std::vector<char> &marks, CodeSet &selected,
+                             CodeSet &unselected);
+    void takeCodeSets(const std::shared_ptr<const RowData> &rows, const std::vector<char> &marks,
+                      CodeSet selected, CodeSet unselected);
+
 signals:
     void rowsReplaced();
     void marksChanged();

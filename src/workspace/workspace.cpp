@@ -4,9 +4,15 @@
 #include "platform/atomicfile.h"
 
 #include <QDataStream>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QThread>
+#include <QTimer>
 
+#include <exception>
+#include <memory>
 #include <optional>
 
 namespace vorn {
@@ -14,7 +20,13 @@ namespace vorn {
 bool Workspace::rebuildWorkingList(const CodeSet &selected, const CodeSet &unselected)
 {
     try {
-        list.replaceRows(classifier->rowsOf(selected, unselected), selected);
+        // Read while the window goes on painting; shown in one step.
+        RowSet rows;
+        readInBackground(selected.size() + unselected.size(),
+                         [&selected, &unselected, &rows](const Classifier &reader) {
+                             rows = reader.rowsOf(selected, unselected);
+                         });
+        list.replaceRows(rows, selected);
         return true;
     } catch (const DatabaseError &e) {
         ErrorLog::append(e.message());
@@ -29,7 +41,12 @@ bool Workspace::rebuildKeepingHeldRows(const CodeSet &selected, const CodeSet &u
         return rebuildWorkingList(selected, unselected);
     try {
         if (list.rebuildFromHeldRows(selected, unselected, [this](const CodeSet &missing) {
-                return classifier->rowsOf(CodeSet(), missing);
+                RowSet rows;
+                if (!missing.isEmpty())
+                    readInBackground(missing.size(), [&missing, &rows](const Classifier &reader) {
+                        rows = reader.rowsOf(CodeSet(), missing);
+                    });
+                return rows;
             }))
             return true;
     } catch (const DatabaseError &e) {
@@ -204,6 +221,103 @@ bool Workspace::restoreClassifierList()
         throw DatabaseError(QStringLiteral("Файл %1 поврежден: коды не сходятся со списком").arg(file));
     list.replaceRows(saved.rows, *marked);
     return true;
+}
+
+bool Workspace::listCommandRefused()
+{
+    if (m_longCommands == 0)
+        return false;
+    ui.beep();
+    return true;
+}
+
+Workspace::LongCommand::~LongCommand()
+{
+    if (--m_ws.m_longCommands == 0 && m_ws.hooks.longCommandEnded)
+        m_ws.hooks.longCommandEnded();
+}
+
+void Workspace::inBackground(qsizetype rows, const std::function<void()> &work,
+                             const std::function<void()> &tick)
+{
+    const LongCommand command(*this);
+    if (rows < backgroundRows) {
+        work();
+        return;
+    }
+    std::exception_ptr failure;
+    const std::function<void()> hold = backgroundHold;
+    std::unique_ptr<QThread> worker(QThread::create([&work, &failure, &hold]() {
+        try {
+            if (hold)
+                hold();
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QEventLoop loop;
+    // Queued: the loop is left by its own turn, even when the worker ends before it starts.
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QTimer ticks;
+    if (tick) {
+        QObject::connect(&ticks, &QTimer::timeout, &loop, tick);
+        ticks.start(50);
+    }
+    worker->start();
+    loop.exec();
+    ticks.stop();
+    if (tick)
+        tick();
+    worker->wait();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void Workspace::readInBackground(qsizetype rows, const std::function<void(const Classifier &)> &work,
+                                 const std::function<void()> &tick)
+{
+    if (rows < backgroundRows) {
+        const LongCommand command(*this);
+        work(*classifier);
+        return;
+    }
+    const QString path = classifierDb.path();
+    const QString table = classifier->table();
+    // Tests inject failures into the classifier's connection and count its statements: the worker's
+    // connection carries both on.
+    int failAfter = classifierDb.failureInjection();
+    int statements = 0;
+    const auto read = [&]() {
+        Database db;
+        db.open(path, Database::Mode::ReadOnly);
+        db.setFailureInjection(failAfter);
+        // Those of the opening are not the work's.
+        const int opening = db.statementCount();
+        const auto handBack = qScopeGuard([&]() {
+            failAfter = db.failureInjection();
+            statements = db.statementCount() - opening;
+        });
+        work(Classifier(db, table));
+    };
+    const auto takeBack = qScopeGuard([&]() {
+        classifierDb.setFailureInjection(failAfter);
+        classifierDb.countStatements(statements);
+    });
+    inBackground(rows, read, tick);
+}
+
+void Workspace::readListSets()
+{
+    const std::shared_ptr<const RowData> rows = list.rows().data();
+    if (list.codeSetsRead() || !rows)
+        return;
+    const std::vector<char> marks = list.marks();
+    CodeSet selected;
+    CodeSet unselected;
+    inBackground(qsizetype(marks.size()),
+                 [&]() { WorkingList::readCodeSets(*rows, marks, selected, unselected); });
+    list.takeCodeSets(rows, marks, std::move(selected), std::move(unselected));
 }
 
 void Workspace::refuse(const QString &message)

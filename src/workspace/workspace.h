@@ -46,6 +46,8 @@ struct ListHooks
     std::function<void()> endSearch;
     // Forgets the undo snapshot: it holds another classifier's list.
     std::function<void()> dropUndo;
+    // After the last long command ended: the window closes then if the user asked it to meanwhile.
+    std::function<void()> longCommandEnded;
 };
 
 // What the main window owns and the commands of every subsystem share: the configuration, the two
@@ -130,7 +132,53 @@ public:
     // Replaces the list's rows after a refused statement: the error box with `message`, then the rollback.
     void refuse(const QString &message);
 
+    // A long command on a large list keeps the window painting: its heavy part runs on a worker thread
+    // while the event loop turns, and its result is applied here in one step. Meanwhile every command
+    // that changes the list asks listCommandRefused() first and does nothing, so none runs on a list
+    // that is about to change.
+    bool longCommandRunning() const { return m_longCommands > 0; }
+    // True, with a beep, while a long command runs.
+    [[nodiscard]] bool listCommandRefused();
+    // Runs `work` on a worker thread while the event loop turns, the list held as a long command, and
+    // rethrows what `work` threw. `work` must not touch the window, the connections of this thread or
+    // anything of the list it does not only read. `tick` runs here now and then meanwhile (progress).
+    // Work on fewer than backgroundRows `rows` runs here at once, as a plain call.
+    void inBackground(qsizetype rows, const std::function<void()> &work,
+                      const std::function<void()> &tick = {});
+    // The same with a read-only connection of the worker's own to the classifier (the workspace's own
+    // for work run here).
+    void readInBackground(qsizetype rows, const std::function<void(const Classifier &)> &work,
+                          const std::function<void()> &tick = {});
+    // A step on fewer rows takes a few milliseconds: not worth a thread, nor the event loop turning in
+    // the middle of a command. Tests set 0 to see every step on the worker.
+    qsizetype backgroundRows = 20000;
+    // Reads the list's two sets on a worker when they are not read yet, so that a command that starts by
+    // taking them does not hold the window on a large list.
+    void readListSets();
+    // The undo copies of the sets (WorkingList::captureCodeSets), the sets read as above.
+    void captureCodeSets()
+    {
+        readListSets();
+        list.captureCodeSets();
+    }
+    // Tests hold the worker here, before its work, to act while a long command runs.
+    std::function<void()> backgroundHold;
+
+    // Holds the list as a long command for its lifetime.
+    class LongCommand
+    {
+    public:
+        [[nodiscard]] explicit LongCommand(Workspace &ws) : m_ws(ws) { ++m_ws.m_longCommands; }
+        ~LongCommand();
+        LongCommand(const LongCommand &) = delete;
+        LongCommand &operator=(const LongCommand &) = delete;
+
+    private:
+        Workspace &m_ws;
+    };
+
 private:
+    int m_longCommands = 0;
     Catalogue m_fileCatalogue{catalogueDb};
 };
 

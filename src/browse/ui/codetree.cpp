@@ -200,7 +200,7 @@ void TCodeTree::collapsed(QTreeWidgetItem *item)
 
 void TCodeTree::currentChanged(QTreeWidgetItem *current)
 {
-    if (m_busy || !current || current->text(0).isEmpty())
+    if (m_busy || !current || current->text(0).isEmpty() || m_ws.listCommandRefused())
         return;
     m_form.actions().MUndo->setEnabled(true);
     RowSet rows;

@@ -45,7 +45,7 @@ void installLists(TVornForm &form)
     QAction *save = a.MLSave;
     QObject::connect(save, &QAction::triggered, &form, [&ws, dialog]() {
         WorkingList &list = ws.list;
-        list.captureCodeSets();
+        ws.captureCodeSets();
         // A cancel ends the command and a failure has been told to the user: nothing follows either way.
         (void)saveListToFile(ws, *dialog, list.unselectedCodes(), list.selectedCodes(), list.count(),
                              list.markedCount());
@@ -53,13 +53,13 @@ void installLists(TVornForm &form)
     // Taking the sets must not offer "Откат списка" when it was not offered before.
     const auto captureCodeSets = [&ws, undo = a.MUndo]() {
         const bool undoWasEnabled = undo->isEnabled();
-        ws.list.captureCodeSets();
+        ws.captureCodeSets();
         if (!undoWasEnabled)
             undo->setEnabled(false);
     };
     QAction *load = a.MLLoad;
-    QObject::connect(load, &QAction::triggered, catalog, [catalog, catalogueOpen, captureCodeSets]() {
-        if (!catalogueOpen())
+    QObject::connect(load, &QAction::triggered, catalog, [&ws, catalog, catalogueOpen, captureCodeSets]() {
+        if (ws.listCommandRefused() || !catalogueOpen())
             return;
         captureCodeSets();
         catalog->openLists();

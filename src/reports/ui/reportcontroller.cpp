@@ -114,7 +114,7 @@ void ReportController::mReportFormClick()
     Workspace &ws = m_form.workspace();
     try {
         if (!ws.reportAllCodes)
-            ws.list.captureCodeSets();
+            ws.captureCodeSets();
         if (m_viewShown)
             mReturnClick();
         m_dialog->formActivate(ws.reportAllCodes, ws.levelNames());

@@ -15,8 +15,12 @@ SearchCommands::SearchCommands(TVornForm &form)
 {
     setObjectName(QStringLiteral("SearchCommands"));
     const MainActions &a = form.actions();
+    // A search shows the rows it found in the list: none starts while a long command runs.
     const auto wire = [this](QAction *item, auto &&slot) {
-        connect(item, &QAction::triggered, this, slot);
+        connect(item, &QAction::triggered, this, [this, slot]() {
+            if (!m_form.workspace().listCommandRefused())
+                slot();
+        });
         item->setEnabled(true);
     };
     wire(a.MFind, [this]() { m_codeSearch.findCode(); });
@@ -35,7 +39,7 @@ void SearchCommands::openContextSearch(bool wholeClassifier)
     // Taking the sets must not offer "Откат списка" when it was not offered before.
     QAction *undo = m_form.actions().MUndo;
     const bool undoWasEnabled = undo->isEnabled();
-    m_form.workspace().list.captureCodeSets();
+    m_form.workspace().captureCodeSets();
     if (!undoWasEnabled)
         undo->setEnabled(false);
     m_contextWindow->openModal(wholeClassifier);

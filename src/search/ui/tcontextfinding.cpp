@@ -297,6 +297,8 @@ void TContextFinding::bSearchClick()
 
 void TContextFinding::combine(TOperation::Combine operation)
 {
+    if (m_ws.listCommandRefused())
+        return;
     if (m_search.executeCombine(operation) == ContextSearch::CombineResult::Done)
         accept();
 }

@@ -30,11 +30,21 @@ void installWorklistCommands(TVornForm &form)
             return;
         journal->setAvailable(undo->isEnabled());
     });
-    QObject::connect(undo, &QAction::triggered, journal, [journal]() { journal->rollback(); });
+    QObject::connect(undo, &QAction::triggered, journal, [journal, &ws]() {
+        if (!ws.listCommandRefused())
+            journal->rollback();
+    });
     QObject::connect(journal, &UndoJournal::rolledBack, &form, [&form]() { form.grid()->setFocus(); });
 
-    const auto wire = [&form](QAction *item, std::function<void()> command) {
-        QObject::connect(item, &QAction::triggered, &form, std::move(command));
+    // Every command here changes the list: none runs while a long one does.
+    const auto guarded = [&ws](std::function<void()> command) {
+        return [&ws, command = std::move(command)]() {
+            if (!ws.listCommandRefused())
+                command();
+        };
+    };
+    const auto wire = [&form, &guarded](QAction *item, std::function<void()> command) {
+        QObject::connect(item, &QAction::triggered, &form, guarded(std::move(command)));
         item->setEnabled(true);
     };
     // Del as a shortcut reaches the item wherever the focus is in the window; it deletes only from the grid.
@@ -49,12 +59,12 @@ void installWorklistCommands(TVornForm &form)
     wire(a.MISel, [marking]() { marking->invertMarks(); });
 
     GridCommands &grid = form.gridCommands();
-    grid.toggleMarkAdvance = [marking]() { marking->toggleMark(true); };
-    grid.toggleMark = [marking]() { marking->toggleMark(false); };
-    grid.toggleMarkRange = [marking]() { marking->toggleMarkRange(); };
-    grid.invertMarks = [marking]() { marking->invertMarks(); };
-    grid.markAll = [marking]() { marking->markAll(); };
-    grid.unmarkAll = [marking]() { marking->unmarkAll(); };
+    grid.toggleMarkAdvance = guarded([marking]() { marking->toggleMark(true); });
+    grid.toggleMark = guarded([marking]() { marking->toggleMark(false); });
+    grid.toggleMarkRange = guarded([marking]() { marking->toggleMarkRange(); });
+    grid.invertMarks = guarded([marking]() { marking->invertMarks(); });
+    grid.markAll = guarded([marking]() { marking->markAll(); });
+    grid.unmarkAll = guarded([marking]() { marking->unmarkAll(); });
 }
 
 } // namespace vorn
