@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include <functional>
@@ -98,6 +99,10 @@ private slots:
         QCOMPARE(results(), QStringLiteral("78 B.02 A.01 A"));
         QCOMPARE(panel().status()->text(), QStringLiteral("Найдено: 4"));
         QVERIFY(panel().results()->isVisible());
+        // A narrow window cuts the names with an ellipsis, and offers no sideways scrolling.
+        h.form->resize(320, h.form->height());
+        QTest::qWait(50);
+        QVERIFY(!panel().results()->horizontalScrollBar()->isVisible());
         QVERIFY(h.key(Qt::Key_Escape));
         QCOMPARE(focused(), h.grid());
         QCOMPARE(h.codes(), kTop);

@@ -171,6 +171,8 @@ QuickSearchPanel::QuickSearchPanel(TVornForm &form)
     m_results->setModel(m_search->model());
     m_results->setItemDelegate(new ResultDelegate(m_results));
     m_results->setUniformItemSizes(true);
+    // A line too long for the list ends in an ellipsis: there is nothing to the right to scroll to.
+    m_results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_results->setSelectionMode(QAbstractItemView::SingleSelection);
     m_results->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_results->hide();
