@@ -158,15 +158,18 @@ private:
         // comments; reports of the same classifier and lists of another one are left out by the query.
         const QString fill = QStringLiteral(
             "INSERT INTO Catalogue (Keyword, Name, Ext, Path, CreateDate, CreateTime, Comment, CodeNum, "
-            "SelCodeNum, Type) SELECT $1, 'Закупка для тендера № ' || i, 'lst', 'Закупки/Отдел ' || (i % "
+            "SelCodeNum, Type) SELECT $1, $4 || i, 'lst', 'Закупки/Отдел ' || (i % "
             "40), '13.12.2026', '10:' || lpad((i % 60)::text, 2, '0') || ':00', 'Коды товаров и услуг, "
             "подготовлено для объединения со списками отдела ' || (i % 40), i % 5000, i % 300, $2 FROM "
             "generate_series(1, $3::integer) AS i");
         execRaw(raw, QStringLiteral("BEGIN"));
-        execRaw(raw, fill, {kKeyword.toUtf8(), Catalogue::kList.toUtf8(), QByteArray::number(kRows)});
-        execRaw(raw, fill, {kKeyword.toUtf8(), Catalogue::kReport.toUtf8(), QByteArray::number(2000)});
+        const QByteArray list = QStringLiteral("Закупка для тендера № ").toUtf8();
+        const QByteArray report = QStringLiteral("Отчет по тендеру № ").toUtf8();
+        execRaw(raw, fill, {kKeyword.toUtf8(), Catalogue::kList.toUtf8(), QByteArray::number(kRows), list});
         execRaw(raw, fill,
-                {QByteArrayLiteral("OKVED2"), Catalogue::kList.toUtf8(), QByteArray::number(2000)});
+                {kKeyword.toUtf8(), Catalogue::kReport.toUtf8(), QByteArray::number(2000), report});
+        execRaw(raw, fill,
+                {QByteArrayLiteral("OKVED2"), Catalogue::kList.toUtf8(), QByteArray::number(2000), list});
         execRaw(raw, QStringLiteral("COMMIT"));
         execRaw(raw, QStringLiteral("ANALYZE Catalogue"));
 
