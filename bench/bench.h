@@ -23,7 +23,8 @@ struct Comparison
 };
 
 // Runs both sides `c.repeats` times, keeps the best time of each and prints
-// "bench <name> app_ms=<n> sqlite_ms=<n> ratio=<n>".
+// "bench <name> app_ms=<n> sqlite_ms=<n> ratio=<n>". A side that cannot run throws std::exception: no
+// line is printed then.
 void run(const Comparison &c);
 
 // The generated classifiers shared by every benchmark.
@@ -51,5 +52,6 @@ void registerReports(std::vector<Comparison> &out);
 void registerInstant(std::vector<Comparison> &out);
 void registerWorkState(std::vector<Comparison> &out);
 void registerFreeze(std::vector<Comparison> &out);
+void registerCataloguePg(std::vector<Comparison> &out);
 
 } // namespace vorn::bench

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <exception>
 
 namespace vorn::bench {
 
@@ -112,13 +113,23 @@ int main(int argc, char *argv[])
     registerInstant(all);
     registerWorkState(all);
     registerFreeze(all);
-    for (const Comparison &c : all)
-        if (filter.isEmpty() || c.name.contains(filter))
+    registerCataloguePg(all);
+    bool failed = false;
+    for (const Comparison &c : all) {
+        if (!filter.isEmpty() && !c.name.contains(filter))
+            continue;
+        try {
             run(c);
+        } catch (const std::exception &e) {
+            // No number for a line that could not be measured; the other lines still run.
+            std::fprintf(stderr, "bench %s: error: %s\n", qPrintable(c.name), e.what());
+            failed = true;
+        }
+    }
     // Windows must go while the application object is still there.
     for (auto it = g_cleanups.rbegin(); it != g_cleanups.rend(); ++it)
         (*it)();
     g_cleanups.clear();
     std::fprintf(stderr, "benchmark done in %.1f s\n", double(wall.elapsed()) / 1000.0);
-    return 0;
+    return failed ? 1 : 0;
 }

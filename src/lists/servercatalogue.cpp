@@ -128,13 +128,15 @@ QSqlDatabase ServerCatalogue::connection() const
     return QSqlDatabase::database(m_connectionName, false);
 }
 
+QString ServerCatalogue::entriesStatement()
+{
+    return QStringLiteral("SELECT Keyword, Name, Ext, Path, CreateDate, CreateTime, Comment, CodeNum, "
+                          "SelCodeNum, Type FROM Catalogue WHERE Keyword = ? AND Type = ? ORDER BY Id");
+}
+
 std::vector<CatalogueEntry> ServerCatalogue::entries(const QString &keyword, const QString &type) const
 {
-    QSqlQuery rows = run(connection(),
-                         QStringLiteral("SELECT Keyword, Name, Ext, Path, CreateDate, CreateTime, Comment, "
-                                        "CodeNum, SelCodeNum, Type FROM Catalogue WHERE Keyword = ? AND "
-                                        "Type = ? ORDER BY Id"),
-                         {keyword, type});
+    QSqlQuery rows = run(connection(), entriesStatement(), {keyword, type});
     std::vector<CatalogueEntry> result;
     while (rows.next()) {
         CatalogueEntry e;

@@ -31,6 +31,8 @@ public:
     QString sharedFolder() const { return m_sharedFolder; }
 
     std::vector<CatalogueEntry> entries(const QString &keyword, const QString &type) const override;
+    // The statement entries() runs, bound to the keyword and the type: the benchmark runs the same text.
+    static QString entriesStatement();
     bool contains(const CatalogueKey &key) const override;
     void insert(const CatalogueEntry &entry) const override;
     int updateRegistration(const CatalogueKey &key, const CatalogueStamp &stamp,
