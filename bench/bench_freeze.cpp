@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 #include "bench.h"
+#include "benchwindow.h"
 #include "lists/listfile.h"
 #include "lists/listopen.h"
 #include "reports/reportgenerator.h"
@@ -61,46 +62,15 @@ double longestGapMs(const std::function<void()> &command)
 
 // The real main window on the large classifier (as the panels' benchmark starts it), a list of all its
 // codes, and the commands of a working day on it, each started from the event loop.
-struct FreezeBench
+struct FreezeBench : BenchWindow
 {
-    SilentInteraction ui;
-    std::unique_ptr<SettingsStore> store;
-    std::unique_ptr<TVornForm> form;
     RowSet rows;           // every code, read once
     CodeSet oddSet;        // every second code
     CodeSet reportSet;     // the codes of the report: as many as a report may have
     ListFileContent other; // the other list of the intersection: half of the list and as many strangers
 
-    FreezeBench()
+    FreezeBench() : BenchWindow(QStringLiteral("freeze"))
     {
-        const QString root = data().folder + QStringLiteral("/freeze");
-        const QString config = root + QStringLiteral("/config");
-        const QString work = root + QStringLiteral("/work");
-        QDir(root).removeRecursively();
-        QDir().mkpath(config);
-        QDir().mkpath(work);
-        const QString catalogue = root + QStringLiteral("/Catalog.sqlite");
-        createCatalogue(catalogue);
-        const QString settings = root + QStringLiteral("/registry.ini");
-        QFile file(settings);
-        if (!file.open(QIODevice::WriteOnly))
-            throw std::runtime_error("cannot write the settings of the benchmark window");
-        file.write(
-            QStringLiteral(
-                "[SOFTWARE\\VORN\\REVO_VI]\nPath=%1\nUpgrade=%2\n[SOFTWARE\\VORN\\REVO_VI\\%3]\nPath=%4\n")
-                .arg(catalogue, work, data().table, data().classifierFile)
-                .toUtf8());
-        file.close();
-        store = std::make_unique<SettingsStore>(QString(), settings);
-        form = std::make_unique<TVornForm>(ui, *store, config);
-        if (!form->formCreate({false}))
-            throw std::runtime_error("the benchmark window did not start");
-        form->resize(1024, 768);
-        form->show();
-        form->activateWindow();
-        form->formActivate();
-        QApplication::processEvents();
-
         const QStringList codes = firstCodes(kListSize);
         QStringList odd;
         for (int i = 1; i < codes.size(); i += 2) {
@@ -112,23 +82,6 @@ struct FreezeBench
         reportSet = setOf(codes.mid(0, kReportRows));
         rows = ws().classifier->rowsOf(CodeSet(), setOf(codes));
     }
-
-    static void createCatalogue(const QString &path)
-    {
-        QFile::remove(path);
-        sqlite3 *db = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &db);
-        const int rc = sqlite3_exec(
-            db,
-            "CREATE TABLE Catalogue (Keyword TEXT, Name TEXT, Ext TEXT, Path TEXT, CreateDate "
-            "TEXT, CreateTime TEXT, Comment TEXT, CodeNum INTEGER, SelCodeNum INTEGER, Type TEXT)",
-            nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-        if (rc != SQLITE_OK)
-            throw std::runtime_error("cannot create the benchmark catalogue");
-    }
-
-    Workspace &ws() const { return form->workspace(); }
 
     // The list of every code, those of `marked` marked, as a command leaves it.
     void show(const CodeSet &marked)

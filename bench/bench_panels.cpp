@@ -1,6 +1,7 @@
 #include "app/groupnamesview.h"
 #include "app/mainwindow.h"
 #include "bench.h"
+#include "benchwindow.h"
 #include "browse/ui/panels.h"
 #include "generator.h"
 #include "session.h"
@@ -18,67 +19,18 @@
 namespace vorn::bench {
 
 namespace {
-// The real main window on the large classifier, started as the program starts it (first start, no
-// saved list, default options: quick names mode), with a user who never answers.
-struct FormBench
+// The panels of the benchmark's main window, moved through a list of the large classifier.
+struct FormBench : BenchWindow
 {
-    SilentInteraction ui;
-    std::unique_ptr<SettingsStore> store;
-    std::unique_ptr<TVornForm> form;
     RawSqlite raw{data().classifierFile};
     int listSize = 0;
     std::vector<int> moves; // the rows visited, the same for both sides
     size_t nextMove = 0;
     int row = 0;
 
-    FormBench()
-    {
-        const QString root = data().folder + QStringLiteral("/form");
-        const QString config = root + QStringLiteral("/config");
-        const QString work = root + QStringLiteral("/work");
-        QDir(root).removeRecursively();
-        QDir().mkpath(config);
-        QDir().mkpath(work);
-        const QString catalogue = root + QStringLiteral("/Catalog.sqlite");
-        createCatalogue(catalogue);
-        const QString settings = root + QStringLiteral("/registry.ini");
-        QFile file(settings);
-        if (!file.open(QIODevice::WriteOnly))
-            throw std::runtime_error("cannot write the settings of the benchmark window");
-        file.write(
-            QStringLiteral(
-                "[SOFTWARE\\VORN\\REVO_VI]\nPath=%1\nUpgrade=%2\n[SOFTWARE\\VORN\\REVO_VI\\%3]\nPath=%4\n")
-                .arg(catalogue, work, data().table, data().classifierFile)
-                .toUtf8());
-        file.close();
-        store = std::make_unique<SettingsStore>(QString(), settings);
-        form = std::make_unique<TVornForm>(ui, *store, config);
-        if (!form->formCreate({false}))
-            throw std::runtime_error("the benchmark window did not start");
-        form->resize(1024, 768);
-        form->show();
-        form->activateWindow();
-        form->formActivate();
-        QApplication::processEvents();
-    }
-
-    static void createCatalogue(const QString &path)
-    {
-        QFile::remove(path);
-        sqlite3 *db = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &db);
-        const int rc = sqlite3_exec(
-            db,
-            "CREATE TABLE Catalogue (Keyword TEXT, Name TEXT, Ext TEXT, Path TEXT, CreateDate "
-            "TEXT, CreateTime TEXT, Comment TEXT, CodeNum INTEGER, SelCodeNum INTEGER, Type TEXT)",
-            nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-        if (rc != SQLITE_OK)
-            throw std::runtime_error("cannot create the benchmark catalogue");
-    }
+    FormBench() : BenchWindow(QStringLiteral("form")) {}
 
     TPanels &panels() const { return *TPanels::of(*form); }
-    Workspace &ws() const { return form->workspace(); }
 
     // The working list becomes the first n codes of the classifier, as a list command leaves it.
     void showList(int n)
