@@ -180,15 +180,15 @@ bool CatalogueFiles::move(const CatalogueEntry &entry, const QString &folder)
     } catch (const DatabaseError &e) {
         // The row still names the source, so the source stays: nothing registered is lost.
         ErrorLog::append(e.message());
-        if (source)
-            source->undo();
+        const QString left = source ? source->undo() : QString();
         if (fileCopied)
             dropCopy(*target, targetHadRow);
-        m_ui.error(kUpdateFailed);
+        m_ui.error(left.isEmpty() ? kUpdateFailed : kUpdateFailed + u'\n' + left);
         return false;
     }
     if (source) {
-        source->finish();
+        if (const QString left = source->finish(); !left.isEmpty())
+            m_ui.error(left);
         return true;
     }
     QFile file(entry.fileName());
@@ -226,13 +226,13 @@ bool CatalogueFiles::remove(const CatalogueEntry &entry)
     } catch (const DatabaseError &e) {
         // The file stays with its row, so that the catalogue still tells where it is.
         ErrorLog::append(e.message());
-        if (file)
-            file->undo();
-        m_ui.error(kDeleteFailed);
+        const QString left = file ? file->undo() : QString();
+        m_ui.error(left.isEmpty() ? kDeleteFailed : kDeleteFailed + u'\n' + left);
         return false;
     }
     if (file) {
-        file->finish();
+        if (const QString left = file->finish(); !left.isEmpty())
+            m_ui.error(left);
         return true;
     }
     QFile gone(entry.fileName());
@@ -266,25 +266,30 @@ CatalogueFiles::PendingRemoval CatalogueFiles::PendingRemoval::begin(const QStri
     return removal;
 }
 
-void CatalogueFiles::PendingRemoval::finish()
+QString CatalogueFiles::PendingRemoval::finish()
 {
-    if (m_aside.isEmpty())
-        return;
+    QString left;
     QFile aside(m_aside);
-    if (!aside.remove())
-        // Not reported yet: a hidden leftover beside the folder's lists, no list the catalogue names.
+    if (!m_aside.isEmpty() && !aside.remove()) {
         ErrorLog::append(QStringLiteral("Удаление %1: %2").arg(m_aside, aside.errorString()));
+        left = QStringLiteral("Скрытую копию %2 файла %1 удалить не удалось:\n%3")
+                   .arg(m_file, m_aside, aside.errorString());
+    }
     m_aside.clear();
+    return left;
 }
 
-void CatalogueFiles::PendingRemoval::undo()
+QString CatalogueFiles::PendingRemoval::undo()
 {
-    if (m_aside.isEmpty())
-        return;
+    QString left;
     QFile aside(m_aside);
-    if (!aside.rename(m_file))
+    if (!m_aside.isEmpty() && !aside.rename(m_file)) {
         ErrorLog::append(QStringLiteral("Возврат %1: %2").arg(m_file, aside.errorString()));
+        left = QStringLiteral("Файл %1 не удалось вернуть на место, он сохранен под именем %2:\n%3")
+                   .arg(m_file, m_aside, aside.errorString());
+    }
     m_aside.clear();
+    return left;
 }
 
 } // namespace vorn

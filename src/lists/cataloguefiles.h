@@ -38,7 +38,6 @@ public:
     // "Список удален другим пользователем", or the same of a report.
     static QString deletedByAnotherUser(const CatalogueEntry &entry);
 
-private:
     // A file taken aside (renamed to a hidden name in its folder) until the change of its row is
     // committed; put back when it is not.
     class PendingRemoval
@@ -47,8 +46,10 @@ private:
         static PendingRemoval begin(const QString &file);
         bool ok() const { return m_error.isEmpty(); }
         QString error() const { return m_error; }
-        void finish();
-        void undo();
+        // Removes the file taken aside. Empty when done, else what is left where, to tell the user.
+        [[nodiscard]] QString finish();
+        // Puts the file back under its name. Empty when done, else where it is, to tell the user.
+        [[nodiscard]] QString undo();
 
     private:
         QString m_file;
@@ -56,6 +57,7 @@ private:
         QString m_error;
     };
 
+private:
     // The target file, or nothing after a message when the file cannot go there.
     [[nodiscard]] std::optional<QString> targetIn(const CatalogueEntry &entry, const QString &folder);
     // Copies the row's file to `target`; false after a message.

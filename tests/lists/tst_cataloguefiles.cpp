@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -74,6 +75,51 @@ private slots:
         QTest::addColumn<bool>("server");
         QTest::newRow("file") << false;
         QTest::newRow("server") << true;
+    }
+
+    // A file taken aside that cannot be put back or removed is named to the user with where it is.
+    void fileTakenAsideTellsWhatIsLeft()
+    {
+        QTemporaryDir dir;
+        const auto write = [&dir](const QString &name) {
+            QFile f(dir.filePath(name));
+            return f.open(QIODevice::WriteOnly) && f.write("[List]\r\n") > 0;
+        };
+        const auto aside = [&dir](const QString &name) {
+            const QStringList found =
+                QDir(dir.path())
+                    .entryList({u'.' + name + QStringLiteral(".*.deleting")}, QDir::Files | QDir::Hidden);
+            return found.isEmpty() ? QString() : dir.filePath(found.first());
+        };
+        QVERIFY(write(QStringLiteral("a.lst")) && write(QStringLiteral("b.lst")));
+
+        // Its name taken meanwhile: the file stays under the hidden name, and the message says which.
+        const QString a = dir.filePath(QStringLiteral("a.lst"));
+        auto first = CatalogueFiles::PendingRemoval::begin(a);
+        QVERIFY(first.ok());
+        const QString hiddenA = aside(QStringLiteral("a.lst"));
+        QVERIFY(!hiddenA.isEmpty());
+        QVERIFY(QDir().mkpath(a + QStringLiteral("/taken")));
+        const QString notBack = first.undo();
+        QVERIFY2(notBack.contains(a) && notBack.contains(hiddenA), qPrintable(notBack));
+        QVERIFY(QFile::exists(hiddenA));
+
+        // The hidden copy cannot be removed (a folder with a file stands there now): told, not only logged.
+        const QString b = dir.filePath(QStringLiteral("b.lst"));
+        auto second = CatalogueFiles::PendingRemoval::begin(b);
+        QVERIFY(second.ok());
+        const QString hiddenB = aside(QStringLiteral("b.lst"));
+        QVERIFY(QFile::remove(hiddenB) && QDir().mkpath(hiddenB + QStringLiteral("/kept")));
+        const QString left = second.finish();
+        QVERIFY2(left.contains(hiddenB), qPrintable(left));
+
+        // What went as it should says nothing.
+        QVERIFY(write(QStringLiteral("c.lst")));
+        auto third = CatalogueFiles::PendingRemoval::begin(dir.filePath(QStringLiteral("c.lst")));
+        QVERIFY(third.ok());
+        QCOMPARE(third.finish(), QString());
+        QVERIFY(aside(QStringLiteral("c.lst")).isEmpty());
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("c.lst"))));
     }
 
     // The kind of a row is found whatever case the caller or an older program wrote it in.
