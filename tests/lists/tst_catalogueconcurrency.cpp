@@ -436,11 +436,15 @@ private slots:
         const QStringList secondSaid = outcome(*acting);
         const QStringList firstSaid = outcome(*stopped);
 
-        QCOMPARE(firstSaid, firstSays);
-        QCOMPARE(secondSaid, secondSays);
-        // Rows and files apart first: a row without its file or a file without its row shows as such.
-        QCOMPARE(rowsOf(catalogue, base), left);
-        QCOMPARE(filesIn(base), left);
+        // Rows and files apart: a row without its file or a file without its row shows as such.
+        const auto summary = [](const QStringList &first, const QStringList &second, const QStringList &rows,
+                                const QStringList &files) -> QString {
+            return "first: " + first.join(" | ") + "\nsecond: " + second.join(" | ") +
+                   "\nrows: " + rows.join(", ") + "\nfiles: " + files.join(", ");
+        };
+        const QString happened = summary(firstSaid, secondSaid, rowsOf(catalogue, base), filesIn(base));
+        const QString expected = summary(firstSays, secondSays, left, left);
+        QVERIFY2(happened == expected, qPrintable("\n" + happened + "\n  instead of\n" + expected));
     }
 
     void twoProgramsKeepEveryRowWithItsFile()
