@@ -33,8 +33,8 @@ public:
     // A report text in UTF-8, lines ending in CR LF and fields separated by tabs: line k fills the k-th
     // row from the next one and field j column j.
     [[nodiscard]] Status writeText(QByteArray utf8);
-    // One row from the next one, field j in column j; no field is a cell of its own as an empty line is.
-    // Each field is UTF-8 with a NUL byte after it unless it is empty.
+    // One row from the next one, field j in column j; a row of no fields is one empty cell, as an empty
+    // line of a text is. Each field is UTF-8 with a NUL byte after it unless it is empty.
     [[nodiscard]] Status writeRow(std::span<const QByteArrayView> fields);
     // Ends the file. Returns the number of cells cut, or why the file is not whole (the first failure of
     // any step).
