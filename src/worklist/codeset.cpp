@@ -1,5 +1,7 @@
 #include "worklist/codeset.h"
 
+#include <QHashFunctions>
+
 namespace vorn {
 
 CodeSet::CodeSet(std::initializer_list<QString> codes)
@@ -8,14 +10,60 @@ CodeSet::CodeSet(std::initializer_list<QString> codes)
         append(c);
 }
 
+quint32 CodeSet::hashOf(const QString &code)
+{
+    const size_t h = qHash(QStringView(code), 0);
+    return quint32(h ^ (quint64(h) >> 32));
+}
+
+size_t CodeSet::slotsFor(size_t count)
+{
+    size_t size = 16;
+    while (size < count * 2)
+        size *= 2;
+    return size;
+}
+
+size_t CodeSet::find(const QString &code, quint32 hash) const
+{
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot &slot = m_slots[i];
+        if (slot.position < 0)
+            return i;
+        if (slot.hash == hash) {
+            const QString &held = m_items[size_t(slot.position)];
+            // Codes taken from one another share their text: no need to compare it.
+            if (held.size() == code.size() && (held.constData() == code.constData() || held == code))
+                return i;
+        }
+    }
+}
+
+void CodeSet::rehash(size_t size)
+{
+    std::vector<Slot> table(size);
+    const size_t mask = size - 1;
+    for (const Slot &slot : m_slots) {
+        if (slot.position < 0)
+            continue;
+        size_t i = slot.hash & mask;
+        while (table[i].position >= 0)
+            i = (i + 1) & mask;
+        table[i] = slot;
+    }
+    m_slots = std::move(table);
+}
+
 void CodeSet::append(const QString &code)
 {
-    // One probe finds the code or makes its entry: a set of 200,000 codes is filled on every command.
-    const qsizetype before = m_index.size();
-    int &position = m_index[code];
-    if (m_index.size() == before)
+    if (size_t(m_alive + 1) * 2 > m_slots.size())
+        rehash(slotsFor(size_t(m_alive) + 1 + size_t(m_alive) / 2));
+    const quint32 hash = hashOf(code);
+    Slot &slot = m_slots[find(code, hash)];
+    if (slot.position >= 0)
         return;
-    position = int(m_items.size());
+    slot = {hash, qint32(m_items.size())};
     m_items.push_back(code);
     m_live.push_back(1);
     ++m_alive;
@@ -23,11 +71,27 @@ void CodeSet::append(const QString &code)
 
 bool CodeSet::remove(const QString &code)
 {
-    const auto it = m_index.find(code);
-    if (it == m_index.end())
+    if (m_alive == 0)
         return false;
-    const int position = it.value();
-    m_index.erase(it);
+    const size_t mask = m_slots.size() - 1;
+    size_t hole = find(code, hashOf(code));
+    const qint32 position = m_slots[hole].position;
+    if (position < 0)
+        return false;
+    // The slots after the hole that would not be found past it move into it: no tombstones, so probes
+    // stay as short after many removals as in a set just built.
+    for (size_t next = (hole + 1) & mask;; next = (next + 1) & mask) {
+        const Slot &slot = m_slots[next];
+        if (slot.position < 0)
+            break;
+        const size_t home = slot.hash & mask;
+        const bool reachable = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+        if (reachable)
+            continue;
+        m_slots[hole] = slot;
+        hole = next;
+    }
+    m_slots[hole] = Slot();
     m_live[size_t(position)] = 0;
     m_items[size_t(position)].clear();
     --m_alive;
@@ -40,7 +104,7 @@ void CodeSet::clear()
 {
     m_items.clear();
     m_live.clear();
-    m_index.clear();
+    m_slots.clear();
     m_alive = 0;
 }
 
@@ -48,19 +112,28 @@ void CodeSet::reserve(int count)
 {
     m_items.reserve(size_t(count));
     m_live.reserve(size_t(count));
-    m_index.reserve(count);
+    if (size_t(count) * 2 > m_slots.size())
+        rehash(slotsFor(size_t(count)));
 }
 
 void CodeSet::compact()
 {
-    std::vector<QString> items;
-    items.reserve(size_t(m_alive));
-    for (size_t i = 0; i < m_items.size(); ++i)
-        if (m_live[i])
-            items.push_back(std::move(m_items[i]));
-    clear();
-    for (QString &c : items)
-        append(c);
+    // The live codes close up in order; the slots keep their places and only their positions change.
+    std::vector<qint32> moved(m_items.size(), -1);
+    size_t kept = 0;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (!m_live[i])
+            continue;
+        moved[i] = qint32(kept);
+        if (kept != i)
+            m_items[kept] = std::move(m_items[i]);
+        ++kept;
+    }
+    m_items.resize(kept);
+    m_live.assign(kept, 1);
+    for (Slot &slot : m_slots)
+        if (slot.position >= 0)
+            slot.position = moved[size_t(slot.position)];
 }
 
 QStringList CodeSet::codes() const

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +11,9 @@ namespace vorn {
 // A set of classifier codes with a stable order. Its text form, used wherever a set is stored or
 // exchanged (work state, list files), is ('c1','c2',...) and the empty text for the empty set. In memory
 // it keeps the codes in order with a hash index, so that membership, adding and removing cost O(1).
+// The index is a flat table that keeps each code's hash beside its position: a probe compares numbers
+// on one cache line, and a string only when the hashes agree, so a set of 200,000 codes that no longer
+// fits in the caches is looked up as fast, per code, as a small one.
 // A set never holds a code twice, whatever built it (a union, a list file, the work state): a second
 // copy would outlive the removal of the first, and a mark taken off would come back.
 class CodeSet
@@ -28,7 +30,10 @@ public:
 
     bool isEmpty() const { return m_alive == 0; }
     int size() const { return m_alive; }
-    bool contains(const QString &code) const { return m_alive != 0 && m_index.contains(code); }
+    bool contains(const QString &code) const
+    {
+        return m_alive != 0 && m_slots[find(code, hashOf(code))].position >= 0;
+    }
 
     // Appends the code unless the set holds it already (it then keeps its place).
     void append(const QString &code);
@@ -51,11 +56,24 @@ public:
     bool operator==(const CodeSet &other) const { return codes() == other.codes(); }
 
 private:
+    struct Slot
+    {
+        quint32 hash = 0;
+        qint32 position = -1; // in m_items; -1 for a free slot
+    };
+
+    static quint32 hashOf(const QString &code);
+    // The slot that holds the code, or the free slot where it would go.
+    size_t find(const QString &code, quint32 hash) const;
+    // A table of `size` slots (a power of two) holding the live codes.
+    void rehash(size_t size);
+    // Slots for `count` codes at most half full, so that a probe ends after a slot or two.
+    static size_t slotsFor(size_t count);
     void compact();
 
     std::vector<QString> m_items;
     std::vector<char> m_live;
-    QHash<QString, int> m_index; // position of each live code in m_items
+    std::vector<Slot> m_slots; // open addressing, linear probing; empty or a power of two in size
     int m_alive = 0;
 };
 

@@ -120,6 +120,60 @@ private slots:
         QCOMPARE(CodeSet::fromText(text).value().size(), 100000);
     }
 
+    // The index against a plain model, through growth, removals that close up runs of neighbouring slots
+    // and codes added again: every code ever seen is looked up after each round, and the order is the
+    // model's. Small sets probe a table of 16 slots, where codes share home slots all the time.
+    void indexFollowsModel_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("removeEvery");
+        QTest::addColumn<int>("rounds");
+        // clang-format off
+        QTest::newRow("one code") << 1 << 1 << 3;
+        QTest::newRow("small table, every other") << 8 << 2 << 4;
+        QTest::newRow("small table, all but one") << 9 << 1 << 4;
+        QTest::newRow("growth past many tables") << 5000 << 3 << 3;
+        QTest::newRow("compaction") << 3000 << 1 << 2;
+        QTest::newRow("every seventh") << 2000 << 7 << 5;
+        // clang-format on
+    }
+    void indexFollowsModel()
+    {
+        QFETCH(int, count);
+        QFETCH(int, removeEvery);
+        QFETCH(int, rounds);
+        CodeSet set;
+        QStringList model;
+        QStringList seen;
+        const auto check = [&]() {
+            QCOMPARE(set.size(), model.size());
+            QCOMPARE(set.codes(), model);
+            for (const QString &code : std::as_const(seen))
+                QCOMPARE(set.contains(code), model.contains(code));
+        };
+        for (int round = 0; round < rounds; ++round) {
+            // Each round adds new codes and, from the second on, brings back those removed before.
+            for (int i = 0; i < count; ++i) {
+                const QString code = QStringLiteral("%1.%2").arg(i).arg(round % 2);
+                if (!seen.contains(code))
+                    seen << code;
+                set.append(code);
+                if (!model.contains(code))
+                    model << code;
+            }
+            check();
+            QStringList removed;
+            for (qsizetype i = round % removeEvery; i < model.size(); i += removeEvery)
+                removed << model.at(i);
+            for (const QString &code : std::as_const(removed)) {
+                QVERIFY(set.remove(code));
+                QVERIFY(!set.remove(code));
+                model.removeOne(code);
+            }
+            check();
+        }
+    }
+
     void captureAndRebuild_data()
     {
         QTest::addColumn<QList<int>>("marked");
