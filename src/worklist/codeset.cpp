@@ -100,6 +100,73 @@ bool CodeSet::remove(const QString &code)
     return true;
 }
 
+namespace {
+
+// How far ahead the batch forms start a code's probe: enough to cover a trip to memory.
+constexpr size_t kAhead = 8;
+
+inline void prefetch(const void *at)
+{
+    __builtin_prefetch(at);
+}
+
+} // namespace
+
+void CodeSet::appendAll(const QString *codes, size_t count)
+{
+    if (count == 0)
+        return;
+    // Room for all of them first, so that the table the probes were started in stays.
+    reserve(int(m_items.size() + count));
+    const size_t mask = m_slots.size() - 1;
+    quint32 hashes[kAhead];
+    for (size_t i = 0; i < count + kAhead; ++i) {
+        if (i >= kAhead) {
+            const size_t j = i - kAhead;
+            const quint32 hash = hashes[j % kAhead];
+            Slot &slot = m_slots[find(codes[j], hash)];
+            if (slot.position < 0) {
+                slot = {hash, qint32(m_items.size())};
+                m_items.push_back(codes[j]);
+                m_live.push_back(1);
+                ++m_alive;
+            }
+        }
+        if (i + 2 * kAhead < count)
+            prefetch(codes[i + 2 * kAhead].constData());
+        if (i < count) {
+            const quint32 hash = hashOf(codes[i]);
+            hashes[i % kAhead] = hash;
+            prefetch(&m_slots[hash & mask]);
+        }
+    }
+}
+
+void CodeSet::lookUp(const QString *codes, size_t count, std::vector<char> &found, char mark) const
+{
+    if (m_alive == 0)
+        return;
+    const size_t mask = m_slots.size() - 1;
+    quint32 hashes[kAhead];
+    for (size_t i = 0; i < count + kAhead; ++i) {
+        if (i >= kAhead) {
+            const size_t j = i - kAhead;
+            if (!found[j]) {
+                const Slot &slot = m_slots[find(codes[j], hashes[j % kAhead])];
+                if (slot.position >= 0)
+                    found[j] = mark;
+            }
+        }
+        if (i + 2 * kAhead < count && !found[i + 2 * kAhead])
+            prefetch(codes[i + 2 * kAhead].constData());
+        if (i < count && !found[i]) {
+            const quint32 hash = hashOf(codes[i]);
+            hashes[i % kAhead] = hash;
+            prefetch(&m_slots[hash & mask]);
+        }
+    }
+}
+
 void CodeSet::clear()
 {
     m_items.clear();

@@ -43,6 +43,13 @@ public:
     // Room for `count` codes, so that filling a large set does not grow it step by step.
     void reserve(int count);
 
+    // Appends the codes in order, as append() one by one would. On a large set this is several times
+    // faster: the next codes' probes are started while the current one waits for memory.
+    void appendAll(const QString *codes, size_t count);
+    // For each code the set holds whose `found` entry is still 0, sets that entry to `mark`; `found` has
+    // `count` entries. Looks ahead as appendAll does.
+    void lookUp(const QString *codes, size_t count, std::vector<char> &found, char mark) const;
+
     // The codes in order.
     QStringList codes() const;
     // Calls f(code) for every code in order.

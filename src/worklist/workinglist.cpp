@@ -76,6 +76,16 @@ bool codeLess(const QString &a, const QString &b)
     return a.size() < b.size();
 }
 
+// The code of row r; the rows further on are fetched meanwhile, as the rows of a large list lie all
+// over memory.
+QString codeOf(const RowData &rows, size_t r)
+{
+    constexpr size_t kAhead = 8;
+    if (r + kAhead < rows.rows.size())
+        __builtin_prefetch(rows.rows[r + kAhead].constData() + Classifier::kCodeColumn);
+    return rows.rows[r].at(Classifier::kCodeColumn).toString();
+}
+
 } // namespace
 
 bool WorkingList::rebuildFromHeldRows(const CodeSet &selected, const CodeSet &unselected,
@@ -95,13 +105,15 @@ bool WorkingList::rebuildFromHeldRows(const CodeSet &selected, const CodeSet &un
     };
     std::vector<Entry> entries;
     entries.reserve(size_t(selected.size() + unselected.size()));
-    for (const QVector<QVariant> &row : held.rows) {
-        QString code = row.at(Classifier::kCodeColumn).toString();
-        if (selected.contains(code))
-            entries.push_back({std::move(code), &row, 1});
-        else if (unselected.contains(code))
-            entries.push_back({std::move(code), &row, 0});
-    }
+    std::vector<QString> heldCodes(held.rows.size());
+    for (size_t r = 0; r < held.rows.size(); ++r)
+        heldCodes[r] = codeOf(held, r);
+    std::vector<char> found(heldCodes.size(), 0);
+    selected.lookUp(heldCodes.data(), heldCodes.size(), found, 1);
+    unselected.lookUp(heldCodes.data(), heldCodes.size(), found, 2);
+    for (size_t r = 0; r < held.rows.size(); ++r)
+        if (found[r])
+            entries.push_back({std::move(heldCodes[r]), &held.rows[r], char(found[r] == 1)});
     // Rows of distinct codes that number the sets' codes are all of them: nothing is left to read. (A
     // code in both sets counts twice, and the codes are then looked for one by one.)
     const bool distinctRows = size_t(m_selected.size() + m_unselected.size()) == held.rows.size();
@@ -109,12 +121,19 @@ bool WorkingList::rebuildFromHeldRows(const CodeSet &selected, const CodeSet &un
     RowSet added;
     if (!distinctRows || keptRows != size_t(selected.size() + unselected.size())) {
         CodeSet missing;
-        const auto notHeld = [this, &missing](const QString &code) {
-            if (!holds(code))
-                missing.append(code);
+        const auto addNotHeld = [this, &missing](const CodeSet &set) {
+            const QStringList codes = set.codes();
+            std::vector<char> isHeld(size_t(codes.size()), 0);
+            m_selected.lookUp(codes.constData(), isHeld.size(), isHeld, 1);
+            m_unselected.lookUp(codes.constData(), isHeld.size(), isHeld, 1);
+            std::vector<QString> notHeld;
+            for (size_t i = 0; i < isHeld.size(); ++i)
+                if (!isHeld[i])
+                    notHeld.push_back(codes.at(qsizetype(i)));
+            missing.appendAll(notHeld.data(), notHeld.size());
         };
-        selected.forEach(notHeld);
-        unselected.forEach(notHeld);
+        addNotHeld(selected);
+        addNotHeld(unselected);
         if (!missing.isEmpty()) {
             added = read(missing);
             if (added.columns() != held.columns)
@@ -300,12 +319,14 @@ void WorkingList::readCodeSets(const RowData &rows, const std::vector<char> &mar
                                CodeSet &unselected)
 {
     const size_t n = rows.rows.size();
-    const auto marked = qsizetype(std::count_if(marks.begin(), marks.end(), [](char m) { return m != 0; }));
-    selected.reserve(int(marked));
-    unselected.reserve(int(qsizetype(n) - marked));
+    const auto marked = size_t(std::count_if(marks.begin(), marks.end(), [](char m) { return m != 0; }));
+    std::vector<QString> selectedCodes, unselectedCodes;
+    selectedCodes.reserve(marked);
+    unselectedCodes.reserve(n - std::min(marked, n));
     for (size_t r = 0; r < n; ++r)
-        (r < marks.size() && marks[r] ? selected : unselected)
-            .append(rows.rows[r].value(Classifier::kCodeColumn).toString());
+        (r < marks.size() && marks[r] ? selectedCodes : unselectedCodes).push_back(codeOf(rows, r));
+    selected.appendAll(selectedCodes.data(), selectedCodes.size());
+    unselected.appendAll(unselectedCodes.data(), unselectedCodes.size());
 }
 
 void WorkingList::takeCodeSets(const std::shared_ptr<const RowData> &rows, const std::vector<char> &marks,

@@ -150,6 +150,19 @@ private slots:
             QCOMPARE(set.codes(), model);
             for (const QString &code : std::as_const(seen))
                 QCOMPARE(set.contains(code), model.contains(code));
+            // The batch forms give what the one-by-one forms give; an entry found before stays as it is.
+            std::vector<char> found(size_t(seen.size()), 0);
+            const qsizetype foundBefore = model.isEmpty() ? 0 : seen.indexOf(model.constLast());
+            found[size_t(foundBefore)] = 5;
+            set.lookUp(seen.constData(), found.size(), found, 3);
+            for (qsizetype i = 0; i < seen.size(); ++i)
+                QCOMPARE(found[size_t(i)], i == foundBefore ? 5 : model.contains(seen.at(i)) ? 3 : 0);
+            CodeSet batch{QStringLiteral("first")};
+            batch.appendAll(model.constData(), size_t(model.size()));
+            batch.appendAll(model.constData(), size_t(model.size()));
+            QCOMPARE(batch.codes(), QStringList{QStringLiteral("first")} + model);
+            for (const QString &code : std::as_const(model))
+                QVERIFY(batch.contains(code));
         };
         for (int round = 0; round < rounds; ++round) {
             // Each round adds new codes and, from the second on, brings back those removed before.
