@@ -4,6 +4,16 @@
 
 namespace vorn {
 
+namespace {
+
+quint32 codeHash(const QString &code)
+{
+    const size_t h = qHash(QStringView(code), 0);
+    return quint32(h ^ (quint64(h) >> 32));
+}
+
+} // namespace
+
 CodeSet::CodeSet(std::initializer_list<QString> codes)
 {
     for (const QString &c : codes)
@@ -12,8 +22,7 @@ CodeSet::CodeSet(std::initializer_list<QString> codes)
 
 quint32 CodeSet::hashOf(const QString &code)
 {
-    const size_t h = qHash(QStringView(code), 0);
-    return quint32(h ^ (quint64(h) >> 32));
+    return codeHash(code);
 }
 
 size_t CodeSet::slotsFor(size_t count)
@@ -102,12 +111,49 @@ bool CodeSet::remove(const QString &code)
 
 namespace {
 
-// How far ahead the batch forms start a code's probe: enough to cover a trip to memory.
+// How many codes apart the steps of the batch forms run: enough to cover a trip to memory.
 constexpr size_t kAhead = 8;
 
 inline void prefetch(const void *at)
 {
     __builtin_prefetch(at);
+}
+
+// Calls probe(j, hash) for the codes j in order, skipping those skip(j) names, with what each probe
+// reads fetched in steps ahead of it: the code's text, then its home slot, then the code held there
+// and that code's text. A large set's probes then overlap instead of waiting for memory one by one.
+template <typename Slots, typename Skip, typename Probe>
+void probeAhead(const Slots &table, const std::vector<QString> &items, const QString *codes, size_t count,
+                Skip skip, Probe probe)
+{
+    const size_t mask = table.size() - 1;
+    constexpr size_t kRing = 4 * kAhead;
+    quint32 hashes[kRing];
+    const auto home = [&](size_t j) -> const auto &
+    {
+        return table[hashes[j % kRing] & mask];
+    };
+    for (size_t i = 0; i < count + 4 * kAhead; ++i) {
+        if (i < count && !skip(i))
+            prefetch(codes[i].constData());
+        if (i >= kAhead && i - kAhead < count && !skip(i - kAhead)) {
+            const size_t j = i - kAhead;
+            hashes[j % kRing] = codeHash(codes[j]);
+            prefetch(&home(j));
+        }
+        if (i >= 2 * kAhead && i - 2 * kAhead < count && !skip(i - 2 * kAhead)) {
+            const auto &slot = home(i - 2 * kAhead);
+            if (slot.position >= 0)
+                prefetch(&items[size_t(slot.position)]);
+        }
+        if (i >= 3 * kAhead && i - 3 * kAhead < count && !skip(i - 3 * kAhead)) {
+            const auto &slot = home(i - 3 * kAhead);
+            if (slot.position >= 0 && size_t(slot.position) < items.size())
+                prefetch(items[size_t(slot.position)].constData());
+        }
+        if (i >= 4 * kAhead && !skip(i - 4 * kAhead))
+            probe(i - 4 * kAhead, hashes[(i - 4 * kAhead) % kRing]);
+    }
 }
 
 } // namespace
@@ -118,53 +164,29 @@ void CodeSet::appendAll(const QString *codes, size_t count)
         return;
     // Room for all of them first, so that the table the probes were started in stays.
     reserve(int(m_items.size() + count));
-    const size_t mask = m_slots.size() - 1;
-    quint32 hashes[kAhead];
-    for (size_t i = 0; i < count + kAhead; ++i) {
-        if (i >= kAhead) {
-            const size_t j = i - kAhead;
-            const quint32 hash = hashes[j % kAhead];
+    probeAhead(
+        m_slots, m_items, codes, count, [](size_t) { return false; },
+        [this, codes](size_t j, quint32 hash) {
             Slot &slot = m_slots[find(codes[j], hash)];
-            if (slot.position < 0) {
-                slot = {hash, qint32(m_items.size())};
-                m_items.push_back(codes[j]);
-                m_live.push_back(1);
-                ++m_alive;
-            }
-        }
-        if (i + 2 * kAhead < count)
-            prefetch(codes[i + 2 * kAhead].constData());
-        if (i < count) {
-            const quint32 hash = hashOf(codes[i]);
-            hashes[i % kAhead] = hash;
-            prefetch(&m_slots[hash & mask]);
-        }
-    }
+            if (slot.position >= 0)
+                return;
+            slot = {hash, qint32(m_items.size())};
+            m_items.push_back(codes[j]);
+            m_live.push_back(1);
+            ++m_alive;
+        });
 }
 
 void CodeSet::lookUp(const QString *codes, size_t count, std::vector<char> &found, char mark) const
 {
     if (m_alive == 0)
         return;
-    const size_t mask = m_slots.size() - 1;
-    quint32 hashes[kAhead];
-    for (size_t i = 0; i < count + kAhead; ++i) {
-        if (i >= kAhead) {
-            const size_t j = i - kAhead;
-            if (!found[j]) {
-                const Slot &slot = m_slots[find(codes[j], hashes[j % kAhead])];
-                if (slot.position >= 0)
-                    found[j] = mark;
-            }
-        }
-        if (i + 2 * kAhead < count && !found[i + 2 * kAhead])
-            prefetch(codes[i + 2 * kAhead].constData());
-        if (i < count && !found[i]) {
-            const quint32 hash = hashOf(codes[i]);
-            hashes[i % kAhead] = hash;
-            prefetch(&m_slots[hash & mask]);
-        }
-    }
+    probeAhead(
+        m_slots, m_items, codes, count, [&found](size_t j) { return found[j] != 0; },
+        [&](size_t j, quint32 hash) {
+            if (m_slots[find(codes[j], hash)].position >= 0)
+                found[j] = mark;
+        });
 }
 
 void CodeSet::clear()

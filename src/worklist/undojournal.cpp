@@ -63,7 +63,7 @@ void UndoJournal::saveUndo()
             if (rows) {
                 snapshot.codes.reserve(qsizetype(rows->rows.size()));
                 for (const QVector<QVariant> &row : rows->rows)
-                    snapshot.codes << row.value(Classifier::kCodeColumn).toString();
+                    snapshot.codes << row.at(Classifier::kCodeColumn).toString();
             }
             snapshot.marks = marks;
             snapshot.save(path);

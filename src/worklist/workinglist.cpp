@@ -86,6 +86,19 @@ QString codeOf(const RowData &rows, size_t r)
     return rows.rows[r].at(Classifier::kCodeColumn).toString();
 }
 
+// Whether code(0), code(1), ... are in code order. The codes lie all over memory: the next ones are
+// fetched while two are compared.
+template <typename Code> bool inCodeOrder(size_t count, Code code)
+{
+    for (size_t i = 1; i < count; ++i) {
+        if (i + 8 < count)
+            __builtin_prefetch(code(i + 8).constData());
+        if (codeLess(code(i), code(i - 1)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool WorkingList::rebuildFromHeldRows(const CodeSet &selected, const CodeSet &unselected,
@@ -146,7 +159,8 @@ bool WorkingList::rebuildFromHeldRows(const CodeSet &selected, const CodeSet &un
         }
     }
     const auto byCode = [](const Entry &x, const Entry &y) { return codeLess(x.code, y.code); };
-    const bool inOrder = std::is_sorted(entries.begin(), entries.end(), byCode);
+    const bool inOrder =
+        inCodeOrder(entries.size(), [&entries](size_t i) -> const QString & { return entries[i].code; });
     // The same rows in the same order with the same marks: the list stays as it is, current row included.
     if (inOrder && entries.size() == held.rows.size() && keptRows == held.rows.size()) {
         bool sameMarks = true;
@@ -182,9 +196,9 @@ void WorkingList::keepRows(bool marked)
             kept.push_back(r);
     std::vector<QString> codes(rows.rows.size());
     for (size_t r : kept)
-        codes[r] = rows.rows[r].at(Classifier::kCodeColumn).toString();
+        codes[r] = codeOf(rows, r);
     const auto byCode = [&codes](size_t x, size_t y) { return codeLess(codes[x], codes[y]); };
-    if (!std::is_sorted(kept.begin(), kept.end(), byCode))
+    if (!inCodeOrder(kept.size(), [&codes, &kept](size_t i) -> const QString & { return codes[kept[i]]; }))
         std::sort(kept.begin(), kept.end(), byCode);
     auto data = std::make_shared<RowData>();
     data->columns = rows.columns;
