@@ -35,13 +35,14 @@ size_t CodeSet::slotsFor(size_t count)
 
 size_t CodeSet::find(const QString &code, quint32 hash) const
 {
-    const size_t mask = m_slots.size() - 1;
+    const Data &d = *m_d;
+    const size_t mask = d.table.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        const Slot &slot = m_slots[i];
+        const Slot &slot = d.table[i];
         if (slot.position < 0)
             return i;
         if (slot.hash == hash) {
-            const QString &held = m_items[size_t(slot.position)];
+            const QString &held = d.items[size_t(slot.position)];
             // Codes taken from one another share their text: no need to compare it.
             if (held.size() == code.size() && (held.constData() == code.constData() || held == code))
                 return i;
@@ -51,9 +52,10 @@ size_t CodeSet::find(const QString &code, quint32 hash) const
 
 void CodeSet::rehash(size_t size)
 {
+    Data &d = *m_d;
     std::vector<Slot> table(size);
     const size_t mask = size - 1;
-    for (const Slot &slot : m_slots) {
+    for (const Slot &slot : d.table) {
         if (slot.position < 0)
             continue;
         size_t i = slot.hash & mask;
@@ -61,20 +63,21 @@ void CodeSet::rehash(size_t size)
             i = (i + 1) & mask;
         table[i] = slot;
     }
-    m_slots = std::move(table);
+    d.table = std::move(table);
 }
 
 void CodeSet::append(const QString &code)
 {
-    if (size_t(m_alive + 1) * 2 > m_slots.size())
+    Data &d = mutableData();
+    if (size_t(m_alive + 1) * 2 > d.table.size())
         rehash(slotsFor(size_t(m_alive) + 1 + size_t(m_alive) / 2));
     const quint32 hash = hashOf(code);
-    Slot &slot = m_slots[find(code, hash)];
+    Slot &slot = d.table[find(code, hash)];
     if (slot.position >= 0)
         return;
-    slot = {hash, qint32(m_items.size())};
-    m_items.push_back(code);
-    m_live.push_back(1);
+    slot = {hash, qint32(d.items.size())};
+    d.items.push_back(code);
+    d.live.push_back(1);
     ++m_alive;
 }
 
@@ -82,29 +85,31 @@ bool CodeSet::remove(const QString &code)
 {
     if (m_alive == 0)
         return false;
-    const size_t mask = m_slots.size() - 1;
     size_t hole = find(code, hashOf(code));
-    const qint32 position = m_slots[hole].position;
+    const qint32 position = m_d->table[hole].position;
     if (position < 0)
         return false;
+    // A copy sharing the codes gets its own only now that one goes; the slots stay where they were.
+    Data &d = mutableData();
+    const size_t mask = d.table.size() - 1;
     // The slots after the hole that would not be found past it move into it: no tombstones, so probes
     // stay as short after many removals as in a set just built.
     for (size_t next = (hole + 1) & mask;; next = (next + 1) & mask) {
-        const Slot &slot = m_slots[next];
+        const Slot &slot = d.table[next];
         if (slot.position < 0)
             break;
         const size_t home = slot.hash & mask;
         const bool reachable = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
         if (reachable)
             continue;
-        m_slots[hole] = slot;
+        d.table[hole] = slot;
         hole = next;
     }
-    m_slots[hole] = Slot();
-    m_live[size_t(position)] = 0;
-    m_items[size_t(position)].clear();
+    d.table[hole] = Slot();
+    d.live[size_t(position)] = 0;
+    d.items[size_t(position)].clear();
     --m_alive;
-    if (m_items.size() > 64 && size_t(m_alive) * 2 < m_items.size())
+    if (d.items.size() > 64 && size_t(m_alive) * 2 < d.items.size())
         compact();
     return true;
 }
@@ -163,16 +168,17 @@ void CodeSet::appendAll(const QString *codes, size_t count)
     if (count == 0)
         return;
     // Room for all of them first, so that the table the probes were started in stays.
-    reserve(int(m_items.size() + count));
+    reserve(int((m_d ? m_d->items.size() : 0) + count));
+    Data &d = *m_d;
     probeAhead(
-        m_slots, m_items, codes, count, [](size_t) { return false; },
-        [this, codes](size_t j, quint32 hash) {
-            Slot &slot = m_slots[find(codes[j], hash)];
+        d.table, d.items, codes, count, [](size_t) { return false; },
+        [this, &d, codes](size_t j, quint32 hash) {
+            Slot &slot = d.table[find(codes[j], hash)];
             if (slot.position >= 0)
                 return;
-            slot = {hash, qint32(m_items.size())};
-            m_items.push_back(codes[j]);
-            m_live.push_back(1);
+            slot = {hash, qint32(d.items.size())};
+            d.items.push_back(codes[j]);
+            d.live.push_back(1);
             ++m_alive;
         });
 }
@@ -181,46 +187,56 @@ void CodeSet::lookUp(const QString *codes, size_t count, std::vector<char> &foun
 {
     if (m_alive == 0)
         return;
+    const Data &d = *m_d;
     probeAhead(
-        m_slots, m_items, codes, count, [&found](size_t j) { return found[j] != 0; },
+        d.table, d.items, codes, count, [&found](size_t j) { return found[j] != 0; },
         [&](size_t j, quint32 hash) {
-            if (m_slots[find(codes[j], hash)].position >= 0)
+            if (d.table[find(codes[j], hash)].position >= 0)
                 found[j] = mark;
         });
 }
 
+CodeSet::Data &CodeSet::mutableData()
+{
+    if (!m_d)
+        m_d = std::make_shared<Data>();
+    else if (m_d.use_count() > 1)
+        m_d = std::make_shared<Data>(*m_d);
+    return *m_d;
+}
+
 void CodeSet::clear()
 {
-    m_items.clear();
-    m_live.clear();
-    m_slots.clear();
+    m_d.reset();
     m_alive = 0;
 }
 
 void CodeSet::reserve(int count)
 {
-    m_items.reserve(size_t(count));
-    m_live.reserve(size_t(count));
-    if (size_t(count) * 2 > m_slots.size())
+    Data &d = mutableData();
+    d.items.reserve(size_t(count));
+    d.live.reserve(size_t(count));
+    if (size_t(count) * 2 > d.table.size())
         rehash(slotsFor(size_t(count)));
 }
 
 void CodeSet::compact()
 {
+    Data &d = *m_d;
     // The live codes close up in order; the slots keep their places and only their positions change.
-    std::vector<qint32> moved(m_items.size(), -1);
+    std::vector<qint32> moved(d.items.size(), -1);
     size_t kept = 0;
-    for (size_t i = 0; i < m_items.size(); ++i) {
-        if (!m_live[i])
+    for (size_t i = 0; i < d.items.size(); ++i) {
+        if (!d.live[i])
             continue;
         moved[i] = qint32(kept);
         if (kept != i)
-            m_items[kept] = std::move(m_items[i]);
+            d.items[kept] = std::move(d.items[i]);
         ++kept;
     }
-    m_items.resize(kept);
-    m_live.assign(kept, 1);
-    for (Slot &slot : m_slots)
+    d.items.resize(kept);
+    d.live.assign(kept, 1);
+    for (Slot &slot : d.table)
         if (slot.position >= 0)
             slot.position = moved[size_t(slot.position)];
 }

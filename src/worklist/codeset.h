@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,7 +33,7 @@ public:
     int size() const { return m_alive; }
     bool contains(const QString &code) const
     {
-        return m_alive != 0 && m_slots[find(code, hashOf(code))].position >= 0;
+        return m_alive != 0 && m_d->table[find(code, hashOf(code))].position >= 0;
     }
 
     // Appends the code unless the set holds it already (it then keeps its place).
@@ -55,9 +56,12 @@ public:
     // Calls f(code) for every code in order.
     template <typename F> void forEach(F &&f) const
     {
-        for (size_t i = 0; i < m_items.size(); ++i)
-            if (m_live[i])
-                f(m_items[i]);
+        if (!m_d)
+            return;
+        const Data &d = *m_d;
+        for (size_t i = 0; i < d.items.size(); ++i)
+            if (d.live[i])
+                f(d.items[i]);
     }
 
     bool operator==(const CodeSet &other) const { return codes() == other.codes(); }
@@ -66,7 +70,13 @@ private:
     struct Slot
     {
         quint32 hash = 0;
-        qint32 position = -1; // in m_items; -1 for a free slot
+        qint32 position = -1; // in items; -1 for a free slot
+    };
+    struct Data
+    {
+        std::vector<QString> items;
+        std::vector<char> live;
+        std::vector<Slot> table; // open addressing, linear probing; empty or a power of two in size
     };
 
     static quint32 hashOf(const QString &code);
@@ -78,9 +88,12 @@ private:
     static size_t slotsFor(size_t count);
     void compact();
 
-    std::vector<QString> m_items;
-    std::vector<char> m_live;
-    std::vector<Slot> m_slots; // open addressing, linear probing; empty or a power of two in size
+    // The first change to a set that shares its codes with a copy copies them.
+    Data &mutableData();
+
+    // Shared between copies until one of them changes: the list's sets are copied for the undo journal
+    // and for every combination, and most of those copies are never changed.
+    std::shared_ptr<Data> m_d;
     int m_alive = 0;
 };
 

@@ -203,8 +203,12 @@ void WorkingList::keepRows(bool marked)
     auto data = std::make_shared<RowData>();
     data->columns = rows.columns;
     data->rows.reserve(kept.size());
-    for (size_t r : kept)
-        data->rows.push_back(rows.rows[r]);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        // Each row's copy counts a reference in the row's own memory: the next ones are fetched ahead.
+        if (i + 8 < kept.size())
+            __builtin_prefetch(rows.rows[kept[i + 8]].constData());
+        data->rows.push_back(rows.rows[kept[i]]);
+    }
     replaceRows(RowSet(std::move(data)), std::vector<char>(kept.size(), marked ? 1 : 0));
 }
 
