@@ -13,8 +13,8 @@ namespace vorn {
 // exchanged (work state, list files), is ('c1','c2',...) and the empty text for the empty set. In memory
 // it keeps the codes in order with a hash index, so that membership, adding and removing cost O(1).
 // The index is a flat table that keeps each code's hash beside its position: a probe compares numbers
-// on one cache line, and a string only when the hashes agree, so a set of 200,000 codes that no longer
-// fits in the caches is looked up as fast, per code, as a small one.
+// on one cache line, and a string only when the hashes agree, so that a set of 200,000 codes, which no
+// longer fits in the caches, costs few trips to memory per code.
 // A set never holds a code twice, whatever built it (a union, a list file, the work state): a second
 // copy would outlive the removal of the first, and a mark taken off would come back.
 class CodeSet

@@ -76,13 +76,20 @@ bool codeLess(const QString &a, const QString &b)
     return a.size() < b.size();
 }
 
-// The code of row r; the rows further on are fetched meanwhile, as the rows of a large list lie all
-// over memory.
+// The code of row r, for r counting up. The rows of a large list and their codes' texts lie all over
+// memory: the rows further on are fetched meanwhile, and the texts of those fetched already.
 QString codeOf(const RowData &rows, size_t r)
 {
     constexpr size_t kAhead = 8;
-    if (r + kAhead < rows.rows.size())
-        __builtin_prefetch(rows.rows[r + kAhead].constData() + Classifier::kCodeColumn);
+    const size_t n = rows.rows.size();
+    if (r + 2 * kAhead < n)
+        __builtin_prefetch(rows.rows[r + 2 * kAhead].constData() + Classifier::kCodeColumn);
+    if (r + kAhead < n) {
+        const QVariant &code = rows.rows[r + kAhead].at(Classifier::kCodeColumn);
+        // The copy of a text counts a reference in the words just before its characters.
+        if (code.typeId() == QMetaType::QString)
+            __builtin_prefetch(static_cast<const QString *>(code.constData())->constData() - 4);
+    }
     return rows.rows[r].at(Classifier::kCodeColumn).toString();
 }
 
@@ -176,9 +183,12 @@ bool WorkingList::rebuildFromHeldRows(const CodeSet &selected, const CodeSet &un
     data->rows.reserve(entries.size());
     std::vector<char> marks;
     marks.reserve(entries.size());
-    for (const Entry &e : entries) {
-        data->rows.push_back(*e.row);
-        marks.push_back(e.mark);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        // Each row's copy counts a reference in the row's own memory: the next ones are fetched ahead.
+        if (i + 8 < entries.size())
+            __builtin_prefetch(entries[i + 8].row->constData());
+        data->rows.push_back(*entries[i].row);
+        marks.push_back(entries[i].mark);
     }
     replaceRows(RowSet(std::move(data)), std::move(marks));
     return true;
