@@ -155,7 +155,7 @@ void registerWorklist(std::vector<Comparison> &out)
             };
             // The least of several: one timing of a pass over 200,000 codes is at the mercy of whoever
             // else uses the machine's caches at that moment.
-            c.repeats = 5;
+            c.repeats = 9;
             return c;
         };
         out.push_back(combination(QStringLiteral("intersect"), &TOperation::intersect, &ListCase::oddJson));
@@ -173,7 +173,7 @@ void registerWorklist(std::vector<Comparison> &out)
         };
         del.app = []() { bench().marking.deleteMarkedCodes(); };
         del.raw = rawRead(&ListCase::evenJson);
-        del.repeats = 5;
+        del.repeats = 9;
         out.push_back(del);
     }
 }

@@ -114,6 +114,13 @@ bool TOperation::intersect()
     CodeSet inFirst, inSecond;
     inFirst.appendAll(inFirstCodes.data(), inFirstCodes.size());
     inSecond.appendAll(inSecondCodes.data(), inSecondCodes.size());
+    // Let go with the texts fetched ahead: each release counts down a reference in the text's memory.
+    for (std::vector<QString> *taken : {&inFirstCodes, &inSecondCodes})
+        for (size_t i = 0; i < taken->size(); ++i) {
+            if (i + 8 < taken->size())
+                __builtin_prefetch((*taken)[i + 8].constData() - 4);
+            (*taken)[i] = QString();
+        }
     // The other list is left whole when the list has no marked codes to look for, as it always was.
     if (listSelected.isEmpty())
         m_next = start;

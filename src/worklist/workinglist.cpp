@@ -93,6 +93,18 @@ QString codeOf(const RowData &rows, size_t r)
     return rows.rows[r].at(Classifier::kCodeColumn).toString();
 }
 
+// Lets the codes go. Each release counts a reference down in the text's own memory, one locked step
+// after the other, which a large list no longer holds in the caches: the next texts are fetched ahead.
+void release(std::vector<QString> &codes)
+{
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (i + 8 < codes.size())
+            __builtin_prefetch(codes[i + 8].constData() - 4);
+        codes[i] = QString();
+    }
+    codes.clear();
+}
+
 // Whether code(0), code(1), ... are in code order. The codes lie all over memory: the next ones are
 // fetched while two are compared.
 template <typename Code> bool inCodeOrder(size_t count, Code code)
@@ -134,6 +146,7 @@ bool WorkingList::rebuildFromHeldRows(const CodeSet &selected, const CodeSet &un
     for (size_t r = 0; r < held.rows.size(); ++r)
         if (found[r])
             entries.push_back({std::move(heldCodes[r]), &held.rows[r], char(found[r] == 1)});
+    release(heldCodes);
     // Rows of distinct codes that number the sets' codes are all of them: nothing is left to read. (A
     // code in both sets counts twice, and the codes are then looked for one by one.)
     const bool distinctRows = size_t(m_selected.size() + m_unselected.size()) == held.rows.size();
@@ -189,6 +202,9 @@ bool WorkingList::rebuildFromHeldRows(const CodeSet &selected, const CodeSet &un
             __builtin_prefetch(entries[i + 8].row->constData());
         data->rows.push_back(*entries[i].row);
         marks.push_back(entries[i].mark);
+        if (i + 8 < entries.size())
+            __builtin_prefetch(entries[i + 8].code.constData() - 4);
+        entries[i].code = QString();
     }
     replaceRows(RowSet(std::move(data)), std::move(marks));
     return true;
@@ -355,6 +371,8 @@ void WorkingList::readCodeSets(const RowData &rows, const std::vector<char> &mar
         (r < marks.size() && marks[r] ? selectedCodes : unselectedCodes).push_back(codeOf(rows, r));
     selected.appendAll(selectedCodes.data(), selectedCodes.size());
     unselected.appendAll(unselectedCodes.data(), unselectedCodes.size());
+    release(selectedCodes);
+    release(unselectedCodes);
 }
 
 void WorkingList::takeCodeSets(const std::shared_ptr<const RowData> &rows, const std::vector<char> &marks,
