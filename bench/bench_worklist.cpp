@@ -153,7 +153,9 @@ void registerWorklist(std::vector<Comparison> &out)
                 WorklistBench &b = bench();
                 b.plain.raw.readAll(rowsOfCodesSql(), {b.listCase(n).*resultJson});
             };
-            c.repeats = 2;
+            // The least of several: one timing of a pass over 200,000 codes is at the mercy of whoever
+            // else uses the machine's caches at that moment.
+            c.repeats = 9;
             return c;
         };
         out.push_back(combination(QStringLiteral("intersect"), &TOperation::intersect, &ListCase::oddJson));
@@ -171,7 +173,7 @@ void registerWorklist(std::vector<Comparison> &out)
         };
         del.app = []() { bench().marking.deleteMarkedCodes(); };
         del.raw = rawRead(&ListCase::evenJson);
-        del.repeats = 2;
+        del.repeats = 9;
         out.push_back(del);
     }
 }

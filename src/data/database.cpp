@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace vorn {
 
@@ -274,6 +275,133 @@ RowSet Database::query(const QString &sql, const QVariantList &params) const
     return RowSet(std::move(data));
 }
 
+namespace {
+// True when QString::fromUtf8 gives back exactly these bytes through toUtf8(): well-formed UTF-8 (no
+// overlong form, no surrogate, nothing past U+10FFFF, no sequence cut short) that does not begin with a
+// byte order mark, which fromUtf8 drops.
+bool keepsItsBytes(QByteArrayView text)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
+    const qsizetype n = text.size();
+    if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF)
+        return false;
+    qsizetype i = 0;
+    while (i < n) {
+        // Latin text eight bytes at a time, Cyrillic two bytes at a time: the text of a classifier.
+        if (n - i >= 8) {
+            quint64 word;
+            std::memcpy(&word, s + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
+            i += 2;
+            continue;
+        }
+        // The length of the sequence and the range of its second byte (Unicode's table of well-formed
+        // UTF-8); the bytes after it are 80..BF.
+        int length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (n - i < length || s[i + 1] < low || s[i + 1] > high)
+            return false;
+        for (int k = 2; k < length; ++k)
+            if ((s[i + k] & 0xC0) != 0x80)
+                return false;
+        i += length;
+    }
+    return true;
+}
+} // namespace
+
+int RowText::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QByteArrayView RowText::utf8(int column) const
+{
+    if (!m_stmt || column < 0 || column >= m_columns.size())
+        return {};
+    QByteArray &converted = m_converted[size_t(column)];
+    if (m_convertedRow[size_t(column)] == m_row)
+        return converted; // asked for again: the first answer stays valid
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_TEXT: {
+        // Stored text is nearly always well-formed and is then its own UTF-8; anything else goes the way
+        // of the value query() makes, so that the text is the same.
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        const QByteArrayView stored(text, sqlite3_column_bytes(m_stmt, column));
+        if (keepsItsBytes(stored))
+            return stored;
+        converted = QString::fromUtf8(stored).toUtf8();
+        break;
+    }
+    default:
+        converted = columnValue(m_stmt, column).toString().toUtf8();
+        break;
+    }
+    m_convertedRow[size_t(column)] = m_row;
+    return converted;
+}
+
+qint64 Database::forEachRow(const QString &sql, const QVariantList &params,
+                            const std::function<bool(const RowText &)> &row) const
+{
+    Statement st;
+    prepare(st, sql, params);
+    RowText text;
+    text.m_stmt = st.stmt;
+    // The columns after the first step, as query() reads them.
+    int rc = sqlite3_step(st.stmt);
+    const int columns = sqlite3_column_count(st.stmt);
+    for (int i = 0; i < columns; ++i)
+        text.m_columns << QString::fromUtf8(sqlite3_column_name(st.stmt, i));
+    text.m_converted.resize(size_t(columns));
+    text.m_convertedRow.assign(size_t(columns), 0);
+    qint64 count = 0;
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st.stmt)) {
+        text.m_row = ++count;
+        if (!row(text)) {
+            st.done = true;
+            return count;
+        }
+    }
+    if (rc != SQLITE_DONE)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle())));
+    st.done = true;
+    return count;
+}
+
 int Database::exec(const QString &sql, const QVariantList &params) const
 {
     Statement st;
@@ -319,11 +447,13 @@ QString Database::quoteIdentifier(const QString &name)
 
 QString Database::jsonArray(const QStringList &values)
 {
-    // Written by hand: code sets of 200,000 codes are bound on hot paths.
-    QString json;
-    qsizetype size = 2;
+    // Written by hand: code sets of 200,000 codes are bound on hot paths. Each value's characters are
+    // read once (they lie apart in memory, and fetching them is most of the cost), into room reserved
+    // for values that need no escape.
+    qsizetype size = 2 + (values.isEmpty() ? 0 : values.size() - 1);
     for (const QString &v : values)
-        size += v.size() + 3;
+        size += v.size() + 2;
+    QString json;
     json.reserve(size);
     json += QLatin1Char('[');
     bool firstValue = true;
@@ -332,16 +462,24 @@ QString Database::jsonArray(const QStringList &values)
             json += QLatin1Char(',');
         firstValue = false;
         json += QLatin1Char('"');
-        for (const QChar c : v) {
-            if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
-                json += QLatin1Char('\\');
-                json += c;
-            } else if (c.unicode() < 0x20) {
-                json += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
+        qsizetype from = 0;
+        const qsizetype n = v.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = v.at(i).unicode();
+            if (c != u'"' && c != u'\\' && c >= 0x20)
+                continue;
+            json += QStringView(v).sliced(from, i - from);
+            from = i + 1;
+            if (c < 0x20) {
+                static const char16_t hex[] = u"0123456789abcdef";
+                const char16_t escape[] = {u'\\', u'u', u'0', u'0', hex[c >> 4], hex[c & 0xF]};
+                json += QStringView(escape, 6);
             } else {
-                json += c;
+                const char16_t escape[] = {u'\\', c};
+                json += QStringView(escape, 2);
             }
         }
+        json += QStringView(v).sliced(from);
         json += QLatin1Char('"');
     }
     json += QLatin1Char(']');

@@ -3,17 +3,41 @@
 #include "data/databaseerror.h"
 #include "data/rowset.h"
 
+#include <QByteArrayView>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace vorn {
+
+// The row a statement is on while Database::forEachRow reads it: each column as UTF-8 text, exactly the
+// text QVariant::toString() gives for the value query() would have read, without making that value.
+class RowText
+{
+public:
+    const QStringList &columns() const { return m_columns; }
+    int fieldIndex(const QString &name) const; // as RowSet::fieldIndex; -1 when missing
+    // The column's text, a NUL byte after it unless empty; empty for NULL and for a column that is not
+    // there.
+    // Valid until the next row.
+    QByteArrayView utf8(int column) const;
+
+private:
+    friend class Database;
+    sqlite3_stmt *m_stmt = nullptr;
+    QStringList m_columns;
+    qint64 m_row = 0;
+    // Per column: the text that was not taken as it was stored, and the row it is of.
+    mutable std::vector<QByteArray> m_converted;
+    mutable std::vector<qint64> m_convertedRow;
+};
 
 // One connection to a SQLite database file. Statements take their values only as bound parameters; every
 // failure is thrown as DatabaseError with the engine's message. On open the connection gets a LIKE and a
@@ -38,6 +62,10 @@ public:
 
     // Runs a SELECT and reads all its rows.
     RowSet query(const QString &sql, const QVariantList &params = {}) const;
+    // Runs a SELECT and hands each row to `row` as it is read, keeping none of them; stops after a row
+    // for which `row` returns false. Returns the number of rows handed over.
+    qint64 forEachRow(const QString &sql, const QVariantList &params,
+                      const std::function<bool(const RowText &)> &row) const;
     // Runs a statement that changes data; returns the number of rows it changed.
     int exec(const QString &sql, const QVariantList &params = {}) const;
     // The first column of the first row, or an invalid value when there is no row.

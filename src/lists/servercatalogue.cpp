@@ -1,6 +1,7 @@
 #include "lists/servercatalogue.h"
 
 #include "data/serverdatabase.h"
+#include "data/serverrows.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -136,24 +137,24 @@ QString ServerCatalogue::entriesStatement()
 
 std::vector<CatalogueEntry> ServerCatalogue::entries(const QString &keyword, const QString &type) const
 {
-    QSqlQuery rows = run(connection(), entriesStatement(), {keyword, type});
+    const serverdb::Rows rows = serverdb::select(connection(), entriesStatement(), {keyword, type});
+    const int count = rows.count();
     std::vector<CatalogueEntry> result;
-    while (rows.next()) {
+    result.reserve(size_t(count));
+    for (int r = 0; r < count; ++r) {
         CatalogueEntry e;
-        e.keyword = rows.value(0).toString();
-        e.name = rows.value(1).toString();
-        e.ext = rows.value(2).toString();
-        e.path = fromStored(rows.value(3).toString());
-        e.createDate = rows.value(4).toString();
-        e.createTime = rows.value(5).toString();
-        e.comment = rows.value(6).toString();
-        e.codeNum = rows.value(7).toInt();
-        e.selCodeNum = rows.value(8).toInt();
-        e.type = rows.value(9).toString();
+        e.keyword = rows.text(r, 0);
+        e.name = rows.text(r, 1);
+        e.ext = rows.text(r, 2);
+        e.path = fromStored(rows.text(r, 3));
+        e.createDate = rows.text(r, 4);
+        e.createTime = rows.text(r, 5);
+        e.comment = rows.text(r, 6);
+        e.codeNum = rows.number(r, 7);
+        e.selCodeNum = rows.number(r, 8);
+        e.type = rows.text(r, 9);
         result.push_back(std::move(e));
     }
-    if (rows.lastError().isValid())
-        throw DatabaseError(serverdb::reason(rows.lastError()));
     return result;
 }
 

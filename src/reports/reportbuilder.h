@@ -4,8 +4,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <functional>
+#include <span>
 
 namespace vorn {
 
@@ -49,6 +51,14 @@ public:
     // Throws DatabaseError when the database refuses the statement.
     [[nodiscard]] bool buildReportQuery();
 
+    // The report's rows as they are read, none of them kept: `row` gets each row's fields in column
+    // order as the report line holds them (UTF-8, a NUL byte after each that is not empty) and returns
+    // false to stop early. The rows are those buildReportQuery() would open; rows past kMaxDataRows are
+    // counted but not handed over. `progress` gets the percentage of rows done whenever it changes.
+    // Returns the number of rows. Throws DatabaseError when the database refuses the statement.
+    int readReportRows(const std::function<bool(std::span<const QByteArrayView>)> &row,
+                       const std::function<void(int)> &progress = {});
+
     const RowSet &rows() const { return m_rows; }
     int rowCount() const { return m_rows.recordCount(); }
     // The statement of the last query; empty when the working list's rows were taken.
@@ -65,6 +75,8 @@ public:
     QString buildText(const std::function<void(int)> &progress = {});
 
 private:
+    // The statement and its values, or the working list's rows when they are the report's.
+    void prepareQuery(QVariantList &params, qsizetype &expectedRows);
     void appendReportRow(QString &text) const;
 
     const Workspace &m_ws;

@@ -34,8 +34,8 @@ bool ReportGenerator::generate(const ReportSettings &settings)
 {
     const Workspace::LongCommand held(m_ws);
     BusyScope busy(m_ws.feedback, kWaitText);
-    // The statement, the text and the workbook are the worker's; the window goes on painting. The list's
-    // sets are read first, so that the worker only reads them.
+    // The statement and the workbook are the worker's; the window goes on painting. The list's sets are
+    // read first, so that the worker only reads them.
     m_ws.readListSets();
     const QString folder = reportsFolder();
     bool hasRows = false;
@@ -47,17 +47,33 @@ bool ReportGenerator::generate(const ReportSettings &settings)
         m_ws.list.count(),
         [&](const Classifier &reader) {
             ReportBuilder builder(m_ws, settings, &reader);
+            // The rows go into the workbook as they are read; the workbook is begun at the first row, so
+            // that an empty report leaves nothing behind.
+            NewReportWorkbook book(int(settings.titles.size()));
+            bool begun = false;
+            const auto writeRow = [&](std::span<const QByteArrayView> fields) {
+                Status done = Status::success();
+                if (!begun) {
+                    begun = true;
+                    done = book.create(folder);
+                    if (done.ok())
+                        done = book.book().writeText(builder.headerLine().toUtf8());
+                }
+                if (done.ok())
+                    done = book.book().writeRow(fields);
+                if (!done.ok())
+                    written = Result<SavedWorkbook>::failure(done.error());
+                return done.ok();
+            };
             try {
-                hasRows = builder.buildReportQuery();
+                rowCount = builder.readReportRows(writeRow, [&percent](int p) { percent = p; });
             } catch (const DatabaseError &e) {
                 refused = e.message();
                 return;
             }
-            rowCount = builder.rowCount();
-            if (!hasRows || rowCount > ReportBuilder::kMaxDataRows)
-                return;
-            const QString text = builder.buildText([&percent](int p) { percent = p; });
-            written = saveNewReportWorkbook(folder, text, int(settings.titles.size()));
+            hasRows = rowCount > 0;
+            if (hasRows && rowCount <= ReportBuilder::kMaxDataRows && !written)
+                written = book.save();
         },
         [&busy, &percent]() {
             if (const int p = percent; p >= 0)

@@ -11,8 +11,8 @@ namespace vorn {
 
 class Workspace;
 
-// Report generation: selects the rows, builds the report text in memory, saves it as a new workbook in
-// the reports folder and hands the workbook to the spreadsheet application. Every refusal is told to
+// Report generation: selects the rows and writes them as they are read into a new workbook in the
+// reports folder, then hands the workbook to the spreadsheet application. Every refusal is told to
 // the user; the wait cursor, the wait text and the progress bar are given back on every path.
 class ReportGenerator
 {

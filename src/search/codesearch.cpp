@@ -34,9 +34,17 @@ void CodeSearch::findCode()
     if (!input)
         return;
     m_mode = ExactCode;
-    m_text = normalizeCodeText(input->toUpper());
     BusyScope busy(m_ws.feedback);
     try {
+        if (longerThanAnyCode(*input)) {
+            // Upper case and the blank only lengthen a text: no code can match, and a pasted page is
+            // answered at once instead of being converted first.
+            m_text = *input;
+            setMatches(RowSet());
+            m_ws.ui.information(kCodeNotFound);
+            return;
+        }
+        m_text = normalizeCodeText(input->toUpper());
         if (m_text.isEmpty()) {
             m_ws.ui.information(kCodeNotFound);
             return;
@@ -178,6 +186,19 @@ QString CodeSearch::insertCodeBlank(const QString &text)
     QString out = text;
     out.insert(3, QLatin1Char(' '));
     return out;
+}
+
+bool CodeSearch::longerThanAnyCode(const QString &text) const
+{
+    if (!m_ws.classifier)
+        return false;
+    const qsizetype longest = m_ws.classifier->longest().code;
+    // A character takes one or two UTF-16 units: the size alone settles most texts without a count.
+    if (text.size() <= longest)
+        return false;
+    if (text.size() > 2 * longest)
+        return true;
+    return Classifier::characterCount(text) > longest;
 }
 
 QString CodeSearch::normalizeCodeText(const QString &text)

@@ -37,6 +37,8 @@ public:
     // The code as the classifier writes it: a blank before the 4th character when the classifier's codes
     // have that form ("NNN NNNNNNN") and the text has no blank; otherwise the text as it is.
     QString normalizeCodeText(const QString &text);
+    // True when the text has more characters than the longest code of the classifier.
+    bool longerThanAnyCode(const QString &text) const;
     static QString insertCodeBlank(const QString &text);
     // Whether the current classifier's codes have the blank form; read once from the top-level codes.
     bool codesHaveBlankForm();

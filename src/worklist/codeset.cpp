@@ -1,6 +1,18 @@
 #include "worklist/codeset.h"
 
+#include <QHashFunctions>
+
 namespace vorn {
+
+namespace {
+
+quint32 codeHash(const QString &code)
+{
+    const size_t h = qHash(QStringView(code), 0);
+    return quint32(h ^ (quint64(h) >> 32));
+}
+
+} // namespace
 
 CodeSet::CodeSet(std::initializer_list<QString> codes)
 {
@@ -8,59 +20,225 @@ CodeSet::CodeSet(std::initializer_list<QString> codes)
         append(c);
 }
 
+quint32 CodeSet::hashOf(const QString &code)
+{
+    return codeHash(code);
+}
+
+size_t CodeSet::slotsFor(size_t count)
+{
+    size_t size = 16;
+    while (size < count * 2)
+        size *= 2;
+    return size;
+}
+
+size_t CodeSet::find(const QString &code, quint32 hash) const
+{
+    const Data &d = *m_d;
+    const size_t mask = d.table.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot &slot = d.table[i];
+        if (slot.position < 0)
+            return i;
+        if (slot.hash == hash) {
+            const QString &held = d.items[size_t(slot.position)];
+            // Codes taken from one another share their text: no need to compare it.
+            if (held.size() == code.size() && (held.constData() == code.constData() || held == code))
+                return i;
+        }
+    }
+}
+
+void CodeSet::rehash(size_t size)
+{
+    Data &d = *m_d;
+    std::vector<Slot> table(size);
+    const size_t mask = size - 1;
+    for (const Slot &slot : d.table) {
+        if (slot.position < 0)
+            continue;
+        size_t i = slot.hash & mask;
+        while (table[i].position >= 0)
+            i = (i + 1) & mask;
+        table[i] = slot;
+    }
+    d.table = std::move(table);
+}
+
 void CodeSet::append(const QString &code)
 {
-    // One probe finds the code or makes its entry: a set of 200,000 codes is filled on every command.
-    const qsizetype before = m_index.size();
-    int &position = m_index[code];
-    if (m_index.size() == before)
+    Data &d = mutableData();
+    if (size_t(m_alive + 1) * 2 > d.table.size())
+        rehash(slotsFor(size_t(m_alive) + 1 + size_t(m_alive) / 2));
+    const quint32 hash = hashOf(code);
+    Slot &slot = d.table[find(code, hash)];
+    if (slot.position >= 0)
         return;
-    position = int(m_items.size());
-    m_items.push_back(code);
-    m_live.push_back(1);
+    slot = {hash, qint32(d.items.size())};
+    d.items.push_back(code);
+    d.live.push_back(1);
     ++m_alive;
 }
 
 bool CodeSet::remove(const QString &code)
 {
-    const auto it = m_index.find(code);
-    if (it == m_index.end())
+    if (m_alive == 0)
         return false;
-    const int position = it.value();
-    m_index.erase(it);
-    m_live[size_t(position)] = 0;
-    m_items[size_t(position)].clear();
+    size_t hole = find(code, hashOf(code));
+    const qint32 position = m_d->table[hole].position;
+    if (position < 0)
+        return false;
+    // A copy sharing the codes gets its own only now that one goes; the slots stay where they were.
+    Data &d = mutableData();
+    const size_t mask = d.table.size() - 1;
+    // The slots after the hole that would not be found past it move into it: no tombstones, so probes
+    // stay as short after many removals as in a set just built.
+    for (size_t next = (hole + 1) & mask;; next = (next + 1) & mask) {
+        const Slot &slot = d.table[next];
+        if (slot.position < 0)
+            break;
+        const size_t home = slot.hash & mask;
+        const bool reachable = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+        if (reachable)
+            continue;
+        d.table[hole] = slot;
+        hole = next;
+    }
+    d.table[hole] = Slot();
+    d.live[size_t(position)] = 0;
+    d.items[size_t(position)].clear();
     --m_alive;
-    if (m_items.size() > 64 && size_t(m_alive) * 2 < m_items.size())
+    if (d.items.size() > 64 && size_t(m_alive) * 2 < d.items.size())
         compact();
     return true;
 }
 
+namespace {
+
+// How many codes apart the steps of the batch forms run: enough to cover a trip to memory.
+constexpr size_t kAhead = 8;
+
+inline void prefetch(const void *at)
+{
+    __builtin_prefetch(at);
+}
+
+// Calls probe(j, hash) for the codes j in order, skipping those skip(j) names, with what each probe
+// reads fetched in steps ahead of it: the code's text, then its home slot, then the code held there
+// and that code's text. A large set's probes then overlap instead of waiting for memory one by one.
+template <typename Slots, typename Skip, typename Probe>
+void probeAhead(const Slots &table, const std::vector<QString> &items, const QString *codes, size_t count,
+                Skip skip, Probe probe)
+{
+    const size_t mask = table.size() - 1;
+    constexpr size_t kRing = 4 * kAhead;
+    quint32 hashes[kRing];
+    const auto home = [&](size_t j) -> const auto &
+    {
+        return table[hashes[j % kRing] & mask];
+    };
+    for (size_t i = 0; i < count + 4 * kAhead; ++i) {
+        if (i < count && !skip(i))
+            prefetch(codes[i].constData());
+        if (i >= kAhead && i - kAhead < count && !skip(i - kAhead)) {
+            const size_t j = i - kAhead;
+            hashes[j % kRing] = codeHash(codes[j]);
+            prefetch(&home(j));
+        }
+        if (i >= 2 * kAhead && i - 2 * kAhead < count && !skip(i - 2 * kAhead)) {
+            const auto &slot = home(i - 2 * kAhead);
+            if (slot.position >= 0)
+                prefetch(&items[size_t(slot.position)]);
+        }
+        if (i >= 3 * kAhead && i - 3 * kAhead < count && !skip(i - 3 * kAhead)) {
+            const auto &slot = home(i - 3 * kAhead);
+            if (slot.position >= 0 && size_t(slot.position) < items.size())
+                prefetch(items[size_t(slot.position)].constData());
+        }
+        if (i >= 4 * kAhead && !skip(i - 4 * kAhead))
+            probe(i - 4 * kAhead, hashes[(i - 4 * kAhead) % kRing]);
+    }
+}
+
+} // namespace
+
+void CodeSet::appendAll(const QString *codes, size_t count)
+{
+    if (count == 0)
+        return;
+    // Room for all of them first, so that the table the probes were started in stays.
+    reserve(int((m_d ? m_d->items.size() : 0) + count));
+    Data &d = *m_d;
+    probeAhead(
+        d.table, d.items, codes, count, [](size_t) { return false; },
+        [this, &d, codes](size_t j, quint32 hash) {
+            Slot &slot = d.table[find(codes[j], hash)];
+            if (slot.position >= 0)
+                return;
+            slot = {hash, qint32(d.items.size())};
+            d.items.push_back(codes[j]);
+            d.live.push_back(1);
+            ++m_alive;
+        });
+}
+
+void CodeSet::lookUp(const QString *codes, size_t count, std::vector<char> &found, char mark) const
+{
+    if (m_alive == 0)
+        return;
+    const Data &d = *m_d;
+    probeAhead(
+        d.table, d.items, codes, count, [&found](size_t j) { return found[j] != 0; },
+        [&](size_t j, quint32 hash) {
+            if (d.table[find(codes[j], hash)].position >= 0)
+                found[j] = mark;
+        });
+}
+
+CodeSet::Data &CodeSet::mutableData()
+{
+    if (!m_d)
+        m_d = std::make_shared<Data>();
+    else if (m_d.use_count() > 1)
+        m_d = std::make_shared<Data>(*m_d);
+    return *m_d;
+}
+
 void CodeSet::clear()
 {
-    m_items.clear();
-    m_live.clear();
-    m_index.clear();
+    m_d.reset();
     m_alive = 0;
 }
 
 void CodeSet::reserve(int count)
 {
-    m_items.reserve(size_t(count));
-    m_live.reserve(size_t(count));
-    m_index.reserve(count);
+    Data &d = mutableData();
+    d.items.reserve(size_t(count));
+    d.live.reserve(size_t(count));
+    if (size_t(count) * 2 > d.table.size())
+        rehash(slotsFor(size_t(count)));
 }
 
 void CodeSet::compact()
 {
-    std::vector<QString> items;
-    items.reserve(size_t(m_alive));
-    for (size_t i = 0; i < m_items.size(); ++i)
-        if (m_live[i])
-            items.push_back(std::move(m_items[i]));
-    clear();
-    for (QString &c : items)
-        append(c);
+    Data &d = *m_d;
+    // The live codes close up in order; the slots keep their places and only their positions change.
+    std::vector<qint32> moved(d.items.size(), -1);
+    size_t kept = 0;
+    for (size_t i = 0; i < d.items.size(); ++i) {
+        if (!d.live[i])
+            continue;
+        moved[i] = qint32(kept);
+        if (kept != i)
+            d.items[kept] = std::move(d.items[i]);
+        ++kept;
+    }
+    d.items.resize(kept);
+    d.live.assign(kept, 1);
+    for (Slot &slot : d.table)
+        if (slot.position >= 0)
+            slot.position = moved[size_t(slot.position)];
 }
 
 QStringList CodeSet::codes() const

@@ -44,12 +44,9 @@ bool TOperation::unite()
 {
     m_unselected = m_list.unselectedCodes();
     m_selected = m_list.selectedCodes();
-    // Grown once for all the codes that may come, not step by step.
-    m_unselected.reserve(m_unselected.size() + int(m_otherUnselected.size() - m_next));
-    m_selected.reserve(m_selected.size() + m_otherSelected.size());
-    for (qsizetype i = m_next; i < m_otherUnselected.size(); ++i)
-        m_unselected.append(m_otherUnselected.at(i));
-    m_otherSelected.forEach([this](const QString &c) { m_selected.append(c); });
+    m_unselected.appendAll(m_otherUnselected.constData() + m_next, size_t(m_otherUnselected.size() - m_next));
+    const QStringList otherSelected = m_otherSelected.codes();
+    m_selected.appendAll(otherSelected.constData(), size_t(otherSelected.size()));
     return true;
 }
 
@@ -96,19 +93,34 @@ bool TOperation::intersect()
     const CodeSet &first = selectedFirst ? listSelected : listUnselected;
     const CodeSet &second = selectedFirst ? listUnselected : listSelected;
     const qsizetype start = m_next;
-    const int others = int(m_otherUnselected.size() - m_next);
-    CodeSet inFirst, inSecond;
-    inFirst.reserve(std::min(first.size(), others));
-    inSecond.reserve(std::min(second.size(), others));
-    QString code;
-    bool more = true;
-    while (more) {
-        more = takeFirstCode(code);
-        if (first.contains(code))
-            inFirst.append(code);
-        else if (second.contains(code))
-            inSecond.append(code);
+    const auto others = size_t(m_otherUnselected.size() - m_next);
+    // An exhausted other list is looked up as its empty code, which takeFirstCode gives then.
+    const QString none;
+    const QString *codes = others ? m_otherUnselected.constData() + m_next : &none;
+    const size_t count = std::max<size_t>(others, 1);
+    std::vector<char> found(count, 0);
+    first.lookUp(codes, count, found, 1);
+    second.lookUp(codes, count, found, 2);
+    std::vector<QString> inFirstCodes, inSecondCodes;
+    inFirstCodes.reserve(std::min(size_t(first.size()), count));
+    inSecondCodes.reserve(std::min(size_t(second.size()), count));
+    for (size_t i = 0; i < count; ++i) {
+        if (found[i] == 1)
+            inFirstCodes.push_back(codes[i]);
+        else if (found[i] == 2)
+            inSecondCodes.push_back(codes[i]);
     }
+    m_next = m_otherUnselected.size();
+    CodeSet inFirst, inSecond;
+    inFirst.appendAll(inFirstCodes.data(), inFirstCodes.size());
+    inSecond.appendAll(inSecondCodes.data(), inSecondCodes.size());
+    // Let go with the texts fetched ahead: each release counts down a reference in the text's memory.
+    for (std::vector<QString> *taken : {&inFirstCodes, &inSecondCodes})
+        for (size_t i = 0; i < taken->size(); ++i) {
+            if (i + 8 < taken->size())
+                __builtin_prefetch((*taken)[i + 8].constData() - 4);
+            (*taken)[i] = QString();
+        }
     // The other list is left whole when the list has no marked codes to look for, as it always was.
     if (listSelected.isEmpty())
         m_next = start;

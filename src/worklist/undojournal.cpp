@@ -62,8 +62,13 @@ void UndoJournal::saveUndo()
             UndoSnapshot snapshot;
             if (rows) {
                 snapshot.codes.reserve(qsizetype(rows->rows.size()));
-                for (const QVector<QVariant> &row : rows->rows)
-                    snapshot.codes << row.value(Classifier::kCodeColumn).toString();
+                const std::vector<QVector<QVariant>> &all = rows->rows;
+                for (size_t r = 0; r < all.size(); ++r) {
+                    // The rows lie all over memory: the next ones are fetched while this one is read.
+                    if (r + 8 < all.size())
+                        __builtin_prefetch(all[r + 8].constData() + Classifier::kCodeColumn);
+                    snapshot.codes << all[r].at(Classifier::kCodeColumn).toString();
+                }
             }
             snapshot.marks = marks;
             snapshot.save(path);

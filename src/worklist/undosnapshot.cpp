@@ -47,6 +47,9 @@ void UndoSnapshot::save(const QString &path) const
         size += 5 + code.size() * 2;
     payload.reserve(size);
     for (qsizetype i = 0; i < codes.size(); ++i) {
+        // The codes' texts lie all over memory: the next ones are fetched while this one is copied.
+        if (i + 8 < codes.size())
+            __builtin_prefetch(codes.at(i + 8).constData());
         const QString &code = codes.at(i);
         payload.append(size_t(i) < marks.size() && marks[size_t(i)] ? '\1' : '\0');
         put<quint32>(payload, quint32(code.size()));

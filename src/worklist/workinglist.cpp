@@ -76,6 +76,48 @@ bool codeLess(const QString &a, const QString &b)
     return a.size() < b.size();
 }
 
+// The code of row r, for r counting up. The rows of a large list and their codes' texts lie all over
+// memory: the rows further on are fetched meanwhile, and the texts of those fetched already.
+QString codeOf(const RowData &rows, size_t r)
+{
+    constexpr size_t kAhead = 8;
+    const size_t n = rows.rows.size();
+    if (r + 2 * kAhead < n)
+        __builtin_prefetch(rows.rows[r + 2 * kAhead].constData() + Classifier::kCodeColumn);
+    if (r + kAhead < n) {
+        const QVariant &code = rows.rows[r + kAhead].at(Classifier::kCodeColumn);
+        // The copy of a text counts a reference in the words just before its characters.
+        if (code.typeId() == QMetaType::QString)
+            __builtin_prefetch(static_cast<const QString *>(code.constData())->constData() - 4);
+    }
+    return rows.rows[r].at(Classifier::kCodeColumn).toString();
+}
+
+// Lets the codes go. Each release counts a reference down in the text's own memory, one locked step
+// after the other, which a large list no longer holds in the caches: the next texts are fetched ahead.
+void release(std::vector<QString> &codes)
+{
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (i + 8 < codes.size())
+            __builtin_prefetch(codes[i + 8].constData() - 4);
+        codes[i] = QString();
+    }
+    codes.clear();
+}
+
+// Whether code(0), code(1), ... are in code order. The codes lie all over memory: the next ones are
+// fetched while two are compared.
+template <typename Code> bool inCodeOrder(size_t count, Code code)
+{
+    for (size_t i = 1; i < count; ++i) {
+        if (i + 8 < count)
+            __builtin_prefetch(code(i + 8).constData());
+        if (codeLess(code(i), code(i - 1)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool WorkingList::rebuildFromHeldRows(const CodeSet &selected, const CodeSet &unselected,
@@ -95,13 +137,16 @@ bool WorkingList::rebuildFromHeldRows(const CodeSet &selected, const CodeSet &un
     };
     std::vector<Entry> entries;
     entries.reserve(size_t(selected.size() + unselected.size()));
-    for (const QVector<QVariant> &row : held.rows) {
-        QString code = row.at(Classifier::kCodeColumn).toString();
-        if (selected.contains(code))
-            entries.push_back({std::move(code), &row, 1});
-        else if (unselected.contains(code))
-            entries.push_back({std::move(code), &row, 0});
-    }
+    std::vector<QString> heldCodes(held.rows.size());
+    for (size_t r = 0; r < held.rows.size(); ++r)
+        heldCodes[r] = codeOf(held, r);
+    std::vector<char> found(heldCodes.size(), 0);
+    selected.lookUp(heldCodes.data(), heldCodes.size(), found, 1);
+    unselected.lookUp(heldCodes.data(), heldCodes.size(), found, 2);
+    for (size_t r = 0; r < held.rows.size(); ++r)
+        if (found[r])
+            entries.push_back({std::move(heldCodes[r]), &held.rows[r], char(found[r] == 1)});
+    release(heldCodes);
     // Rows of distinct codes that number the sets' codes are all of them: nothing is left to read. (A
     // code in both sets counts twice, and the codes are then looked for one by one.)
     const bool distinctRows = size_t(m_selected.size() + m_unselected.size()) == held.rows.size();
@@ -109,12 +154,19 @@ bool WorkingList::rebuildFromHeldRows(const CodeSet &selected, const CodeSet &un
     RowSet added;
     if (!distinctRows || keptRows != size_t(selected.size() + unselected.size())) {
         CodeSet missing;
-        const auto notHeld = [this, &missing](const QString &code) {
-            if (!holds(code))
-                missing.append(code);
+        const auto addNotHeld = [this, &missing](const CodeSet &set) {
+            const QStringList codes = set.codes();
+            std::vector<char> isHeld(size_t(codes.size()), 0);
+            m_selected.lookUp(codes.constData(), isHeld.size(), isHeld, 1);
+            m_unselected.lookUp(codes.constData(), isHeld.size(), isHeld, 1);
+            std::vector<QString> notHeld;
+            for (size_t i = 0; i < isHeld.size(); ++i)
+                if (!isHeld[i])
+                    notHeld.push_back(codes.at(qsizetype(i)));
+            missing.appendAll(notHeld.data(), notHeld.size());
         };
-        selected.forEach(notHeld);
-        unselected.forEach(notHeld);
+        addNotHeld(selected);
+        addNotHeld(unselected);
         if (!missing.isEmpty()) {
             added = read(missing);
             if (added.columns() != held.columns)
@@ -127,7 +179,8 @@ bool WorkingList::rebuildFromHeldRows(const CodeSet &selected, const CodeSet &un
         }
     }
     const auto byCode = [](const Entry &x, const Entry &y) { return codeLess(x.code, y.code); };
-    const bool inOrder = std::is_sorted(entries.begin(), entries.end(), byCode);
+    const bool inOrder =
+        inCodeOrder(entries.size(), [&entries](size_t i) -> const QString & { return entries[i].code; });
     // The same rows in the same order with the same marks: the list stays as it is, current row included.
     if (inOrder && entries.size() == held.rows.size() && keptRows == held.rows.size()) {
         bool sameMarks = true;
@@ -143,9 +196,15 @@ bool WorkingList::rebuildFromHeldRows(const CodeSet &selected, const CodeSet &un
     data->rows.reserve(entries.size());
     std::vector<char> marks;
     marks.reserve(entries.size());
-    for (const Entry &e : entries) {
-        data->rows.push_back(*e.row);
-        marks.push_back(e.mark);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        // Each row's copy counts a reference in the row's own memory: the next ones are fetched ahead.
+        if (i + 8 < entries.size())
+            __builtin_prefetch(entries[i + 8].row->constData());
+        data->rows.push_back(*entries[i].row);
+        marks.push_back(entries[i].mark);
+        if (i + 8 < entries.size())
+            __builtin_prefetch(entries[i + 8].code.constData() - 4);
+        entries[i].code = QString();
     }
     replaceRows(RowSet(std::move(data)), std::move(marks));
     return true;
@@ -163,15 +222,19 @@ void WorkingList::keepRows(bool marked)
             kept.push_back(r);
     std::vector<QString> codes(rows.rows.size());
     for (size_t r : kept)
-        codes[r] = rows.rows[r].at(Classifier::kCodeColumn).toString();
+        codes[r] = codeOf(rows, r);
     const auto byCode = [&codes](size_t x, size_t y) { return codeLess(codes[x], codes[y]); };
-    if (!std::is_sorted(kept.begin(), kept.end(), byCode))
+    if (!inCodeOrder(kept.size(), [&codes, &kept](size_t i) -> const QString & { return codes[kept[i]]; }))
         std::sort(kept.begin(), kept.end(), byCode);
     auto data = std::make_shared<RowData>();
     data->columns = rows.columns;
     data->rows.reserve(kept.size());
-    for (size_t r : kept)
-        data->rows.push_back(rows.rows[r]);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        // Each row's copy counts a reference in the row's own memory: the next ones are fetched ahead.
+        if (i + 8 < kept.size())
+            __builtin_prefetch(rows.rows[kept[i + 8]].constData());
+        data->rows.push_back(rows.rows[kept[i]]);
+    }
     replaceRows(RowSet(std::move(data)), std::vector<char>(kept.size(), marked ? 1 : 0));
 }
 
@@ -300,12 +363,16 @@ void WorkingList::readCodeSets(const RowData &rows, const std::vector<char> &mar
                                CodeSet &unselected)
 {
     const size_t n = rows.rows.size();
-    const auto marked = qsizetype(std::count_if(marks.begin(), marks.end(), [](char m) { return m != 0; }));
-    selected.reserve(int(marked));
-    unselected.reserve(int(qsizetype(n) - marked));
+    const auto marked = size_t(std::count_if(marks.begin(), marks.end(), [](char m) { return m != 0; }));
+    std::vector<QString> selectedCodes, unselectedCodes;
+    selectedCodes.reserve(marked);
+    unselectedCodes.reserve(n - std::min(marked, n));
     for (size_t r = 0; r < n; ++r)
-        (r < marks.size() && marks[r] ? selected : unselected)
-            .append(rows.rows[r].value(Classifier::kCodeColumn).toString());
+        (r < marks.size() && marks[r] ? selectedCodes : unselectedCodes).push_back(codeOf(rows, r));
+    selected.appendAll(selectedCodes.data(), selectedCodes.size());
+    unselected.appendAll(unselectedCodes.data(), unselectedCodes.size());
+    release(selectedCodes);
+    release(unselectedCodes);
 }
 
 void WorkingList::takeCodeSets(const std::shared_ptr<const RowData> &rows, const std::vector<char> &marks,

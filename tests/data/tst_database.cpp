@@ -3,6 +3,7 @@
 #include "fixture.h"
 
 #include <QDataStream>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -462,6 +463,75 @@ private slots:
              s = sqlite3_next_stmt(db.handle(), s))
             ++prepared;
         QVERIFY2(prepared <= int(Database::kCachedStatements), qPrintable(QString::number(prepared)));
+    }
+
+    // Rows read one at a time give each column as the text of the value a query would read, whatever
+    // the database holds: what is well-formed is taken as stored, the rest goes the way of the value.
+    void rowTextIsTheValueAsText()
+    {
+        const QString path = m_dir.filePath("values.sqlite");
+        writeFile(path, {}); // an empty file is an empty database
+        Database db;
+        db.open(path, Database::Mode::ReadWrite);
+        db.exec("CREATE TABLE t (n INTEGER, v)");
+        QList<QVariant> values{QVariant(), 42LL, -7LL, 9007199254740993LL,          1.5,
+                               1e20,       0.1,  -0.0, QByteArray("blob \xd0\x96"), QByteArray("\xff\xfe")};
+        // Text as some other program may have stored it, cast from bytes.
+        QList<QByteArray> texts{"",
+                                "plain ascii text over eight bytes",
+                                "Тракторы колесные",
+                                "\xef\xbb\xbf"
+                                "BOM first",
+                                "BOM \xef\xbb\xbf inside",
+                                "surrogate \xed\xa0\x80",
+                                "overlong \xc0\x80 \xe0\x9f\xbf",
+                                "past the last \xf4\x90\x80\x80",
+                                "cut short \xd0",
+                                "cut \xe2\x82",
+                                "emoji \xf0\x9f\x98\x80",
+                                "noncharacter \xef\xbf\xbe",
+                                "stray \x80 continuation",
+                                "eight ascii bytes then \xff",
+                                QByteArray("nul\0inside", 11),
+                                "\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\xd0"};
+        // And random bytes, most of them near UTF-8, from a fixed seed.
+        QRandomGenerator random(19);
+        for (int i = 0; i < 3000; ++i) {
+            QByteArray bytes;
+            const int length = random.bounded(12);
+            for (int k = 0; k < length; ++k) {
+                static const char pieces[] = {'a',    '\x80', '\xbf', '\xc2', '\xd0', '\xdf', '\xe0', '\xed',
+                                              '\xef', '\xf0', '\xf4', '\xf5', '\xa0', '\x9f', '\x90', '\xbb'};
+                bytes += random.bounded(4) == 0 ? char(random.bounded(256)) : pieces[random.bounded(16)];
+            }
+            texts << bytes;
+        }
+        db.exec("BEGIN");
+        for (int i = 0; i < values.size(); ++i)
+            db.exec("INSERT INTO t VALUES (?, ?)", {i, values.at(i)});
+        for (int i = 0; i < texts.size(); ++i)
+            db.exec("INSERT INTO t VALUES (?, CAST(? AS TEXT))", {int(values.size() + i), texts.at(i)});
+        db.exec("COMMIT");
+        QCOMPARE(db.scalar("SELECT count(*) FROM t WHERE typeof(v) = 'text'").toInt(), int(texts.size()));
+
+        const RowSet expected = db.query("SELECT v, n FROM t ORDER BY n");
+        int row = 0;
+        const qint64 read = db.forEachRow("SELECT v, n FROM t ORDER BY n", {}, [&](const RowText &text) {
+            const QByteArray wanted = expected.valueAt(row, 0).toString().toUtf8();
+            const QByteArrayView got = text.utf8(text.fieldIndex("V"));
+            if (got != wanted || (!got.isEmpty() && got.data()[got.size()] != '\0') || text.utf8(0) != got) {
+                qWarning("row %d: %s, not %s", row, got.toByteArray().toHex(' ').constData(),
+                         wanted.toHex(' ').constData());
+                return false;
+            }
+            ++row;
+            return true;
+        });
+        QCOMPARE(read, qint64(expected.recordCount()));
+        QCOMPARE(row, expected.recordCount());
+        QCOMPARE(db.forEachRow("SELECT v FROM t", {}, [](const RowText &) { return false; }), qint64(1));
+        QVERIFY_THROWS_EXCEPTION(
+            DatabaseError, db.forEachRow("SELECT nonsense FROM t", {}, [](const RowText &) { return true; }));
     }
 
     void catalogueConnectionWrites()

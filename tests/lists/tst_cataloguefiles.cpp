@@ -411,6 +411,62 @@ private slots:
         QVERIFY(QFile::exists(b.entry.fileName()));
     }
 
+    // The catalogue refuses a change only when it is committed: on a server a check of the test's own that
+    // runs at the commit, after the files were copied and set aside; on a catalogue file another program's
+    // write lock. The file is back under its name, the row as it was, and the user is told.
+    void refusedCommitPutsTheFileBack_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("message");
+        // clang-format off
+        QTest::newRow("copy")   << "copy"   << "error: Добавить запись в каталог не удалось :(";
+        QTest::newRow("move")   << "move"   << "error: Изменить запись в каталоге не удалось :(";
+        QTest::newRow("delete") << "delete" << "error: Удалить запись из каталога не удалось :(";
+        // clang-format on
+    }
+    void refusedCommitPutsTheFileBack()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, message);
+        QFETCH_GLOBAL(bool, server);
+        // SQLite waits five seconds for a lock before it gives up; one command shows it.
+        if (!server && command != "delete")
+            QSKIP("A catalogue file sets no file aside: its refused statements are the cases above");
+        Bench b;
+        Database otherProgram;
+        if (b.serverDb) {
+            b.serverDb->exec("CREATE FUNCTION vorn_test_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                             "BEGIN RAISE EXCEPTION 'refused at commit'; END $$");
+            b.serverDb->exec("CREATE CONSTRAINT TRIGGER vorn_test_refuse AFTER INSERT OR UPDATE OR DELETE "
+                             "ON Catalogue DEFERRABLE INITIALLY DEFERRED FOR EACH ROW "
+                             "EXECUTE FUNCTION vorn_test_refuse()");
+        } else {
+            otherProgram.open(b.env.catalogueFile(), Database::Mode::ReadWrite);
+            otherProgram.exec("BEGIN IMMEDIATE");
+        }
+        const QString content = readFile(b.entry.fileName());
+        bool done = true;
+        if (command == "copy")
+            done = b.files().copy(b.entry, b.env.path("dst"));
+        else if (command == "move")
+            done = b.files().move(b.entry, b.env.path("dst"));
+        else
+            done = b.files().remove(b.entry);
+        QVERIFY(!done);
+        QCOMPARE(b.ui.take(), QStringList{message});
+        if (!b.serverDb)
+            otherProgram.exec("ROLLBACK");
+        QCOMPARE(readFile(b.entry.fileName()), content);
+        // Nothing is left set aside under a hidden name.
+        QCOMPARE(QDir(b.env.path("src")).entryList(QDir::Files | QDir::Hidden), QStringList{"list.lst"});
+        // A copy the server has no row for is taken back.
+        QCOMPARE(QDir(b.env.path("dst")).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        const auto rows = b.rows();
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(rows.front().path, b.env.path("src"));
+        QCOMPARE(rows.front().comment, QString("мой"));
+    }
+
     void quotesInFolderNamesAreValues()
     {
         Bench b;

@@ -1,9 +1,12 @@
 #include "reports/reportbuilder.h"
 #include "reports/reportgenerator.h"
+#include "reports/reportworkbook.h"
 #include "reporttestutil.h"
+#include "verifyok.h"
 #include "xlsxreader.h"
 
 #include <QDir>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace vorn;
@@ -29,6 +32,20 @@ QStringList codesOf(const RowSet &rows)
 QStringList reportsIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
+
+// The sheet of a workbook as the file holds it; empty when it cannot be read.
+QByteArray sheetXml(const QString &workbook)
+{
+    QProcess p;
+    p.start(QStandardPaths::findExecutable("python3"),
+            {"-c",
+             "import sys, zipfile; "
+             "sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml'))",
+             workbook});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return p.readAllStandardOutput();
 }
 } // namespace
 
@@ -231,6 +248,126 @@ private slots:
         QVERIFY(builder.buildReportRow().count('\t') == 2);
     }
 
+    // The workbook is written from the rows as they are read. It holds exactly what the report text
+    // written as a workbook holds, whatever the classifier stores: tabs and line breaks, a leading dash,
+    // text too long for a cell, bytes that are not UTF-8, blobs, nothing.
+    void workbookHoldsTheReportText_data()
+    {
+        QTest::addColumn<int>("codes");
+        QTest::addColumn<QString>("levels");
+        QTest::addColumn<QStringList>("parameters");
+        QTest::addColumn<QStringList>("titles"); // empty: the parameters
+        QTest::addColumn<bool>("noteChecked");
+        const QStringList all{kParameterCode, kParameterName, kParameterNote};
+        // clang-format off
+        QTest::newRow("the list's own rows")
+            << int(ReportCodes::All) << "123456" << all << QStringList{} << true;
+        QTest::newRow("all codes read again by level")
+            << int(ReportCodes::All) << "13" << all << QStringList{} << true;
+        QTest::newRow("marked")
+            << int(ReportCodes::Marked) << "123456" << all << QStringList{} << true;
+        QTest::newRow("unmarked, name first, note twice")
+            << int(ReportCodes::Unmarked) << "123"
+            << QStringList{kParameterName, kParameterCode, kParameterNote, kParameterNote} << QStringList{}
+            << true;
+        QTest::newRow("note not offered")
+            << int(ReportCodes::Marked) << "123" << all << QStringList{} << false;
+        QTest::newRow("titles: one with a tab, fewer than the columns")
+            << int(ReportCodes::Marked) << "123" << all << QStringList{"Код\tкод", "Имя"} << true;
+        QTest::newRow("more titles than columns, list's own rows")
+            << int(ReportCodes::All) << "123456" << QStringList{kParameterName}
+            << QStringList{"Имя", "Код", "Прим"} << true;
+        // clang-format on
+    }
+    void workbookHoldsTheReportText()
+    {
+        QFETCH(int, codes);
+        QFETCH(QString, levels);
+        QFETCH(QStringList, parameters);
+        QFETCH(QStringList, titles);
+        QFETCH(bool, noteChecked);
+        QStringList rows = smallClassifierRows();
+        rows << "D1|-прочие\tи\r\nдругие||1|раз\tдва\r\nтри\rчетыре\r"
+             << "D2|Имя||2|"
+             << "D3|Имя||1|"
+             << "D4|||2|"
+             << "D5|Имя||1|"
+             << "D6|=1+1||3|"
+             << "D7|" + QString(kMaxCellText + 200, QChar(0x416)) + "||1|" + QString(20000, QChar(0x416));
+        Environment env(rows);
+        {
+            // Values no program of ours stores, as another program may have.
+            Database db;
+            db.open(env.classifierFile(), Database::Mode::ReadWrite);
+            const QString table = Classifier(db, env.classifierKey).sqlTable();
+            const auto set = [&](const QString &code, const QString &column, const QVariant &value,
+                                 bool text) {
+                db.exec("UPDATE " + table + " SET " + column + (text ? " = CAST(? AS TEXT)" : " = ?") +
+                            " WHERE K_O_D = ?",
+                        {value, code});
+            };
+            set("D2", "PRIM",
+                QByteArray("\xef\xbb\xbf"
+                           "BOM first"),
+                true);
+            set("D3", "INTERPRET", QByteArray("\xff not \xd0 UTF-8 \xed\xa0\x80"), true);
+            set("D3", "PRIM", QByteArray("blob \xd0\x96"), false);
+            set("D4", "INTERPRET", QVariant(), false);
+            set("D4", "PRIM", QByteArray("\xfe"), false);
+            set("D5", "PRIM", QByteArray("nul\0inside", 11), true);
+        }
+        CoreWorkspace core(env);
+        QStringList list;
+        for (const QString &row : rows)
+            list << row.section('|', 0, 0);
+        core.setList(list, {"A.01", "D1", "D2", "D3", "D4", "D5", "D6", "D7"});
+        ReportSettings s;
+        s.codes = ReportCodes(codes);
+        for (int i = 0; i < s.levels.size(); ++i)
+            s.levels[i] = levels.contains(QString::number(i + 1));
+        s.parameters = parameters;
+        s.titles = titles.isEmpty() ? parameters : titles;
+        s.noteChecked = noteChecked;
+
+        // What the report text gives.
+        ReportBuilder builder(core.ws, s);
+        QVERIFY(builder.buildReportQuery());
+        const QString expectedFile = env.path("expected.xlsx");
+        const Result<int> expectedCut =
+            writeReportWorkbook(expectedFile, builder.buildText(), int(s.titles.size()));
+        VORN_VERIFY_OK(expectedCut);
+        const QByteArray expected = sheetXml(expectedFile);
+        QVERIFY(expected.contains("<row r=\"2\""));
+
+        ReportGenerator generator(core.ws);
+        QStringList opened;
+        generator.openFile = [&opened](const QString &f) {
+            opened << f;
+            return Status::success();
+        };
+        QVERIFY(generator.generate(s));
+        QCOMPARE(generator.reportRowCount(), builder.rowCount());
+        QCOMPARE(opened.size(), 1);
+        const QByteArray got = sheetXml(opened.at(0));
+        if (got != expected) {
+            // The first difference, to be read.
+            qsizetype at = 0;
+            while (at < got.size() && at < expected.size() && got.at(at) == expected.at(at))
+                ++at;
+            QFAIL(qPrintable(QString("the sheets differ at byte %1:\n%2\nnot\n%3")
+                                 .arg(at)
+                                 .arg(QString::fromUtf8(got.mid(qMax<qsizetype>(0, at - 80), 200)),
+                                      QString::fromUtf8(expected.mid(qMax<qsizetype>(0, at - 80), 200)))));
+        }
+        const QStringList told = core.ui.take();
+        if (expectedCut.value() > 0)
+            QVERIFY2(told.size() == 1 && told.at(0).endsWith(": " + QString::number(expectedCut.value())),
+                     qPrintable(told.join('\n')));
+        else
+            QCOMPARE(told, QStringList{});
+        QCOMPARE(reportsIn(generator.reportsFolder()), QStringList{QFileInfo(opened.at(0)).fileName()});
+    }
+
     void headerHoldsTheEditedTitles()
     {
         Environment env;
@@ -311,6 +448,38 @@ private slots:
         }
         QCOMPARE(core.feedback.busy, 0);
         QCOMPARE(core.feedback.text, QString("ед. изм."));
+    }
+
+    // Rows read by the statement go into the workbook as they come: past the limit the report is refused
+    // all the same, and nothing is left in the folder.
+    void rowLimitOfRowsReadAgain()
+    {
+        QStringList lines;
+        for (int i = 0; i < ReportBuilder::kMaxDataRows + 1; ++i)
+            lines << QStringLiteral("K%1|Наименование %1||1|").arg(i, 6, 10, QLatin1Char('0'));
+        // A second level, so that the first alone is read again rather than the list's own rows.
+        lines << "Z|Второй уровень|K000000|2|";
+        Environment env(lines);
+        CoreWorkspace core(env);
+        core.ws.list.replaceRows(core.ws.classifierDb.query(
+            "SELECT * FROM " + core.ws.classifier->sqlTable() + " ORDER BY K_O_D"));
+        QCOMPARE(core.ws.maxLevel, 2);
+        ReportGenerator generator(core.ws);
+        QStringList opened;
+        generator.openFile = [&opened](const QString &f) {
+            opened << f;
+            return Status::success();
+        };
+        ReportSettings s = columns({kParameterCode, kParameterName});
+        s.levels.fill(false);
+        s.levels[0] = true;
+        QVERIFY(!generator.generate(s));
+        QCOMPARE(generator.reportRowCount(), ReportBuilder::kMaxDataRows + 1);
+        QCOMPARE(core.ui.take(),
+                 QStringList{"error: Excel не может работать с отчетами из более чем 65536 строк."});
+        QVERIFY(opened.isEmpty());
+        QVERIFY(reportsIn(generator.reportsFolder()).isEmpty());
+        QCOMPARE(core.feedback.busy, 0);
     }
 
     void workbookIsOpenedOrRefused_data()

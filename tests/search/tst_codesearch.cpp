@@ -305,18 +305,25 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("added"); // the code added to the list, or empty when none is found
         QTest::addColumn<bool>("searched"); // a statement ran
+        QTest::addColumn<QString>("told");  // what the user is told after the question, if anything
         const QString pasted = QString("0201100000 ").repeated(96 * 1024);
         const QString longestName = "ЛЕСНАЯ ПРОДУКЦИЯ, ТРАКТОРЫ ТРЕЛЕВОЧНЫЕ";
+        const QString noCode = "info: Код не найден";
+        const QString noContext = "info: Контекст не найден";
         // clang-format off
-        QTest::newRow("code, as long as the longest") << 0 << "020 1100000" << "020 1100000" << true;
-        QTest::newRow("code, one longer")             << 0 << "020 11000000" << "" << false;
-        QTest::newRow("code, a pasted 1 MB")          << 0 << pasted << "" << false;
-        QTest::newRow("part of code, the longest")    << 1 << "020 1100000" << "020 1100000" << true;
-        QTest::newRow("part of code, one longer")     << 1 << "020 11000000" << "" << false;
-        QTest::newRow("part of code, a pasted 1 MB")  << 1 << pasted << "" << false;
-        QTest::newRow("names, the longest name")      << 2 << longestName << "" << true;
-        QTest::newRow("names, one longer")            << 2 << longestName + "Ы" << "" << false;
-        QTest::newRow("names, a pasted 1 MB")         << 2 << pasted << "" << false;
+        QTest::newRow("code, as long as the longest") << 0 << "020 1100000" << "020 1100000" << true << "";
+        QTest::newRow("code, one longer")             << 0 << "020 11000000" << "" << false << noCode;
+        QTest::newRow("code, a pasted 1 MB")          << 0 << pasted << "" << false << noCode;
+        // Characters outside the basic plane take two units each and count as one (with the blank the
+        // codes are written with, ten are as long as the longest code).
+        QTest::newRow("code, longest in wide letters") << 0 << QString("𝟘").repeated(10) << "" << true << noCode;
+        QTest::newRow("code, one wide letter more")   << 0 << QString("𝟘").repeated(12) << "" << false << noCode;
+        QTest::newRow("part of code, the longest")    << 1 << "020 1100000" << "020 1100000" << true << "";
+        QTest::newRow("part of code, one longer")     << 1 << "020 11000000" << "" << false << noCode;
+        QTest::newRow("part of code, a pasted 1 MB")  << 1 << pasted << "" << false << noCode;
+        QTest::newRow("names, the longest name")      << 2 << longestName << "" << true << "";
+        QTest::newRow("names, one longer")            << 2 << longestName + "Ы" << "" << false << noContext;
+        QTest::newRow("names, a pasted 1 MB")         << 2 << pasted << "" << false << noContext;
         // clang-format on
     }
     void textLongerThanEveryValue()
@@ -325,6 +332,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, added);
         QFETCH(bool, searched);
+        QFETCH(QString, told);
         SearchWorkspace s(searchClassifierRows());
         CodeSearch search(s.ws);
         s.ui.texts.enqueue(text);
@@ -340,12 +348,9 @@ private slots:
             search.searchGroupNames(true);
         QCOMPARE(s.ws.classifierDb.statementCount() > statements, searched);
         const QStringList shown = s.ui.take();
-        QCOMPARE(shown.size(), added.isEmpty() && !searched ? 2 : 1);
+        QCOMPARE(shown.mid(1), told.isEmpty() ? QStringList() : QStringList{told});
         if (!added.isEmpty())
             QVERIFY(s.codes().contains(added));
-        else if (!searched)
-            QCOMPARE(shown.at(1),
-                     command == 2 ? QString("info: Контекст не найден") : QString("info: Код не найден"));
         // F3 finds nothing more either.
         if (!searched) {
             search.continueSearch();

@@ -120,6 +120,73 @@ private slots:
         QCOMPARE(CodeSet::fromText(text).value().size(), 100000);
     }
 
+    // The index against a plain model, through growth, removals that close up runs of neighbouring slots
+    // and codes added again: every code ever seen is looked up after each round, and the order is the
+    // model's. Small sets probe a table of 16 slots, where codes share home slots all the time.
+    void indexFollowsModel_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("removeEvery");
+        QTest::addColumn<int>("rounds");
+        // clang-format off
+        QTest::newRow("one code") << 1 << 1 << 3;
+        QTest::newRow("small table, every other") << 8 << 2 << 4;
+        QTest::newRow("small table, all but one") << 9 << 1 << 4;
+        QTest::newRow("growth past many tables") << 5000 << 3 << 3;
+        QTest::newRow("compaction") << 3000 << 1 << 2;
+        QTest::newRow("every seventh") << 2000 << 7 << 5;
+        // clang-format on
+    }
+    void indexFollowsModel()
+    {
+        QFETCH(int, count);
+        QFETCH(int, removeEvery);
+        QFETCH(int, rounds);
+        CodeSet set;
+        QStringList model;
+        QStringList seen;
+        const auto check = [&]() {
+            QCOMPARE(set.size(), model.size());
+            QCOMPARE(set.codes(), model);
+            for (const QString &code : std::as_const(seen))
+                QCOMPARE(set.contains(code), model.contains(code));
+            // The batch forms give what the one-by-one forms give; an entry found before stays as it is.
+            std::vector<char> found(size_t(seen.size()), 0);
+            const qsizetype foundBefore = model.isEmpty() ? 0 : seen.indexOf(model.constLast());
+            found[size_t(foundBefore)] = 5;
+            set.lookUp(seen.constData(), found.size(), found, 3);
+            for (qsizetype i = 0; i < seen.size(); ++i)
+                QCOMPARE(found[size_t(i)], i == foundBefore ? 5 : model.contains(seen.at(i)) ? 3 : 0);
+            CodeSet batch{QStringLiteral("first")};
+            batch.appendAll(model.constData(), size_t(model.size()));
+            batch.appendAll(model.constData(), size_t(model.size()));
+            QCOMPARE(batch.codes(), QStringList{QStringLiteral("first")} + model);
+            for (const QString &code : std::as_const(model))
+                QVERIFY(batch.contains(code));
+        };
+        for (int round = 0; round < rounds; ++round) {
+            // Each round adds new codes and, from the second on, brings back those removed before.
+            for (int i = 0; i < count; ++i) {
+                const QString code = QStringLiteral("%1.%2").arg(i).arg(round % 2);
+                if (!seen.contains(code))
+                    seen << code;
+                set.append(code);
+                if (!model.contains(code))
+                    model << code;
+            }
+            check();
+            QStringList removed;
+            for (qsizetype i = round % removeEvery; i < model.size(); i += removeEvery)
+                removed << model.at(i);
+            for (const QString &code : std::as_const(removed)) {
+                QVERIFY(set.remove(code));
+                QVERIFY(!set.remove(code));
+                model.removeOne(code);
+            }
+            check();
+        }
+    }
+
     void captureAndRebuild_data()
     {
         QTest::addColumn<QList<int>>("marked");

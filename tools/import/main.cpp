@@ -8,6 +8,8 @@
 #include "data/settingsstore.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <cstdio>
@@ -95,28 +97,54 @@ int finish(const ImportStatus &status)
 
 // The catalogue file whose rows go to the server: a SQLite file as it is; for an Access file the
 // program's SQLite copy of it, made or brought up to date as the program does, since it holds the rows
-// the program added after the Access file was last written.
-vorn::Result<QString> catalogueToRead(const QString &input)
+// the program added after the Access file was last written. The user is told which file is read, and
+// when the program had no copy here that was up to date.
+ImportResult<QString> catalogueToRead(const QString &input)
 {
-    if (!vorn::MdbCache::isMdb(input))
-        return vorn::Result<QString>::success(input);
+    if (!vorn::MdbCache::isMdb(input)) {
+        printLine(stderr, QStringLiteral("vorn-import: reading ") + input);
+        return ImportResult<QString>::success(input);
+    }
     vorn::SettingsStore store = vorn::SettingsStore::fromEnvironment();
     vorn::Configuration config(store, vorn::Configuration::defaultWorkStateFolder());
     config.readRootSettings();
     vorn::MdbCache cache(vorn::MdbCache::folderFor(config.upgradeFolder),
                          vorn::MdbCache::processImporter(QCoreApplication::applicationFilePath()));
-    return cache.copyFor({vorn::MdbSource::Kind::Catalogue, input, {}}, showProgress);
+    const QStringList before = QDir(cache.folder()).entryList(QDir::Files);
+    const vorn::Result<QString> copy =
+        cache.copyFor({vorn::MdbSource::Kind::Catalogue, input, {}}, showProgress);
+    if (progressShown)
+        std::fputc('\n', stderr);
+    progressShown = false;
+    if (!copy.ok()) {
+        if (!cache.imported())
+            return ImportResult<QString>::failure({input, 0, copy.error()});
+        // The importer's own line names the file already: its reason is enough here.
+        QString reason = copy.error();
+        const QString own = QStringLiteral("vorn-import: ") + input + QStringLiteral(": ");
+        if (reason.startsWith(own))
+            reason.remove(0, own.size());
+        return ImportResult<QString>::failure(
+            {input, 0,
+             QStringLiteral(
+                 "the program has no up-to-date copy of it in %1, and making one from it failed: %2")
+                 .arg(cache.folder(), reason)});
+    }
+    QString read = QStringLiteral("vorn-import: reading ") + copy.value();
+    if (!before.contains(QFileInfo(copy.value()).fileName()))
+        read += QStringLiteral(", made now from %1: the program had no copy of it in %2")
+                    .arg(input, cache.folder());
+    else if (cache.imported())
+        read += QStringLiteral(", brought up to date from %1 with the program's changes kept").arg(input);
+    printLine(stderr, read);
+    return ImportResult<QString>::success(copy.value());
 }
 
 int moveToServer(const QString &input, const QString &address)
 {
-    const vorn::Result<QString> source = catalogueToRead(input);
+    const ImportResult<QString> source = catalogueToRead(input);
     if (!source.ok())
-        return fail({input, 0, source.error()});
-    if (progressShown)
-        std::fputc('\n', stderr);
-    progressShown = false;
-    printLine(stderr, QStringLiteral("vorn-import: reading ") + source.value());
+        return fail(source.error());
     const ImportResult<int> moved = moveCatalogueToServer(source.value(), address);
     if (!moved.ok())
         return fail(moved.error());
