@@ -67,6 +67,16 @@ class IndicatorHeader : public QHeaderView
 public:
     explicit IndicatorHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent) {}
 
+    // The header of fixed width is never sized by its sections. Qt measures up to 200 of them again
+    // after every move of the current row (its arrow changes the header data), which is a third of a
+    // move on a long list.
+    QSize sizeHint() const override
+    {
+        if (minimumWidth() == maximumWidth())
+            return {minimumWidth(), defaultSectionSize()};
+        return QHeaderView::sizeHint();
+    }
+
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
     {

@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace vorn {
@@ -73,6 +74,7 @@ void Database::open(const QString &path, Mode mode)
 
 void Database::close()
 {
+    dropCachedStatements();
     if (!QSqlDatabase::contains(m_connectionName))
         return;
     {
@@ -93,9 +95,54 @@ bool Database::isOpen() const
 // large lists costs no more than the engine itself.
 struct Database::Statement
 {
+    const Database *db = nullptr;
     sqlite3_stmt *stmt = nullptr;
-    ~Statement() { sqlite3_finalize(stmt); }
+    bool cached = false;
+    bool writes = false;
+    bool done = false; // ran to its end: a kept statement is reset for the next run
+    ~Statement()
+    {
+        if (db)
+            db->finish(*this);
+        else
+            sqlite3_finalize(stmt);
+    }
 };
+
+void Database::finish(Statement &st) const
+{
+    if (!st.stmt)
+        return;
+    const auto kept =
+        std::find_if(m_cache.begin(), m_cache.end(), [&st](const Cached &c) { return c.stmt == st.stmt; });
+    if (st.cached && st.done && kept != m_cache.end()) {
+        // Reset at once: a statement left stepped holds a read lock on the file.
+        sqlite3_reset(st.stmt);
+        sqlite3_clear_bindings(st.stmt);
+        kept->inUse = false;
+        return;
+    }
+    // A statement that failed, or was stopped, is not run again.
+    if (kept != m_cache.end())
+        m_cache.erase(kept);
+    sqlite3_finalize(st.stmt);
+    // A statement that writes may change the schema; the kept ones are compiled again when next asked.
+    if (st.done && st.writes)
+        dropCachedStatements();
+}
+
+void Database::dropCachedStatements() const
+{
+    for (auto it = m_cache.begin(); it != m_cache.end();) {
+        // One that runs right now (a nested read) is finalized by its own run.
+        if (it->inUse) {
+            ++it;
+            continue;
+        }
+        sqlite3_finalize(it->stmt);
+        it = m_cache.erase(it);
+    }
+}
 
 sqlite3 *Database::handle() const
 {
@@ -115,9 +162,36 @@ void Database::prepare(Statement &st, const QString &sql, const QVariantList &pa
     if (m_failAfter > 0)
         --m_failAfter;
     sqlite3 *db = handle();
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st.stmt, nullptr) != SQLITE_OK)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+    st.db = this;
+    const auto found = std::find_if(m_cache.begin(), m_cache.end(),
+                                    [&sql](const Cached &c) { return !c.inUse && c.sql == sql; });
+    if (found != m_cache.end()) {
+        Cached hit = *found;
+        m_cache.erase(found);
+        hit.inUse = true;
+        m_cache.push_back(hit);
+        st.stmt = hit.stmt;
+        st.cached = true;
+    } else {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st.stmt, nullptr) != SQLITE_OK)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+        st.writes = st.stmt && !sqlite3_stmt_readonly(st.stmt);
+        if (st.stmt && !st.writes) {
+            if (m_cache.size() >= kCachedStatements) {
+                const auto idle =
+                    std::find_if(m_cache.begin(), m_cache.end(), [](const Cached &c) { return !c.inUse; });
+                if (idle != m_cache.end()) {
+                    sqlite3_finalize(idle->stmt);
+                    m_cache.erase(idle);
+                }
+            }
+            if (m_cache.size() < kCachedStatements) {
+                m_cache.push_back({sql, st.stmt, true});
+                st.cached = true;
+            }
+        }
+    }
     if (sqlite3_bind_parameter_count(st.stmt) != params.size())
         throw DatabaseError(QStringLiteral("Число параметров не совпадает с запросом"));
     for (int i = 0; i < params.size(); ++i) {
@@ -183,11 +257,13 @@ RowSet Database::query(const QString &sql, const QVariantList &params) const
     Statement st;
     prepare(st, sql, params);
     auto data = std::make_shared<RowData>();
+    // The columns are read after the first step: a statement compiled before another connection changed
+    // the table is compiled again there, and "*" may then stand for other columns.
+    int rc = sqlite3_step(st.stmt);
     const int columns = sqlite3_column_count(st.stmt);
     for (int i = 0; i < columns; ++i)
         data->columns << QString::fromUtf8(sqlite3_column_name(st.stmt, i));
-    int rc;
-    while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st.stmt)) {
         QVector<QVariant> row(columns);
         for (int i = 0; i < columns; ++i)
             row[i] = columnValue(st.stmt, i);
@@ -195,6 +271,7 @@ RowSet Database::query(const QString &sql, const QVariantList &params) const
     }
     if (rc != SQLITE_DONE)
         throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle())));
+    st.done = true;
     return RowSet(std::move(data));
 }
 
@@ -304,20 +381,24 @@ qint64 Database::forEachRow(const QString &sql, const QVariantList &params,
     prepare(st, sql, params);
     RowText text;
     text.m_stmt = st.stmt;
+    // The columns after the first step, as query() reads them.
+    int rc = sqlite3_step(st.stmt);
     const int columns = sqlite3_column_count(st.stmt);
     for (int i = 0; i < columns; ++i)
         text.m_columns << QString::fromUtf8(sqlite3_column_name(st.stmt, i));
     text.m_converted.resize(size_t(columns));
     text.m_convertedRow.assign(size_t(columns), 0);
     qint64 count = 0;
-    int rc;
-    while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st.stmt)) {
         text.m_row = ++count;
-        if (!row(text))
+        if (!row(text)) {
+            st.done = true;
             return count;
+        }
     }
     if (rc != SQLITE_DONE)
         throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle())));
+    st.done = true;
     return count;
 }
 
@@ -330,6 +411,7 @@ int Database::exec(const QString &sql, const QVariantList &params) const
     }
     if (rc != SQLITE_DONE)
         throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle())));
+    st.done = true;
     return sqlite3_changes(handle());
 }
 
@@ -338,10 +420,13 @@ QVariant Database::scalar(const QString &sql, const QVariantList &params) const
     Statement st;
     prepare(st, sql, params);
     const int rc = sqlite3_step(st.stmt);
-    if (rc == SQLITE_ROW)
+    if (rc == SQLITE_ROW) {
+        st.done = true;
         return columnValue(st.stmt, 0);
+    }
     if (rc != SQLITE_DONE)
         throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle())));
+    st.done = true;
     return {};
 }
 

@@ -90,11 +90,26 @@ public:
     // A set of codes as one parameter for "IN (SELECT value FROM json_each(?))".
     static QString jsonArray(const QStringList &values);
 
+    // Read statements kept prepared, so that a read the panels run on every move of the current row is
+    // not compiled again each time.
+    static constexpr size_t kCachedStatements = 16;
+
 private:
     struct Statement;
+    struct Cached
+    {
+        QString sql;
+        sqlite3_stmt *stmt = nullptr;
+        bool inUse = false;
+    };
     void prepare(Statement &st, const QString &sql, const QVariantList &params) const;
+    void finish(Statement &st) const;
+    void dropCachedStatements() const;
 
     QString m_connectionName;
+    // Most recently used last. Finalized before the connection closes: the engine refuses to close a
+    // connection with statements left.
+    mutable std::vector<Cached> m_cache;
     QString m_path;
     mutable int m_statements = 0;
     mutable int m_failAfter = -1;

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <sqlite3.h>
+
 using namespace vorn;
 using namespace vorn::test;
 
@@ -404,6 +406,63 @@ private slots:
         QVERIFY(RowSet::fromBytes(rowSetFile(oneCellPayload([](QDataStream &out) { out << QVariant(1LL); })),
                                   "Exit.db")
                     .rows.valueAt(0, 0) == QVariant(1LL));
+    }
+
+    // Reads are kept prepared between runs; what they read is always the file as it is now.
+    void keptReadsFollowTheFile()
+    {
+        const QString path = m_dir.filePath("kept.sqlite");
+        createClassifier(path, "REVO_VI", {"001|Один||1|", "002|Два||1|", "003|Три||1|"});
+        Database db;
+        db.open(path, Database::Mode::ReadWrite);
+        Database writer;
+        writer.open(path, Database::Mode::ReadWrite);
+        const QString one = "SELECT INTERPRET FROM REVO_VI WHERE K_O_D = ?";
+        const QString all = "SELECT * FROM REVO_VI WHERE K_O_D = ?";
+        QCOMPARE(db.scalar(one, {"001"}).toString(), QString("Один"));
+        const int columns = db.query(all, {"001"}).columns().size();
+        // Another connection changes a row and the table's columns; this one's own write, too.
+        QCOMPARE(writer.exec("UPDATE REVO_VI SET INTERPRET = ? WHERE K_O_D = ?", {"Первый", "001"}), 1);
+        writer.exec("ALTER TABLE REVO_VI ADD COLUMN EXTRA TEXT");
+        QCOMPARE(db.scalar(one, {"001"}).toString(), QString("Первый"));
+        QCOMPARE(db.query(all, {"001"}).columns().size(), columns + 1);
+        db.exec("ALTER TABLE REVO_VI DROP COLUMN EXTRA");
+        QCOMPARE(db.query(all, {"002"}).columns().size(), columns);
+        QCOMPARE(db.scalar(one, {"002"}).toString(), QString("Два"));
+
+        // A read that fails halfway, and one that stops at its first row, leave no lock behind: the
+        // other connection writes at once.
+        const QString failing = "SELECT CASE WHEN K_O_D = '002' THEN json('не json') ELSE K_O_D END "
+                                "FROM REVO_VI ORDER BY K_O_D";
+        for (int run = 0; run < 2; ++run)
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, db.query(failing));
+        QCOMPARE(db.scalar("SELECT K_O_D FROM REVO_VI ORDER BY K_O_D").toString(), QString("001"));
+        writer.exec("PRAGMA busy_timeout = 0");
+        QCOMPARE(writer.exec("DELETE FROM REVO_VI WHERE K_O_D = ?", {"003"}), 1);
+        QCOMPARE(db.scalar("SELECT count(*) FROM REVO_VI").toInt(), 2);
+    }
+
+    // A connection closed and opened on another file reads that file, and keeps a bounded number of
+    // statements.
+    void keptReadsEndWithTheConnection()
+    {
+        const QString other = m_dir.filePath("other.sqlite");
+        createClassifier(other, "REVO_VI", {"001 0000001|Другой файл||1|"});
+        Database db;
+        db.open(m_path, Database::Mode::ReadOnly);
+        const QString sql = "SELECT INTERPRET FROM REVO_VI WHERE K_O_D = ?";
+        QCOMPARE(db.scalar(sql, {"001 0000001"}).toString(), QString("ТРАКТОРЫ КОЛЕСНЫЕ"));
+        db.close();
+        db.open(other, Database::Mode::ReadOnly);
+        QCOMPARE(db.scalar(sql, {"001 0000001"}).toString(), QString("Другой файл"));
+
+        for (int i = 0; i < 3 * int(Database::kCachedStatements); ++i)
+            QCOMPARE(db.scalar(QString("SELECT %1 FROM REVO_VI").arg(i)).toInt(), i);
+        int prepared = 0;
+        for (sqlite3_stmt *s = sqlite3_next_stmt(db.handle(), nullptr); s;
+             s = sqlite3_next_stmt(db.handle(), s))
+            ++prepared;
+        QVERIFY2(prepared <= int(Database::kCachedStatements), qPrintable(QString::number(prepared)));
     }
 
     // Rows read one at a time give each column as the text of the value a query would read, whatever

@@ -492,6 +492,16 @@ private slots:
         QVERIFY(!h.action("TBNext")->isEnabled());
         QVERIFY(h.action("MGUp")->isEnabled());
         QCOMPARE(noteView->windowTitle(), QString("Примечание   A.01.1"));
+
+        // A path that cannot be read shows the new code alone, never the path of the code before it.
+        h.expectLog("Отказ базы данных (проверка)");
+        h.form->workspace().classifierDb.setFailureInjection(0);
+        QVERIFY(h.key(Qt::Key_Down));
+        h.form->workspace().classifierDb.setFailureInjection(-1);
+        QCOMPARE(hierarchyRows(h), (QStringList{"-", "-", "A.01.2 Группа А.01.2", "-", "-", "-"}));
+        QVERIFY(h.key(Qt::Key_Up));
+        QCOMPARE(hierarchyRows(h), (QStringList{"A РАЗДЕЛ А ТРАКТОРЫ", "A.01 Класс А.01",
+                                                "A.01.1 Группа А.01.1", "-", "-", "-"}));
     }
 
     void hierarchyTextWindow()

@@ -558,28 +558,33 @@ void TPanels::showLevelNames()
 void TPanels::showHierarchy()
 {
     showLevelNames();
-    for (int r = 0; r < HierarchyPath::kLevels; ++r) {
-        setCell(m_hierarchy, r, 1, {});
-        setCell(m_hierarchy, r, kNameColumn, {});
-    }
+    // Each cell is written once, with its final text: a cell cleared and written again repaints twice.
+    HierarchyPath path;
+    const auto showPath = [this, &path]() {
+        for (int r = 0; r < HierarchyPath::kLevels; ++r) {
+            setCell(m_hierarchy, r, 1, path.entries[size_t(r)].code);
+            setCell(m_hierarchy, r, kNameColumn, path.entries[size_t(r)].name);
+        }
+    };
     const WorkingList &list = m_ws.list;
     const int row = list.currentRow();
     const int level = row >= 0 ? list.levelAt(row) : 0;
     if (level >= 1 && level <= HierarchyPath::kLevels) {
         m_viewedRow = level - 1;
-        setCell(m_hierarchy, level - 1, 1, list.codeAt(row));
-        setCell(m_hierarchy, level - 1, kNameColumn, list.nameAt(row));
+        path.entries[size_t(level - 1)] = {list.codeAt(row), list.nameAt(row)};
         if (m_ws.classifier) {
-            const HierarchyPath path =
-                HierarchyWalker(m_ws.classifierDb, m_ws.classifier->table())
-                    .walk(list.codeAt(row), list.nameAt(row),
-                          list.valueAt(row, Classifier::kParentColumn).toString(), level);
-            for (int r = 0; r < HierarchyPath::kLevels; ++r) {
-                setCell(m_hierarchy, r, 1, path.entries[size_t(r)].code);
-                setCell(m_hierarchy, r, kNameColumn, path.entries[size_t(r)].name);
+            try {
+                path = HierarchyWalker(m_ws.classifierDb, m_ws.classifier->table())
+                           .walk(list.codeAt(row), list.nameAt(row),
+                                 list.valueAt(row, Classifier::kParentColumn).toString(), level);
+            } catch (...) {
+                // The panel shows the current code alone, never the path of the code before it.
+                showPath();
+                throw;
             }
         }
     }
+    showPath();
     m_currentLevel = level;
     showCurrentLevelRow();
     updateLevelCommands(level);
