@@ -252,11 +252,10 @@ void ServerCatalogue::commitChange() const
 {
     QSqlDatabase db = connection();
     m_inChange = false;
-    if (!db.commit()) {
-        const QString why = serverdb::reason(db.lastError());
-        (void)db.rollback(); // the failure above is the one to report
-        throw DatabaseError(why);
-    }
+    // A COMMIT the server refuses ends the transaction there: rolling back after it only draws a
+    // warning that no transaction is in progress.
+    if (!db.commit())
+        throw DatabaseError(serverdb::reason(db.lastError()));
 }
 
 void ServerCatalogue::rollbackChange() const noexcept
