@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
 #include <memory>
 
 using namespace vorn;
@@ -112,6 +113,18 @@ class TestInstantSearch : public QObject
     Q_OBJECT
 
     std::unique_ptr<Indexed> m_index;
+    // The fixtures of the tables below, made at a table's first row and kept for its others. They close
+    // with the test object, while the application is there: a connection left to the end of the process
+    // would outlive Qt's own and be closed after it, or not at all.
+    std::map<QString, std::unique_ptr<Indexed>> m_kept;
+
+    template <typename... Args> const Indexed &kept(const QString &name, const Args &...args)
+    {
+        std::unique_ptr<Indexed> &slot = m_kept[name];
+        if (!slot)
+            slot = std::make_unique<Indexed>(args...);
+        return *slot;
+    }
 
 private slots:
     void initTestCase() { m_index = std::make_unique<Indexed>(searchRows()); }
@@ -252,19 +265,19 @@ private slots:
         QFETCH(int, limit);
         QFETCH(QStringList, expected);
         QFETCH(int, total);
-        static const Indexed mixed({
-            QStringLiteral("B|Bolts||1|"),
-            QStringLiteral("B.01|Bolts and bars|B|2|"),
-            QStringLiteral("B.02|Zinc nuts|B|2|"),
-            QStringLiteral("BO.1|Bolt heads||1|"),
-            QStringLiteral("BO.2|Washers||1|"),
-            QStringLiteral("BO.3|Rivets||1|"),
-            QStringLiteral("BO.4|Screws||1|"),
-            QStringLiteral("BO.5|Zinc pins||1|"),
-            QStringLiteral("Z|Barrels and bins||1|"),
-            QStringLiteral("Z.01|Zinc bins|Z|2|"),
-            QStringLiteral("Z.02|Bolts, long|Z|2|"),
-        });
+        const Indexed &mixed = kept("mixed", QStringList{
+                                                 QStringLiteral("B|Bolts||1|"),
+                                                 QStringLiteral("B.01|Bolts and bars|B|2|"),
+                                                 QStringLiteral("B.02|Zinc nuts|B|2|"),
+                                                 QStringLiteral("BO.1|Bolt heads||1|"),
+                                                 QStringLiteral("BO.2|Washers||1|"),
+                                                 QStringLiteral("BO.3|Rivets||1|"),
+                                                 QStringLiteral("BO.4|Screws||1|"),
+                                                 QStringLiteral("BO.5|Zinc pins||1|"),
+                                                 QStringLiteral("Z|Barrels and bins||1|"),
+                                                 QStringLiteral("Z.01|Zinc bins|Z|2|"),
+                                                 QStringLiteral("Z.02|Bolts, long|Z|2|"),
+                                             });
         InstantSearch::Query q;
         q.text = text;
         q.limit = limit;
@@ -296,14 +309,14 @@ private slots:
         QFETCH(QString, below);
         QFETCH(QString, text);
         QFETCH(QStringList, expected);
-        static const Indexed scattered({
-            QStringLiteral("A|Section A||1|"),
-            QStringLiteral("01|Bolts|A|2|"),
-            QStringLiteral("03|Nuts and bolts|A|2|Heads too"),
-            QStringLiteral("B|Section B||1|"),
-            QStringLiteral("02|Bolts long|B|2|"),
-            QStringLiteral("02.1|Bolt heads|02|3|"),
-        });
+        const Indexed &scattered = kept("scattered", QStringList{
+                                                         QStringLiteral("A|Section A||1|"),
+                                                         QStringLiteral("01|Bolts|A|2|"),
+                                                         QStringLiteral("03|Nuts and bolts|A|2|Heads too"),
+                                                         QStringLiteral("B|Section B||1|"),
+                                                         QStringLiteral("02|Bolts long|B|2|"),
+                                                         QStringLiteral("02.1|Bolt heads|02|3|"),
+                                                     });
         const InstantSearch::Results r = scattered.run(text, true, below);
         QStringList got = codes(r);
         got.sort();
@@ -327,23 +340,24 @@ private slots:
     {
         QFETCH(QString, below);
         QFETCH(QStringList, expected);
-        static const Indexed shared(
-            {
-                QStringLiteral("C1|Cycle bolt a|C3|2|"),
-                QStringLiteral("C2|Stranger bolt|R|2|"),
-                QStringLiteral("C3|Cycle bolt c|C1|2|"),
-                QStringLiteral("P|Parts||1|"),
-                QStringLiteral("P.1|Bolt plain|P|2|"),
-                QStringLiteral("Q|Other||1|"),
-                QStringLiteral("R|Ring||1|"),
-                QStringLiteral("R.1|Ring bolt|R|2|"),
-                QStringLiteral("X|Bolt one|P|2|"),
-                QStringLiteral("X.0|Bolt stranger|R|2|"),
-                QStringLiteral("X.1|Bolt child|X|3|"),
-            },
-            // The code X once more, under Q.
-            {QStringLiteral("DROP INDEX \"REVO_VI_K_O_D\""),
-             QStringLiteral("INSERT INTO REVO_VI VALUES ('X', 'Bolt two', 'Q', 2, '')")});
+        const Indexed &shared =
+            kept("shared",
+                 QStringList{
+                     QStringLiteral("C1|Cycle bolt a|C3|2|"),
+                     QStringLiteral("C2|Stranger bolt|R|2|"),
+                     QStringLiteral("C3|Cycle bolt c|C1|2|"),
+                     QStringLiteral("P|Parts||1|"),
+                     QStringLiteral("P.1|Bolt plain|P|2|"),
+                     QStringLiteral("Q|Other||1|"),
+                     QStringLiteral("R|Ring||1|"),
+                     QStringLiteral("R.1|Ring bolt|R|2|"),
+                     QStringLiteral("X|Bolt one|P|2|"),
+                     QStringLiteral("X.0|Bolt stranger|R|2|"),
+                     QStringLiteral("X.1|Bolt child|X|3|"),
+                 },
+                 // The code X once more, under Q.
+                 QStringList{QStringLiteral("DROP INDEX \"REVO_VI_K_O_D\""),
+                             QStringLiteral("INSERT INTO REVO_VI VALUES ('X', 'Bolt two', 'Q', 2, '')")});
         const InstantSearch::Results r = shared.run(QStringLiteral("bolt"), false, below);
         QCOMPARE(r.total, qint64(expected.size()));
         // The rows of a code listed twice each meet both its names in the list: the codes are checked.
@@ -385,7 +399,7 @@ private slots:
         QFETCH(QString, below);
         QFETCH(QString, text);
         QFETCH(QStringList, expected);
-        static const Indexed deep(deepClassifierRows());
+        const Indexed &deep = kept("deep", deepClassifierRows());
         const InstantSearch::Results r = deep.run(text, false, below);
         QStringList got = codes(r);
         got.sort();
@@ -461,8 +475,8 @@ private slots:
         const QStringList twice = {
             QStringLiteral("DROP INDEX \"REVO_VI_K_O_D\""),
             QStringLiteral("INSERT INTO REVO_VI VALUES ('D', 'Деталь дважды снова', 'S', 2, '')")};
-        static const Indexed withSpans(rows, twice, InstantSearch::Spans::Kept);
-        static const Indexed withoutSpans(rows, twice, InstantSearch::Spans::Missing);
+        const Indexed &withSpans = kept("withSpans", rows, twice, InstantSearch::Spans::Kept);
+        const Indexed &withoutSpans = kept("withoutSpans", rows, twice, InstantSearch::Spans::Missing);
         QCOMPARE(withSpans.spanned(), (QStringList{"30", "O", "X8", "Z9"}));
         const Indexed &index = spans ? withSpans : withoutSpans;
 
