@@ -44,6 +44,14 @@ int changed(const QSqlDatabase &db, const QString &sql, const QVariantList &para
 {
     return run(db, sql, params).numRowsAffected();
 }
+
+// A COMMIT the server refuses ends the transaction there: no rollback follows it, which would only draw
+// a warning that no transaction is in progress.
+void commit(QSqlDatabase &db)
+{
+    if (!db.commit())
+        throw DatabaseError(serverdb::reason(db.lastError()));
+}
 } // namespace
 
 QVariantList ServerCatalogue::keyParams(const CatalogueKey &key) const
@@ -216,11 +224,7 @@ void ServerCatalogue::moveEntry(const CatalogueKey &key, const QString &newPath)
         (void)db.rollback();
         throw;
     }
-    if (!db.commit()) {
-        const QString why = serverdb::reason(db.lastError());
-        (void)db.rollback();
-        throw DatabaseError(why);
-    }
+    commit(db);
 }
 
 void ServerCatalogue::beginChange(const std::vector<CatalogueKey> &keys) const
@@ -252,10 +256,7 @@ void ServerCatalogue::commitChange() const
 {
     QSqlDatabase db = connection();
     m_inChange = false;
-    // A COMMIT the server refuses ends the transaction there: rolling back after it only draws a
-    // warning that no transaction is in progress.
-    if (!db.commit())
-        throw DatabaseError(serverdb::reason(db.lastError()));
+    commit(db);
 }
 
 void ServerCatalogue::rollbackChange() const noexcept
