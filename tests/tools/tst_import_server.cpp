@@ -48,6 +48,15 @@ QList<CatalogueEntry> fileRows()
         {"OKP", "тендер", "lst", "/srv/lists", "03.02.24", "12:00:00", "", 1, 1, "List"},
     };
 }
+// The rows above in the catalogue file at `path`.
+void insertFileRows(const QString &path)
+{
+    Database db;
+    db.open(path, Database::Mode::ReadWrite);
+    for (const CatalogueEntry &e : fileRows())
+        Catalogue(db).insert(e);
+}
+
 // A row the program registered in its copy of an Access catalogue after the import.
 CatalogueEntry addedByTheProgram()
 {
@@ -70,10 +79,7 @@ struct AccessCatalogue
         const auto importer = [](const MdbSource &, const QString &output, const MdbCache::Progress &) {
             try {
                 createCatalogue(output);
-                Database db;
-                db.open(output, Database::Mode::ReadWrite);
-                for (const CatalogueEntry &e : fileRows())
-                    Catalogue(db).insert(e);
+                insertFileRows(output);
             } catch (const std::exception &e) {
                 return Status::failure(QString::fromUtf8(e.what()));
             }
@@ -124,12 +130,7 @@ private slots:
     void catalogueFileMovesWhole()
     {
         Environment env;
-        {
-            Database db;
-            db.open(env.catalogueFile(), Database::Mode::ReadWrite);
-            for (const CatalogueEntry &e : fileRows())
-                Catalogue(db).insert(e);
-        }
+        insertFileRows(env.catalogueFile());
         ServerDatabase server;
         const Run run = runImporter({"--catalogue", env.catalogueFile(), server.address()});
         QCOMPARE(run.exitCode, 0);
@@ -151,12 +152,7 @@ private slots:
     void aRefusedRowChangesNothingOnTheServer()
     {
         Environment env;
-        {
-            Database db;
-            db.open(env.catalogueFile(), Database::Mode::ReadWrite);
-            for (const CatalogueEntry &e : fileRows())
-                Catalogue(db).insert(e);
-        }
+        insertFileRows(env.catalogueFile());
         ServerDatabase server;
         ServerCatalogue catalogue;
         catalogue.open(server.address());
