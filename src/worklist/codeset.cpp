@@ -6,9 +6,9 @@ namespace vorn {
 
 namespace {
 
-quint32 codeHash(const QString &code)
+quint32 codeHash(QStringView code)
 {
-    const size_t h = qHash(QStringView(code), 0);
+    const size_t h = qHash(code, 0);
     return quint32(h ^ (quint64(h) >> 32));
 }
 
@@ -20,7 +20,7 @@ CodeSet::CodeSet(std::initializer_list<QString> codes)
         append(c);
 }
 
-quint32 CodeSet::hashOf(const QString &code)
+quint32 CodeSet::hashOf(QStringView code)
 {
     return codeHash(code);
 }
@@ -33,7 +33,7 @@ size_t CodeSet::slotsFor(size_t count)
     return size;
 }
 
-size_t CodeSet::find(const QString &code, quint32 hash) const
+size_t CodeSet::find(QStringView code, quint32 hash) const
 {
     const Data &d = *m_d;
     const size_t mask = d.table.size() - 1;
@@ -44,7 +44,7 @@ size_t CodeSet::find(const QString &code, quint32 hash) const
         if (slot.hash == hash) {
             const QString &held = d.items[size_t(slot.position)];
             // Codes taken from one another share their text: no need to compare it.
-            if (held.size() == code.size() && (held.constData() == code.constData() || held == code))
+            if (held.size() == code.size() && (held.constData() == code.data() || QStringView(held) == code))
                 return i;
         }
     }
@@ -114,55 +114,6 @@ bool CodeSet::remove(const QString &code)
     return true;
 }
 
-namespace {
-
-// How many codes apart the steps of the batch forms run: enough to cover a trip to memory.
-constexpr size_t kAhead = 8;
-
-inline void prefetch(const void *at)
-{
-    __builtin_prefetch(at);
-}
-
-// Calls probe(j, hash) for the codes j in order, skipping those skip(j) names, with what each probe
-// reads fetched in steps ahead of it: the code's text, then its home slot, then the code held there
-// and that code's text. A large set's probes then overlap instead of waiting for memory one by one.
-template <typename Slots, typename Skip, typename Probe>
-void probeAhead(const Slots &table, const std::vector<QString> &items, const QString *codes, size_t count,
-                Skip skip, Probe probe)
-{
-    const size_t mask = table.size() - 1;
-    constexpr size_t kRing = 4 * kAhead;
-    quint32 hashes[kRing];
-    const auto home = [&](size_t j) -> const auto &
-    {
-        return table[hashes[j % kRing] & mask];
-    };
-    for (size_t i = 0; i < count + 4 * kAhead; ++i) {
-        if (i < count && !skip(i))
-            prefetch(codes[i].constData());
-        if (i >= kAhead && i - kAhead < count && !skip(i - kAhead)) {
-            const size_t j = i - kAhead;
-            hashes[j % kRing] = codeHash(codes[j]);
-            prefetch(&home(j));
-        }
-        if (i >= 2 * kAhead && i - 2 * kAhead < count && !skip(i - 2 * kAhead)) {
-            const auto &slot = home(i - 2 * kAhead);
-            if (slot.position >= 0)
-                prefetch(&items[size_t(slot.position)]);
-        }
-        if (i >= 3 * kAhead && i - 3 * kAhead < count && !skip(i - 3 * kAhead)) {
-            const auto &slot = home(i - 3 * kAhead);
-            if (slot.position >= 0 && size_t(slot.position) < items.size())
-                prefetch(items[size_t(slot.position)].constData());
-        }
-        if (i >= 4 * kAhead && !skip(i - 4 * kAhead))
-            probe(i - 4 * kAhead, hashes[(i - 4 * kAhead) % kRing]);
-    }
-}
-
-} // namespace
-
 void CodeSet::appendAll(const QString *codes, size_t count)
 {
     if (count == 0)
@@ -171,7 +122,8 @@ void CodeSet::appendAll(const QString *codes, size_t count)
     reserve(int((m_d ? m_d->items.size() : 0) + count));
     Data &d = *m_d;
     probeAhead(
-        d.table, d.items, codes, count, [](size_t) { return false; },
+        d.table, d.items, count, [codes](size_t j) -> const QString & { return codes[j]; },
+        [](size_t) { return false; },
         [this, &d, codes](size_t j, quint32 hash) {
             Slot &slot = d.table[find(codes[j], hash)];
             if (slot.position >= 0)
@@ -189,7 +141,8 @@ void CodeSet::lookUp(const QString *codes, size_t count, std::vector<char> &foun
         return;
     const Data &d = *m_d;
     probeAhead(
-        d.table, d.items, codes, count, [&found](size_t j) { return found[j] != 0; },
+        d.table, d.items, count, [codes](size_t j) -> const QString & { return codes[j]; },
+        [&found](size_t j) { return found[j] != 0; },
         [&](size_t j, quint32 hash) {
             if (d.table[find(codes[j], hash)].position >= 0)
                 found[j] = mark;

@@ -31,10 +31,13 @@ public:
 
     bool isEmpty() const { return m_alive == 0; }
     int size() const { return m_alive; }
-    bool contains(const QString &code) const
+    bool contains(QStringView code) const
     {
         return m_alive != 0 && m_d->table[find(code, hashOf(code))].position >= 0;
     }
+    bool contains(const QString &code) const { return contains(QStringView(code)); }
+    // Whether every code's position is its place in codes(): true until a removal leaves a gap.
+    bool positionsAreIndices() const { return !m_d || m_d->items.size() == size_t(m_alive); }
 
     // Appends the code unless the set holds it already (it then keeps its place).
     void append(const QString &code);
@@ -50,6 +53,22 @@ public:
     // For each code the set holds whose `found` entry is still 0, sets that entry to `mark`; `found` has
     // `count` entries. Looks ahead as appendAll does.
     void lookUp(const QString *codes, size_t count, std::vector<char> &found, char mark) const;
+    // Calls found(j, position) for j = 0, 1, ... count - 1 in order, with the position of codeAt(j) (a
+    // QStringView) in the set, or -1 when the set does not hold it. The position is the code's place in
+    // codes() while positionsAreIndices(). Looks ahead as appendAll does; when found(j, ...) runs, the
+    // text of codeAt(j) has just been read, and reading it again costs no trip to memory.
+    template <typename CodeAt, typename Found> void findAll(size_t count, CodeAt codeAt, Found found) const
+    {
+        if (m_alive == 0) {
+            for (size_t j = 0; j < count; ++j)
+                found(j, qint32(-1));
+            return;
+        }
+        const Data &d = *m_d;
+        probeAhead(
+            d.table, d.items, count, codeAt, [](size_t) { return false; },
+            [&](size_t j, quint32 hash) { found(j, d.table[find(codeAt(j), hash)].position); });
+    }
 
     // The codes in order.
     QStringList codes() const;
@@ -79,9 +98,44 @@ private:
         std::vector<Slot> table; // open addressing, linear probing; empty or a power of two in size
     };
 
-    static quint32 hashOf(const QString &code);
+    static quint32 hashOf(QStringView code);
     // The slot that holds the code, or the free slot where it would go.
-    size_t find(const QString &code, quint32 hash) const;
+    size_t find(QStringView code, quint32 hash) const;
+
+    // Calls probe(j, hash) for the codes j in order, skipping those skip(j) names, with what each probe
+    // reads fetched in steps ahead of it: the code's text, then its home slot, then the code held there
+    // and that code's text. A large set's probes then overlap instead of waiting for memory one by one.
+    template <typename CodeAt, typename Skip, typename Probe>
+    static void probeAhead(const std::vector<Slot> &table, const std::vector<QString> &items, size_t count,
+                           CodeAt codeAt, Skip skip, Probe probe)
+    {
+        constexpr size_t kAhead = 8; // how many codes apart the steps run: enough to cover a trip to memory
+        constexpr size_t kRing = 4 * kAhead;
+        const size_t mask = table.size() - 1;
+        quint32 hashes[kRing];
+        const auto home = [&](size_t j) -> const Slot & { return table[hashes[j % kRing] & mask]; };
+        for (size_t i = 0; i < count + 4 * kAhead; ++i) {
+            if (i < count && !skip(i))
+                __builtin_prefetch(QStringView(codeAt(i)).data());
+            if (i >= kAhead && i - kAhead < count && !skip(i - kAhead)) {
+                const size_t j = i - kAhead;
+                hashes[j % kRing] = hashOf(codeAt(j));
+                __builtin_prefetch(&home(j));
+            }
+            if (i >= 2 * kAhead && i - 2 * kAhead < count && !skip(i - 2 * kAhead)) {
+                const Slot &slot = home(i - 2 * kAhead);
+                if (slot.position >= 0)
+                    __builtin_prefetch(&items[size_t(slot.position)]);
+            }
+            if (i >= 3 * kAhead && i - 3 * kAhead < count && !skip(i - 3 * kAhead)) {
+                const Slot &slot = home(i - 3 * kAhead);
+                if (slot.position >= 0 && size_t(slot.position) < items.size())
+                    __builtin_prefetch(items[size_t(slot.position)].constData());
+            }
+            if (i >= 4 * kAhead && !skip(i - 4 * kAhead))
+                probe(i - 4 * kAhead, hashes[(i - 4 * kAhead) % kRing]);
+        }
+    }
     // A table of `size` slots (a power of two) holding the live codes.
     void rehash(size_t size);
     // Slots for `count` codes at most half full, so that a probe ends after a slot or two.

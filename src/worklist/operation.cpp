@@ -12,6 +12,11 @@ TOperation::TOperation(const WorkingList &list) : m_list(list) {}
 void TOperation::setOtherUnselected(const CodeSet &codes)
 {
     m_otherUnselected = codes.codes();
+    m_other = codes;
+    if (!m_other.positionsAreIndices()) {
+        m_other = CodeSet();
+        m_other.appendAll(m_otherUnselected.constData(), size_t(m_otherUnselected.size()));
+    }
     m_next = 0;
 }
 
@@ -35,18 +40,119 @@ bool TOperation::replace()
     CodeSet unselected;
     for (qsizetype i = m_next; i < m_otherUnselected.size(); ++i)
         unselected.append(m_otherUnselected.at(i));
+    m_pick.reset();
+    m_unsettled.reset();
     m_unselected = std::move(unselected);
     m_selected = m_otherSelected;
     return true;
 }
 
+bool TOperation::readRows(std::shared_ptr<const RowData> &rows, std::vector<QStringView> &codes) const
+{
+    rows = m_list.rows().data();
+    return rows && !rows->rows.empty() && m_list.marks().size() == rows->rows.size() &&
+           WorkingList::codeTexts(*rows, codes);
+}
+
+void TOperation::keepResult(RowPick pick, Combine combination, qsizetype start)
+{
+    m_unsettled = Unsettled{combination, pick.rows, m_list.marks(), m_otherUnselected, start, m_otherSelected};
+    m_pick = std::move(pick);
+    m_unselected = CodeSet();
+    m_selected = CodeSet();
+}
+
+void TOperation::settle() const
+{
+    if (!m_unsettled)
+        return;
+    Unsettled u = std::move(*m_unsettled);
+    m_unsettled.reset();
+    CodeSet listSelected, listUnselected;
+    WorkingList::readCodeSets(*u.rows, u.marks, listSelected, listUnselected);
+    const QString *other = u.other.constData() + u.start;
+    const auto count = size_t(u.other.size() - u.start);
+    if (u.combination == &TOperation::unite)
+        uniteSets(listSelected, listUnselected, other, count, u.otherSelected, m_selected, m_unselected);
+    else
+        (void)intersectSets(listSelected, listUnselected, other, count, m_selected, m_unselected);
+}
+
+void TOperation::uniteSets(const CodeSet &listSelected, const CodeSet &listUnselected, const QString *other,
+                           size_t count, const CodeSet &otherSelected, CodeSet &selected, CodeSet &unselected)
+{
+    unselected = listUnselected;
+    selected = listSelected;
+    unselected.appendAll(other, count);
+    const QStringList otherMarked = otherSelected.codes();
+    selected.appendAll(otherMarked.constData(), size_t(otherMarked.size()));
+}
+
 bool TOperation::unite()
 {
-    m_unselected = m_list.unselectedCodes();
-    m_selected = m_list.selectedCodes();
-    m_unselected.appendAll(m_otherUnselected.constData() + m_next, size_t(m_otherUnselected.size() - m_next));
-    const QStringList otherSelected = m_otherSelected.codes();
-    m_selected.appendAll(otherSelected.constData(), size_t(otherSelected.size()));
+    const qsizetype start = m_next;
+    const auto others = size_t(m_otherUnselected.size() - start);
+    std::shared_ptr<const RowData> rows;
+    std::vector<QStringView> codes;
+    if (readRows(rows, codes)) {
+        // One pass over the rows: every row stays, marked when the other list marks its code too; the
+        // other list's codes no row holds are added.
+        const size_t n = codes.size();
+        RowPick pick;
+        pick.rows = rows;
+        pick.kept.resize(n);
+        pick.marks.resize(n);
+        const std::vector<char> &marks = m_list.marks();
+        for (size_t r = 0; r < n; ++r) {
+            pick.kept[r] = qint32(r);
+            pick.marks[r] = marks[r] ? 1 : 0;
+        }
+        bool ordered = true;
+        std::vector<char> held(others, 0);
+        m_other.findAll(
+            n, [&codes](size_t j) { return codes[j]; },
+            [&](size_t j, qint32 position) {
+                if (j > 0 && !codeOrderLess(codes[j - 1], codes[j]))
+                    ordered = false;
+                if (position >= start)
+                    held[size_t(position - start)] = 1;
+            });
+        CodeSet otherMarked = m_otherSelected;
+        if (!otherMarked.positionsAreIndices()) {
+            const QStringList list = otherMarked.codes();
+            otherMarked = CodeSet();
+            otherMarked.appendAll(list.constData(), size_t(list.size()));
+        }
+        std::vector<char> heldMarked(size_t(otherMarked.size()), 0);
+        if (ordered && !otherMarked.isEmpty())
+            otherMarked.findAll(
+                n, [&codes](size_t j) { return codes[j]; },
+                [&](size_t j, qint32 position) {
+                    if (position >= 0) {
+                        pick.marks[j] = 1;
+                        heldMarked[size_t(position)] = 1;
+                    }
+                });
+        if (ordered) {
+            std::vector<QString> notHeld;
+            for (size_t i = 0; i < others; ++i)
+                if (!held[i])
+                    notHeld.push_back(m_otherUnselected.at(start + qsizetype(i)));
+            qsizetype i = 0;
+            otherMarked.forEach([&](const QString &code) {
+                if (!heldMarked[size_t(i++)])
+                    notHeld.push_back(code);
+            });
+            pick.added.appendAll(notHeld.data(), notHeld.size());
+            pick.addedMarked = m_otherSelected;
+            keepResult(std::move(pick), &TOperation::unite, start);
+            return true;
+        }
+    }
+    m_pick.reset();
+    m_unsettled.reset();
+    uniteSets(m_list.selectedCodes(), m_list.unselectedCodes(), m_otherUnselected.constData() + start, others,
+              m_otherSelected, m_selected, m_unselected);
     return true;
 }
 
@@ -76,28 +182,25 @@ bool TOperation::combine(CodeSet (TOperation::*step)(const CodeSet &))
         selected = (this->*step)(selected);
     if (unselected.isEmpty() && selected.isEmpty())
         return false;
+    m_pick.reset();
+    m_unsettled.reset();
     m_unselected = std::move(unselected);
     m_selected = std::move(selected);
     return true;
 }
 
-bool TOperation::intersect()
+bool TOperation::intersectSets(const CodeSet &listSelected, const CodeSet &listUnselected, const QString *other,
+                               size_t count, CodeSet &selected, CodeSet &unselected)
 {
-    const CodeSet &listUnselected = m_list.unselectedCodes();
-    const CodeSet &listSelected = m_list.selectedCodes();
-    if (listUnselected.isEmpty() && listSelected.isEmpty())
-        return false;
     // One pass over the other list, each code looked up in the list's larger set first. The other list
     // holds each code once, so a code is taken once, in the other list's order.
     const bool selectedFirst = listSelected.size() > listUnselected.size();
     const CodeSet &first = selectedFirst ? listSelected : listUnselected;
     const CodeSet &second = selectedFirst ? listUnselected : listSelected;
-    const qsizetype start = m_next;
-    const auto others = size_t(m_otherUnselected.size() - m_next);
     // An exhausted other list is looked up as its empty code, which takeFirstCode gives then.
     const QString none;
-    const QString *codes = others ? m_otherUnselected.constData() + m_next : &none;
-    const size_t count = std::max<size_t>(others, 1);
+    const QString *codes = count ? other : &none;
+    count = std::max<size_t>(count, 1);
     std::vector<char> found(count, 0);
     first.lookUp(codes, count, found, 1);
     second.lookUp(codes, count, found, 2);
@@ -110,7 +213,6 @@ bool TOperation::intersect()
         else if (found[i] == 2)
             inSecondCodes.push_back(codes[i]);
     }
-    m_next = m_otherUnselected.size();
     CodeSet inFirst, inSecond;
     inFirst.appendAll(inFirstCodes.data(), inFirstCodes.size());
     inSecond.appendAll(inSecondCodes.data(), inSecondCodes.size());
@@ -121,13 +223,60 @@ bool TOperation::intersect()
                 __builtin_prefetch((*taken)[i + 8].constData() - 4);
             (*taken)[i] = QString();
         }
-    // The other list is left whole when the list has no marked codes to look for, as it always was.
-    if (listSelected.isEmpty())
-        m_next = start;
     if (inFirst.isEmpty() && inSecond.isEmpty())
         return false;
-    m_unselected = std::move(selectedFirst ? inSecond : inFirst);
-    m_selected = std::move(selectedFirst ? inFirst : inSecond);
+    unselected = std::move(selectedFirst ? inSecond : inFirst);
+    selected = std::move(selectedFirst ? inFirst : inSecond);
+    return true;
+}
+
+bool TOperation::intersect()
+{
+    const qsizetype start = m_next;
+    const auto others = size_t(m_otherUnselected.size() - start);
+    std::shared_ptr<const RowData> rows;
+    std::vector<QStringView> codes;
+    // The other list is left whole when the list has no marked codes to look for, as it always was.
+    const qsizetype next = m_list.markedCount() == 0 ? start : m_otherUnselected.size();
+    if (others > 0 && readRows(rows, codes)) {
+        // One pass over the rows, each code looked up among the other list's codes not taken yet: the rows
+        // found stay, with their marks.
+        RowPick pick;
+        pick.rows = rows;
+        const std::vector<char> &marks = m_list.marks();
+        bool ordered = true;
+        m_other.findAll(
+            codes.size(), [&codes](size_t j) { return codes[j]; },
+            [&](size_t j, qint32 position) {
+                if (j > 0 && !codeOrderLess(codes[j - 1], codes[j]))
+                    ordered = false;
+                if (position >= start) {
+                    pick.kept.push_back(qint32(j));
+                    pick.marks.push_back(marks[j] ? 1 : 0);
+                }
+            });
+        if (ordered) {
+            m_next = next;
+            if (pick.kept.empty())
+                return false;
+            keepResult(std::move(pick), &TOperation::intersect, start);
+            return true;
+        }
+    }
+    const CodeSet &listUnselected = m_list.unselectedCodes();
+    const CodeSet &listSelected = m_list.selectedCodes();
+    if (listUnselected.isEmpty() && listSelected.isEmpty())
+        return false;
+    CodeSet selected, unselected;
+    const bool found =
+        intersectSets(listSelected, listUnselected, m_otherUnselected.constData() + start, others, selected, unselected);
+    m_next = next;
+    if (!found)
+        return false;
+    m_pick.reset();
+    m_unsettled.reset();
+    m_selected = std::move(selected);
+    m_unselected = std::move(unselected);
     return true;
 }
 
@@ -142,10 +291,25 @@ bool executeCombine(Workspace &ws, TOperation &op, TOperation::Combine combine)
     ws.saveUndo();
     if (!(op.*combine)())
         return false;
-    if (!ws.rebuildKeepingHeldRows(op.selected(), op.unselected()))
+    if (!showCombination(ws, op))
         return false;
     ws.listReplaced();
     return true;
+}
+
+bool showCombination(Workspace &ws, const TOperation &op)
+{
+    if (const RowPick *pick = op.pick()) {
+        switch (ws.rebuildFromPick(*pick)) {
+        case Workspace::PickShown::Shown:
+            return true;
+        case Workspace::PickShown::Refused:
+            return false;
+        case Workspace::PickShown::NotOfTheseRows:
+            break;
+        }
+    }
+    return ws.rebuildKeepingHeldRows(op.selected(), op.unselected());
 }
 
 } // namespace vorn

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "worklist/codeset.h"
+#include "worklist/workinglist.h"
 
 #include <QStringList>
+
+#include <optional>
 
 namespace vorn {
 
@@ -37,8 +40,20 @@ public:
     [[nodiscard]] bool exclude();
 
     // The result of the last combination that returned true.
-    const CodeSet &unselected() const { return m_unselected; }
-    const CodeSet &selected() const { return m_selected; }
+    const CodeSet &unselected() const
+    {
+        settle();
+        return m_unselected;
+    }
+    const CodeSet &selected() const
+    {
+        settle();
+        return m_selected;
+    }
+    // The same result told by the rows of the list it read, when the combination found it so (unite and
+    // intersect on a list of distinct codes in code order); null otherwise. The sets above are then worked
+    // out only when asked for.
+    const RowPick *pick() const { return m_pick ? &*m_pick : nullptr; }
 
     // Takes the first code of the other unmarked list out of it; true while more codes follow. An
     // exhausted list gives an empty code and false. Intersect and exclude consume the list this way.
@@ -47,16 +62,46 @@ public:
     using Combine = bool (TOperation::*)();
 
 private:
+    // What a result found by its rows needs to work out its sets: the list as it was read and the other
+    // list's codes the combination took.
+    struct Unsettled
+    {
+        Combine combination;
+        std::shared_ptr<const RowData> rows;
+        std::vector<char> marks;
+        QStringList other; // from `start` on
+        qsizetype start;
+        CodeSet otherSelected;
+    };
+
     [[nodiscard]] bool combine(CodeSet (TOperation::*step)(const CodeSet &));
     CodeSet exclusion(const CodeSet &codes);
+    // The list's rows and the texts of their codes, when a result can be found by them: a list of
+    // distinct codes in code order is checked as the rows are looked up.
+    bool readRows(std::shared_ptr<const RowData> &rows, std::vector<QStringView> &codes) const;
+    void keepResult(RowPick pick, Combine combination, qsizetype start);
+    void settle() const;
+    // The results by sets, from the list's sets and the other list's codes.
+    static void uniteSets(const CodeSet &listSelected, const CodeSet &listUnselected, const QString *other,
+                          size_t count, const CodeSet &otherSelected, CodeSet &selected, CodeSet &unselected);
+    static bool intersectSets(const CodeSet &listSelected, const CodeSet &listUnselected, const QString *other,
+                              size_t count, CodeSet &selected, CodeSet &unselected);
 
     const WorkingList &m_list;
     QStringList m_otherUnselected; // codes not yet taken start at m_next
+    CodeSet m_other;               // the same codes, each at its place in m_otherUnselected
     qsizetype m_next = 0;
     CodeSet m_otherSelected;
-    CodeSet m_unselected;
-    CodeSet m_selected;
+    std::optional<RowPick> m_pick;
+    mutable std::optional<Unsettled> m_unsettled;
+    mutable CodeSet m_unselected;
+    mutable CodeSet m_selected;
 };
+
+// Shows the result of the last combination that returned true: the rows it picked when it has (reading
+// only the codes it adds), the rows its sets name otherwise, keeping the rows held. False when the
+// database refused: told and rolled back.
+[[nodiscard]] bool showCombination(Workspace &ws, const TOperation &op);
 
 // A combination as the commands run it: the undo snapshot, the combination, the rebuild of the list from
 // its result, the panels. The caller has taken the undo copies and given the other list. False when

@@ -56,11 +56,8 @@ void WorkingList::replaceRows(const RowSet &rows, std::vector<char> marks)
     emit currentRowChanged(currentRow());
 }
 
-namespace {
-
-// Code order as the database sorts text: by code point (UTF-16 units compare otherwise for the letters
-// above the surrogates).
-bool codeLess(const QString &a, const QString &b)
+// UTF-16 units compare otherwise for the letters above the surrogates.
+bool codeOrderLess(QStringView a, QStringView b)
 {
     const qsizetype n = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {
@@ -74,6 +71,13 @@ bool codeLess(const QString &a, const QString &b)
         return x < y;
     }
     return a.size() < b.size();
+}
+
+namespace {
+
+bool codeLess(const QString &a, const QString &b)
+{
+    return codeOrderLess(a, b);
 }
 
 // The code of row r, for r counting up. The rows of a large list and their codes' texts lie all over
@@ -206,6 +210,82 @@ bool WorkingList::rebuildFromHeldRows(const CodeSet &selected, const CodeSet &un
             __builtin_prefetch(entries[i + 8].code.constData() - 4);
         entries[i].code = QString();
     }
+    replaceRows(RowSet(std::move(data)), std::move(marks));
+    return true;
+}
+
+bool WorkingList::codeTexts(const RowData &rows, std::vector<QStringView> &texts)
+{
+    const size_t n = rows.rows.size();
+    texts.resize(n);
+    for (size_t r = 0; r < n; ++r) {
+        // The rows lie all over memory: those further on are fetched meanwhile.
+        if (r + 8 < n)
+            __builtin_prefetch(rows.rows[r + 8].constData() + Classifier::kCodeColumn);
+        const QVariant &code = rows.rows[r].at(Classifier::kCodeColumn);
+        if (code.typeId() != QMetaType::QString)
+            return false;
+        texts[r] = *static_cast<const QString *>(code.constData());
+    }
+    return true;
+}
+
+bool WorkingList::applyPick(const RowPick &pick, const std::function<RowSet(const CodeSet &missing)> &read)
+{
+    if (!m_rows.data() || m_rows.data() != pick.rows || pick.kept.size() != pick.marks.size())
+        return false;
+    const RowData &held = *pick.rows;
+    RowSet added;
+    if (!pick.added.isEmpty()) {
+        added = read(pick.added);
+        if (added.columns() != held.columns)
+            return false;
+    }
+    const std::vector<QVector<QVariant>> noRows;
+    const std::vector<QVector<QVariant>> &addedRows = added.data() ? added.data()->rows : noRows;
+    // The same rows with the same marks: the list stays as it is, current row included.
+    if (addedRows.empty() && pick.kept.size() == held.rows.size()) {
+        bool sameMarks = true;
+        for (size_t r = 0; r < pick.kept.size() && sameMarks; ++r)
+            sameMarks = bool(pick.marks[r]) == bool(m_marks[r]);
+        if (sameMarks)
+            return true;
+    }
+    // The rows read are few beside those kept, and go in among them by code.
+    std::vector<QString> addedCodes(addedRows.size());
+    for (size_t i = 0; i < addedRows.size(); ++i)
+        addedCodes[i] = addedRows[i].at(Classifier::kCodeColumn).toString();
+    std::vector<size_t> order(addedRows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    if (!inCodeOrder(order.size(), [&addedCodes](size_t i) -> const QString & { return addedCodes[i]; }))
+        std::sort(order.begin(), order.end(),
+                  [&addedCodes](size_t x, size_t y) { return codeLess(addedCodes[x], addedCodes[y]); });
+    auto data = std::make_shared<RowData>();
+    data->columns = held.columns;
+    data->rows.reserve(pick.kept.size() + addedRows.size());
+    std::vector<char> marks;
+    marks.reserve(pick.kept.size() + addedRows.size());
+    size_t a = 0;
+    const auto addRead = [&](size_t i) {
+        data->rows.push_back(addedRows[i]);
+        marks.push_back(pick.addedMarked.contains(addedCodes[i]) ? 1 : 0);
+    };
+    for (size_t k = 0; k < pick.kept.size(); ++k) {
+        // Each row's copy counts a reference in the row's own memory: the next ones are fetched ahead.
+        if (k + 8 < pick.kept.size())
+            __builtin_prefetch(held.rows[size_t(pick.kept[k + 8])].constData());
+        const QVector<QVariant> &row = held.rows[size_t(pick.kept[k])];
+        if (a < order.size()) {
+            const QString code = row.at(Classifier::kCodeColumn).toString();
+            while (a < order.size() && codeLess(addedCodes[order[a]], code))
+                addRead(order[a++]);
+        }
+        data->rows.push_back(row);
+        marks.push_back(pick.marks[k] ? 1 : 0);
+    }
+    while (a < order.size())
+        addRead(order[a++]);
     replaceRows(RowSet(std::move(data)), std::move(marks));
     return true;
 }

@@ -11,6 +11,20 @@
 
 namespace vorn {
 
+// Code order as the database sorts text: by code point.
+bool codeOrderLess(QStringView a, QStringView b);
+
+// What a combination keeps of the rows of the list it read and what it adds, found in one pass over those
+// rows: the list the rebuild from the combination's sets would show, without building the list's sets.
+struct RowPick
+{
+    std::shared_ptr<const RowData> rows; // the rows read; the pick is of them alone
+    std::vector<qint32> kept;            // row numbers, rising; the rows are in code order
+    std::vector<char> marks;             // one per kept row
+    CodeSet added;                       // codes the rows do not hold, to be read from the classifier
+    CodeSet addedMarked;                 // the added codes that are marked hold these
+};
+
 // The working list: the rows shown in the main grid, the current row, the marks, and the two code sets
 // that describe it (marked and unmarked codes) with their copies for the undo journal. The marks live
 // here; the grid draws them.
@@ -49,6 +63,12 @@ public:
     // caller reads them all then. `read` may throw; nothing is changed then either.
     bool rebuildFromHeldRows(const CodeSet &selected, const CodeSet &unselected,
                              const std::function<RowSet(const CodeSet &missing)> &read);
+    // Shows the rows `pick` keeps and those of the codes it adds, read by `read`, in code order, as
+    // rebuildFromHeldRows would from the combination's sets. False, with nothing changed, when the pick is
+    // not of the rows held or the rows read have other columns. `read` may throw; nothing is changed then.
+    bool applyPick(const RowPick &pick, const std::function<RowSet(const CodeSet &missing)> &read);
+    // The texts of the rows' codes, in row order; false when a row's code is not a text.
+    static bool codeTexts(const RowData &rows, std::vector<QStringView> &texts);
     // The codes in row order and their marks: what the undo journal needs to bring the list back.
     UndoSnapshot snapshot() const;
 

@@ -35,19 +35,35 @@ bool Workspace::rebuildWorkingList(const CodeSet &selected, const CodeSet &unsel
     }
 }
 
+RowSet Workspace::readMissingRows(const CodeSet &missing)
+{
+    RowSet rows;
+    if (!missing.isEmpty())
+        readInBackground(missing.size(),
+                         [&missing, &rows](const Classifier &reader) { rows = reader.rowsOf(CodeSet(), missing); });
+    return rows;
+}
+
+Workspace::PickShown Workspace::rebuildFromPick(const RowPick &pick)
+{
+    try {
+        return list.applyPick(pick, [this](const CodeSet &missing) { return readMissingRows(missing); })
+                   ? PickShown::Shown
+                   : PickShown::NotOfTheseRows;
+    } catch (const DatabaseError &e) {
+        ErrorLog::append(e.message());
+        refuse(QStringLiteral("Операции с таким большим списком невозможны..."));
+        return PickShown::Refused;
+    }
+}
+
 bool Workspace::rebuildKeepingHeldRows(const CodeSet &selected, const CodeSet &unselected)
 {
     if (selected.isEmpty() && unselected.isEmpty())
         return rebuildWorkingList(selected, unselected);
     try {
-        if (list.rebuildFromHeldRows(selected, unselected, [this](const CodeSet &missing) {
-                RowSet rows;
-                if (!missing.isEmpty())
-                    readInBackground(missing.size(), [&missing, &rows](const Classifier &reader) {
-                        rows = reader.rowsOf(CodeSet(), missing);
-                    });
-                return rows;
-            }))
+        if (list.rebuildFromHeldRows(selected, unselected,
+                                     [this](const CodeSet &missing) { return readMissingRows(missing); }))
             return true;
     } catch (const DatabaseError &e) {
         ErrorLog::append(e.message());

@@ -116,6 +116,9 @@ public:
     // The same, keeping the rows the list holds and reading only the codes it does not: for the
     // combinations with another list, whose results are mostly rows already shown.
     [[nodiscard]] bool rebuildKeepingHeldRows(const CodeSet &selected, const CodeSet &unselected);
+    // The same from the rows a combination picked (WorkingList::applyPick), reading only the codes it adds.
+    enum class PickShown { Shown, Refused, NotOfTheseRows };
+    [[nodiscard]] PickShown rebuildFromPick(const RowPick &pick);
     void refreshPanels(const std::function<void()> &refresh);
     // Keeps the working list for the next run: the work-state file and Exit.db, which are read as a pair.
     // Fails with what could not be written and what became of the pair saved before.
@@ -178,6 +181,9 @@ public:
     };
 
 private:
+    // The rows of codes the list does not hold, read while the window goes on painting.
+    RowSet readMissingRows(const CodeSet &missing);
+
     int m_longCommands = 0;
     Catalogue m_fileCatalogue{catalogueDb};
 };
