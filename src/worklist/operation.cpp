@@ -56,7 +56,8 @@ bool TOperation::readRows(std::shared_ptr<const RowData> &rows, std::vector<QStr
 
 void TOperation::keepResult(RowPick pick, Combine combination, qsizetype start)
 {
-    m_unsettled = Unsettled{combination, pick.rows, m_list.marks(), m_otherUnselected, start, m_otherSelected};
+    m_unsettled =
+        Unsettled{combination, pick.rows, m_list.marks(), m_otherUnselected, start, m_otherSelected};
     m_pick = std::move(pick);
     m_unselected = CodeSet();
     m_selected = CodeSet();
@@ -189,8 +190,8 @@ bool TOperation::combine(CodeSet (TOperation::*step)(const CodeSet &))
     return true;
 }
 
-bool TOperation::intersectSets(const CodeSet &listSelected, const CodeSet &listUnselected, const QString *other,
-                               size_t count, CodeSet &selected, CodeSet &unselected)
+bool TOperation::intersectSets(const CodeSet &listSelected, const CodeSet &listUnselected,
+                               const QString *other, size_t count, CodeSet &selected, CodeSet &unselected)
 {
     // One pass over the other list, each code looked up in the list's larger set first. The other list
     // holds each code once, so a code is taken once, in the other list's order.
@@ -268,8 +269,8 @@ bool TOperation::intersect()
     if (listUnselected.isEmpty() && listSelected.isEmpty())
         return false;
     CodeSet selected, unselected;
-    const bool found =
-        intersectSets(listSelected, listUnselected, m_otherUnselected.constData() + start, others, selected, unselected);
+    const bool found = intersectSets(listSelected, listUnselected, m_otherUnselected.constData() + start,
+                                     others, selected, unselected);
     m_next = next;
     if (!found)
         return false;

@@ -84,8 +84,8 @@ private:
     // The results by sets, from the list's sets and the other list's codes.
     static void uniteSets(const CodeSet &listSelected, const CodeSet &listUnselected, const QString *other,
                           size_t count, const CodeSet &otherSelected, CodeSet &selected, CodeSet &unselected);
-    static bool intersectSets(const CodeSet &listSelected, const CodeSet &listUnselected, const QString *other,
-                              size_t count, CodeSet &selected, CodeSet &unselected);
+    static bool intersectSets(const CodeSet &listSelected, const CodeSet &listUnselected,
+                              const QString *other, size_t count, CodeSet &selected, CodeSet &unselected);
 
     const WorkingList &m_list;
     QStringList m_otherUnselected; // codes not yet taken start at m_next

@@ -39,8 +39,9 @@ RowSet Workspace::readMissingRows(const CodeSet &missing)
 {
     RowSet rows;
     if (!missing.isEmpty())
-        readInBackground(missing.size(),
-                         [&missing, &rows](const Classifier &reader) { rows = reader.rowsOf(CodeSet(), missing); });
+        readInBackground(missing.size(), [&missing, &rows](const Classifier &reader) {
+            rows = reader.rowsOf(CodeSet(), missing);
+        });
     return rows;
 }
 
