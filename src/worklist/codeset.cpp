@@ -116,23 +116,7 @@ bool CodeSet::remove(const QString &code)
 
 void CodeSet::appendAll(const QString *codes, size_t count)
 {
-    if (count == 0)
-        return;
-    // Room for all of them first, so that the table the probes were started in stays.
-    reserve(int((m_d ? m_d->items.size() : 0) + count));
-    Data &d = *m_d;
-    probeAhead(
-        d.table, d.items, count, [codes](size_t j) -> const QString & { return codes[j]; },
-        [](size_t) { return false; },
-        [this, &d, codes](size_t j, quint32 hash) {
-            Slot &slot = d.table[find(codes[j], hash)];
-            if (slot.position >= 0)
-                return;
-            slot = {hash, qint32(d.items.size())};
-            d.items.push_back(codes[j]);
-            d.live.push_back(1);
-            ++m_alive;
-        });
+    appendEach(count, [codes](size_t j) -> const QString & { return codes[j]; });
 }
 
 void CodeSet::lookUp(const QString *codes, size_t count, std::vector<char> &found, char mark) const

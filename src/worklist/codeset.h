@@ -50,6 +50,28 @@ public:
     // Appends the codes in order, as append() one by one would. On a large set this is several times
     // faster: the next codes' probes are started while the current one waits for memory.
     void appendAll(const QString *codes, size_t count);
+    // The same for codeAt(0), codeAt(1), ... codeAt(count - 1), each a const QString &: the codes need
+    // not be copied into an array first.
+    template <typename CodeAt> void appendEach(size_t count, CodeAt codeAt)
+    {
+        if (count == 0)
+            return;
+        // Room for all of them first, so that the table the probes were started in stays.
+        reserve(int((m_d ? m_d->items.size() : 0) + count));
+        Data &d = *m_d;
+        probeAhead(
+            d.table, d.items, count, codeAt, [](size_t) { return false; },
+            [this, &d, &codeAt](size_t j, quint32 hash) {
+                const QString &code = codeAt(j);
+                Slot &slot = d.table[find(code, hash)];
+                if (slot.position >= 0)
+                    return;
+                slot = {hash, qint32(d.items.size())};
+                d.items.push_back(code);
+                d.live.push_back(1);
+                ++m_alive;
+            });
+    }
     // For each code the set holds whose `found` entry is still 0, sets that entry to `mark`; `found` has
     // `count` entries. Looks ahead as appendAll does.
     void lookUp(const QString *codes, size_t count, std::vector<char> &found, char mark) const;

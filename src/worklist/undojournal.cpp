@@ -59,19 +59,30 @@ void UndoJournal::saveUndo()
         const std::shared_ptr<const RowData> rows = m_ws.list.rows().data();
         const std::vector<char> marks = m_ws.list.marks();
         m_ws.inBackground(qsizetype(marks.size()), [&rows, &marks, &path]() {
-            UndoSnapshot snapshot;
-            if (rows) {
-                snapshot.codes.reserve(qsizetype(rows->rows.size()));
-                const std::vector<QVector<QVariant>> &all = rows->rows;
-                for (size_t r = 0; r < all.size(); ++r) {
-                    // The rows lie all over memory: the next ones are fetched while this one is read.
-                    if (r + 8 < all.size())
-                        __builtin_prefetch(all[r + 8].constData() + Classifier::kCodeColumn);
-                    snapshot.codes << all[r].at(Classifier::kCodeColumn).toString();
-                }
+            if (!rows) {
+                UndoSnapshot().save(path);
+                return;
             }
-            snapshot.marks = marks;
-            snapshot.save(path);
+            const std::vector<QVector<QVariant>> &all = rows->rows;
+            QString converted; // a code that is not a text in the rows
+            UndoSnapshot::write(
+                path, all.size(),
+                [&all, &converted](size_t r) -> QStringView {
+                    // The rows and their codes lie all over memory: those further on are fetched meanwhile.
+                    if (r + 16 < all.size())
+                        __builtin_prefetch(all[r + 16].constData() + Classifier::kCodeColumn);
+                    if (r + 8 < all.size()) {
+                        const QVariant &ahead = all[r + 8].at(Classifier::kCodeColumn);
+                        if (ahead.typeId() == QMetaType::QString)
+                            __builtin_prefetch(static_cast<const QString *>(ahead.constData())->constData());
+                    }
+                    const QVariant &code = all[r].at(Classifier::kCodeColumn);
+                    if (code.typeId() == QMetaType::QString)
+                        return *static_cast<const QString *>(code.constData());
+                    converted = code.toString();
+                    return converted;
+                },
+                marks);
         });
         m_ws.readListSets();
     } catch (const DatabaseError &e) {

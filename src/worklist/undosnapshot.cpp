@@ -41,17 +41,20 @@ template <typename T> T get(const char *at)
 
 void UndoSnapshot::save(const QString &path) const
 {
+    write(
+        path, size_t(codes.size()), [this](size_t i) { return QStringView(codes.at(qsizetype(i))); }, marks);
+}
+
+void UndoSnapshot::write(const QString &path, size_t count, const std::function<QStringView(size_t)> &codeAt,
+                         const std::vector<char> &marks)
+{
     QByteArray payload;
-    qsizetype size = 0;
-    for (const QString &code : codes)
-        size += 5 + code.size() * 2;
-    payload.reserve(size);
-    for (qsizetype i = 0; i < codes.size(); ++i) {
-        // The codes' texts lie all over memory: the next ones are fetched while this one is copied.
-        if (i + 8 < codes.size())
-            __builtin_prefetch(codes.at(i + 8).constData());
-        const QString &code = codes.at(i);
-        payload.append(size_t(i) < marks.size() && marks[size_t(i)] ? '\1' : '\0');
+    // Each code takes 5 bytes and two per character; codes are short, so a guess at their length spares a
+    // pass over texts spread through memory, and the payload grows past it only for long ones.
+    payload.reserve(qsizetype(count) * (5 + 2 * 16));
+    for (size_t i = 0; i < count; ++i) {
+        const QStringView code = codeAt(i);
+        payload.append(i < marks.size() && marks[i] ? '\1' : '\0');
         put<quint32>(payload, quint32(code.size()));
         if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
             payload.append(reinterpret_cast<const char *>(code.utf16()), code.size() * 2);
@@ -63,7 +66,7 @@ void UndoSnapshot::save(const QString &path) const
     QByteArray file = kMagic;
     file.reserve(kHeaderSize + payload.size());
     put<quint32>(file, kVersion);
-    put<quint32>(file, quint32(codes.size()));
+    put<quint32>(file, quint32(count));
     put<quint64>(file, quint64(payload.size()));
     put<quint64>(file, checksum(payload.constData(), payload.size()));
     file += payload;

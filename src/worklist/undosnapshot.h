@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace vorn {
@@ -17,6 +18,9 @@ struct UndoSnapshot
 
     // Written atomically; both throw DatabaseError.
     void save(const QString &path) const;
+    // The same for `count` codes given one by one, codeAt(i) the i-th: nothing is gathered first.
+    static void write(const QString &path, size_t count, const std::function<QStringView(size_t)> &codeAt,
+                      const std::vector<char> &marks);
     static UndoSnapshot load(const QString &path);
     // The same from the bytes of a file; `path` names it in the message.
     static UndoSnapshot fromBytes(const QByteArray &bytes, const QString &path);

@@ -115,8 +115,8 @@ template <typename Code> bool inCodeOrder(size_t count, Code code)
 {
     for (size_t i = 1; i < count; ++i) {
         if (i + 8 < count)
-            __builtin_prefetch(code(i + 8).constData());
-        if (codeLess(code(i), code(i - 1)))
+            __builtin_prefetch(QStringView(code(i + 8)).data());
+        if (codeOrderLess(code(i), code(i - 1)))
             return false;
     }
     return true;
@@ -300,12 +300,34 @@ void WorkingList::keepRows(bool marked)
     for (size_t r = 0; r < m_marks.size(); ++r)
         if (bool(m_marks[r]) == marked)
             kept.push_back(r);
-    std::vector<QString> codes(rows.rows.size());
-    for (size_t r : kept)
-        codes[r] = codeOf(rows, r);
-    const auto byCode = [&codes](size_t x, size_t y) { return codeLess(codes[x], codes[y]); };
-    if (!inCodeOrder(kept.size(), [&codes, &kept](size_t i) -> const QString & { return codes[kept[i]]; }))
-        std::sort(kept.begin(), kept.end(), byCode);
+    // The codes are only compared: views of the rows' texts spare counting a reference up and down in
+    // every code's memory.
+    std::vector<QStringView> codes(kept.size());
+    std::vector<QString> converted; // codes that are not texts in the rows
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (i + 8 < kept.size())
+            __builtin_prefetch(rows.rows[kept[i + 8]].constData() + Classifier::kCodeColumn);
+        const QVariant &code = rows.rows[kept[i]].at(Classifier::kCodeColumn);
+        if (code.typeId() == QMetaType::QString) {
+            codes[i] = *static_cast<const QString *>(code.constData());
+        } else {
+            if (converted.capacity() == 0)
+                converted.reserve(kept.size()); // never grows: the views of it stay valid
+            converted.push_back(code.toString());
+            codes[i] = converted.back();
+        }
+    }
+    if (!inCodeOrder(codes.size(), [&codes](size_t i) { return codes[i]; })) {
+        std::vector<size_t> order(kept.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&codes](size_t x, size_t y) { return codeOrderLess(codes[x], codes[y]); });
+        std::vector<size_t> sorted(kept.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            sorted[i] = kept[order[i]];
+        kept = std::move(sorted);
+    }
     auto data = std::make_shared<RowData>();
     data->columns = rows.columns;
     data->rows.reserve(kept.size());
@@ -444,15 +466,30 @@ void WorkingList::readCodeSets(const RowData &rows, const std::vector<char> &mar
 {
     const size_t n = rows.rows.size();
     const auto marked = size_t(std::count_if(marks.begin(), marks.end(), [](char m) { return m != 0; }));
-    std::vector<QString> selectedCodes, unselectedCodes;
+    // The sets take their copies straight from the rows: a copy of its own here would count a reference
+    // up and down once more in every code's memory.
+    std::vector<const QString *> selectedCodes, unselectedCodes;
     selectedCodes.reserve(marked);
     unselectedCodes.reserve(n - std::min(marked, n));
-    for (size_t r = 0; r < n; ++r)
-        (r < marks.size() && marks[r] ? selectedCodes : unselectedCodes).push_back(codeOf(rows, r));
-    selected.appendAll(selectedCodes.data(), selectedCodes.size());
-    unselected.appendAll(unselectedCodes.data(), unselectedCodes.size());
-    release(selectedCodes);
-    release(unselectedCodes);
+    std::vector<QString> converted; // codes that are not texts in the rows
+    for (size_t r = 0; r < n; ++r) {
+        if (r + 8 < n)
+            __builtin_prefetch(rows.rows[r + 8].constData() + Classifier::kCodeColumn);
+        const QVariant &code = rows.rows[r].at(Classifier::kCodeColumn);
+        const QString *text =
+            code.typeId() == QMetaType::QString ? static_cast<const QString *>(code.constData()) : nullptr;
+        if (!text) {
+            if (converted.capacity() == 0)
+                converted.reserve(n); // never grows: the pointers into it stay valid
+            converted.push_back(code.toString());
+            text = &converted.back();
+        }
+        (r < marks.size() && marks[r] ? selectedCodes : unselectedCodes).push_back(text);
+    }
+    selected.appendEach(selectedCodes.size(),
+                        [&selectedCodes](size_t j) -> const QString & { return *selectedCodes[j]; });
+    unselected.appendEach(unselectedCodes.size(),
+                          [&unselectedCodes](size_t j) -> const QString & { return *unselectedCodes[j]; });
 }
 
 void WorkingList::takeCodeSets(const std::shared_ptr<const RowData> &rows, const std::vector<char> &marks,
