@@ -1,9 +1,11 @@
 #include "worklist/operation.h"
 #include "worklist/workinglist.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace vorn;
@@ -275,6 +277,174 @@ private slots:
         QCOMPARE(replaced.count(), changed ? 1 : 0);
         QCOMPARE(list.rows().data() == before, !changed);
         QCOMPARE(list.currentRow(), changed ? 0 : 2);
+    }
+
+    // Unite and intersect find their result by the list's rows when the rows are distinct codes in code
+    // order. Random lists and other lists, against two references: the sets worked out one code at a time
+    // as the combinations are described, and the rows the classifier gives for those sets. Lists out of
+    // order or with a code twice take the sets' way, and must come out as the held-rows rebuild shows them.
+    void pickedRowsAreTheRebuildOfTheSets()
+    {
+        QRandomGenerator random(20261214);
+        // The classifier: plain codes, codes with letters beyond Latin-1 and beyond the basic plane (which
+        // sort differently by UTF-16 units than by code point), and not every code of a list file.
+        QStringList universe;
+        for (int i = 0; i < 24; ++i)
+            universe << QStringLiteral("%1.%2").arg(i / 6).arg(i % 6);
+        universe << QStringLiteral("Ж1") << QStringLiteral("Ё2") << QStringLiteral("\uFF21")
+                 << QString::fromUcs4(U"\U0001D538") << QStringLiteral("1.");
+        std::sort(universe.begin(), universe.end(),
+                  [](const QString &a, const QString &b) { return codeOrderLess(a, b); });
+        const QStringList strangers{QStringLiteral("9.9"), QStringLiteral("Я"),
+                                    QString::fromUcs4(U"\U0001D539")};
+        const QStringList columns{"K_O_D", "INTERPRET", "REL_KOD", "NUM_UR", "PRIM"};
+        const auto rowOf = [](const QString &code) {
+            return QVector<QVariant>{QVariant(code), QVariant(QStringLiteral("name of ") + code),
+                                     QVariant(QString()), QVariant(1), QVariant(QString())};
+        };
+        const auto pickSome = [&random](const QStringList &from, int percent) {
+            QStringList some;
+            for (const QString &code : from)
+                if (int(random.bounded(100)) < percent)
+                    some << code;
+            return some;
+        };
+        const auto shuffled = [&random](QStringList codes) {
+            for (qsizetype i = codes.size() - 1; i > 0; --i)
+                codes.swapItemsAt(i, qsizetype(random.bounded(int(i + 1))));
+            return codes;
+        };
+        const auto setOf = [](const QStringList &codes) {
+            CodeSet result;
+            for (const QString &code : codes)
+                result.append(code);
+            return result;
+        };
+        // The classifier reads the rows it holds of the missing codes, in any order.
+        bool readInCodeOrder = true;
+        const auto read = [&](const CodeSet &missing) {
+            auto data = std::make_shared<RowData>();
+            data->columns = columns;
+            QStringList found;
+            for (const QString &code : universe)
+                if (missing.contains(code))
+                    found << code;
+            for (const QString &code : readInCodeOrder ? found : shuffled(found))
+                data->rows.push_back(rowOf(code));
+            return RowSet(data);
+        };
+        const auto marked = [](const WorkingList &list) {
+            QStringList codes;
+            for (int r = 0; r < list.count(); ++r)
+                if (list.isMarked(r))
+                    codes << list.codeAt(r);
+            return codes;
+        };
+
+        int picked = 0;
+        for (int round = 0; round < 600; ++round) {
+            const int shape = round % 6; // 0-3 in code order, 4 shuffled, 5 with a code twice
+            QStringList rows = pickSome(universe, int(random.bounded(101)));
+            if (rows.isEmpty())
+                rows << universe.at(int(random.bounded(int(universe.size()))));
+            if (shape == 4)
+                rows = shuffled(rows);
+            if (shape == 5) {
+                rows << rows.at(int(random.bounded(int(rows.size()))));
+                std::sort(rows.begin(), rows.end(),
+                          [](const QString &a, const QString &b) { return codeOrderLess(a, b); });
+            }
+            std::vector<char> marks;
+            for (qsizetype i = 0; i < rows.size(); ++i)
+                marks.push_back(random.bounded(3) == 0 ? 1 : 0);
+            auto data = std::make_shared<RowData>();
+            data->columns = columns;
+            for (const QString &code : rows)
+                data->rows.push_back(rowOf(code));
+            const QStringList otherUnselected =
+                shuffled(pickSome(universe + strangers, int(random.bounded(101))));
+            const QStringList otherSelected =
+                round % 3 == 0 ? shuffled(pickSome(universe + strangers, 30)) : QStringList();
+            const bool unite = round % 2 == 0;
+            const int taken = random.bounded(4) == 0 ? int(random.bounded(3)) : 0;
+            readInCodeOrder = random.bounded(2) == 0;
+
+            WorkingList list, reference;
+            list.replaceRows(RowSet(data), marks);
+            reference.replaceRows(RowSet(data), marks);
+            TOperation op(list);
+            op.setOtherUnselected(setOf(otherUnselected));
+            op.setOtherSelected(setOf(otherSelected));
+            QString code;
+            for (int i = 0; i < taken; ++i)
+                (void)op.takeFirstCode(code);
+            const QStringList rest = otherUnselected.mid(std::min<qsizetype>(taken, otherUnselected.size()));
+
+            // The sets as described, one code at a time.
+            QStringList listMarked, listUnmarked;
+            for (qsizetype i = 0; i < rows.size(); ++i)
+                if (!(marks[size_t(i)] ? listMarked : listUnmarked).contains(rows.at(i)))
+                    (marks[size_t(i)] ? listMarked : listUnmarked) << rows.at(i);
+            QStringList expectedSelected, expectedUnselected;
+            bool expectedResult = true;
+            if (unite) {
+                expectedSelected = listMarked;
+                expectedUnselected = listUnmarked;
+                for (const QString &c : rest)
+                    if (!expectedUnselected.contains(c))
+                        expectedUnselected << c;
+                for (const QString &c : otherSelected)
+                    if (!expectedSelected.contains(c))
+                        expectedSelected << c;
+            } else {
+                for (const QString &c : rest) {
+                    if (listMarked.contains(c) && !listUnmarked.contains(c))
+                        expectedSelected << c;
+                    else if (listUnmarked.contains(c) && !listMarked.contains(c))
+                        expectedUnselected << c;
+                    else if (listMarked.contains(c)) // a code twice, marked once: the larger set's
+                        (listMarked.size() > listUnmarked.size() ? expectedSelected : expectedUnselected)
+                            << c;
+                }
+                expectedResult = !expectedSelected.isEmpty() || !expectedUnselected.isEmpty();
+            }
+            const QByteArray where =
+                QStringLiteral("round %1 (%2)").arg(round).arg(unite ? "unite" : "intersect").toUtf8();
+            QVERIFY2((unite ? op.unite() : op.intersect()) == expectedResult, where.constData());
+            if (!expectedResult)
+                continue;
+            // Found by the rows exactly when the rows allow it.
+            bool distinctInOrder = true;
+            for (qsizetype i = 1; i < rows.size(); ++i)
+                distinctInOrder = distinctInOrder && codeOrderLess(rows.at(i - 1), rows.at(i));
+            QVERIFY2((op.pick() != nullptr) == distinctInOrder, where.constData());
+            picked += op.pick() ? 1 : 0;
+
+            const auto before = list.rows().data();
+            const bool shown = op.pick() ? list.applyPick(*op.pick(), read)
+                                         : list.rebuildFromHeldRows(op.selected(), op.unselected(), read);
+            QVERIFY2(shown, where.constData());
+            QCOMPARE(op.selected().codes(), expectedSelected);
+            QCOMPARE(op.unselected().codes(), expectedUnselected);
+            QVERIFY2(reference.rebuildFromHeldRows(op.selected(), op.unselected(), read), where.constData());
+            QCOMPARE(list.codes(), reference.codes());
+            QCOMPARE(marked(list), marked(reference));
+            // A list shown as it was is left as it was.
+            QCOMPARE(list.rows().data() == before, reference.rows().data() == data);
+            if (distinctInOrder) {
+                // The rows the classifier gives for the sets: in code order, those of the marked set marked.
+                QStringList classifierRows, classifierMarked;
+                for (const QString &c : universe)
+                    if (expectedSelected.contains(c) || expectedUnselected.contains(c)) {
+                        classifierRows << c;
+                        if (expectedSelected.contains(c))
+                            classifierMarked << c;
+                    }
+                QCOMPARE(list.codes(), classifierRows);
+                QCOMPARE(marked(list), classifierMarked);
+            }
+        }
+        QVERIFY(picked > 200);
     }
 
     // Large sets: a quadratic algorithm would take minutes here; the result is checked in full.
