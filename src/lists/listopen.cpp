@@ -33,7 +33,7 @@ OpenResult openListIntoWorkingList(Workspace &ws, TOperation &operation, Combine
                     [&]() { combined = (operation.*combine)(); });
     if (!combined)
         return OpenResult::EmptyResult;
-    if (!ws.rebuildWorkingList(operation.selected(), operation.unselected()))
+    if (!showCombination(ws, operation))
         return OpenResult::Stopped;
     ws.listReplaced();
     return OpenResult::Opened;

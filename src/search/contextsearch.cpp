@@ -175,8 +175,9 @@ ContextSearch::CombineResult ContextSearch::finishCombine(bool combined)
     notifyFoundChanged();
     BusyScope busy(m_ws.feedback);
     const WorkingList &list = m_ws.list;
-    if (m_ws.rebuildWorkingList(combined ? m_operation.selected() : list.selectedCodes(),
-                                combined ? m_operation.unselected() : list.unselectedCodes()))
+    const bool shown = combined ? showCombination(m_ws, m_operation)
+                                : m_ws.rebuildWorkingList(list.selectedCodes(), list.unselectedCodes());
+    if (shown)
         m_ws.listReplaced();
     if (m_result)
         return CombineResult::Done;

@@ -366,7 +366,7 @@ void QuickSearch::combineAll(TOperation::Combine combine)
         return;
     }
     // A refused rebuild has been told and rolled back.
-    if (m_ws.rebuildWorkingList(op.selected(), op.unselected()))
+    if (showCombination(m_ws, op))
         m_ws.listReplaced();
 }
 
