@@ -66,6 +66,68 @@ void CodeSet::rehash(size_t size)
     d.table = std::move(table);
 }
 
+void CodeSet::buildIndex(const std::vector<quint32> &hashes)
+{
+    Data &d = *m_d;
+    const size_t n = hashes.size();
+    const size_t size = slotsFor(n);
+    const size_t mask = size - 1;
+    // The codes in the order of their home slots, counted out by the slot's leading bits. Codes of one
+    // home keep their order, so the first copy of a code is met first.
+    unsigned bits = 0;
+    while ((size_t(1) << bits) < size)
+        ++bits;
+    const unsigned bucketBits = std::min(bits, 16u);
+    const unsigned shift = bits - bucketBits;
+    std::vector<quint32> starts((size_t(1) << bucketBits) + 1, 0);
+    for (size_t j = 0; j < n; ++j)
+        ++starts[((hashes[j] & mask) >> shift) + 1];
+    for (size_t b = 1; b < starts.size(); ++b)
+        starts[b] += starts[b - 1];
+    std::vector<quint32> order(n);
+    for (size_t j = 0; j < n; ++j)
+        order[starts[(hashes[j] & mask) >> shift]++] = quint32(j);
+    std::vector<Slot> table(size);
+    std::vector<char> second; // one per item once a code comes twice
+    for (size_t k = 0; k < n; ++k) {
+        const quint32 j = order[k];
+        const quint32 hash = hashes[j];
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot &slot = table[i];
+            if (slot.position < 0) {
+                slot = {hash, qint32(j)};
+                break;
+            }
+            if (slot.hash == hash && d.items[size_t(slot.position)] == d.items[j]) {
+                if (second.empty())
+                    second.assign(n, 0);
+                second[j] = 1;
+                break;
+            }
+        }
+    }
+    if (!second.empty()) {
+        // The items close up over the second copies and the slots follow their items.
+        std::vector<qint32> moved(n, -1);
+        size_t kept = 0;
+        for (size_t j = 0; j < n; ++j) {
+            if (second[j])
+                continue;
+            moved[j] = qint32(kept);
+            if (kept != j)
+                d.items[kept] = std::move(d.items[j]);
+            ++kept;
+        }
+        d.items.resize(kept);
+        for (Slot &slot : table)
+            if (slot.position >= 0)
+                slot.position = moved[size_t(slot.position)];
+    }
+    d.live.assign(d.items.size(), 1);
+    d.table = std::move(table);
+    m_alive = int(d.items.size());
+}
+
 void CodeSet::append(const QString &code)
 {
     Data &d = mutableData();

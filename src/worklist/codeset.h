@@ -56,8 +56,26 @@ public:
     {
         if (count == 0)
             return;
+        if (!m_d || m_d->items.empty()) {
+            // A set filled from nothing: the codes are taken in one pass, and the index is built after
+            // them in the order of their slots (see buildIndex).
+            Data &d = mutableData();
+            d.items.reserve(count);
+            std::vector<quint32> hashes(count);
+            for (size_t j = 0; j < count; ++j) {
+                if (j + 16 < count)
+                    __builtin_prefetch(&codeAt(j + 16));
+                if (j + 8 < count)
+                    __builtin_prefetch(codeAt(j + 8).constData());
+                const QString &code = codeAt(j);
+                hashes[j] = hashOf(code);
+                d.items.push_back(code);
+            }
+            buildIndex(hashes);
+            return;
+        }
         // Room for all of them first, so that the table the probes were started in stays.
-        reserve(int((m_d ? m_d->items.size() : 0) + count));
+        reserve(int(m_d->items.size() + count));
         Data &d = *m_d;
         probeAhead(
             d.table, d.items, count, codeAt, [](size_t) { return false; },
@@ -158,6 +176,10 @@ private:
                 probe(i - 4 * kAhead, hashes[(i - 4 * kAhead) % kRing]);
         }
     }
+    // The index of a set whose items, all live, were just put in, with their hashes: the slots are filled
+    // in the order of their places in the table, so that filling it runs through memory once instead of
+    // jumping about it for every code; a second copy of a code is taken out of the items.
+    void buildIndex(const std::vector<quint32> &hashes);
     // A table of `size` slots (a power of two) holding the live codes.
     void rehash(size_t size);
     // Slots for `count` codes at most half full, so that a probe ends after a slot or two.
