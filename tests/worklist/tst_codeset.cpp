@@ -4,6 +4,7 @@
 #include "worklist/codeset.h"
 #include "worklist/workinglist.h"
 
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -163,6 +164,28 @@ private slots:
             QCOMPARE(batch.codes(), QStringList{QStringLiteral("first")} + model);
             for (const QString &code : std::as_const(model))
                 QVERIFY(batch.contains(code));
+            // A set filled from nothing in one batch, second copies among the codes: the first copy of
+            // each keeps its place, and the index finds and removes each code where it stands.
+            const QStringList withCopies = model + seen + model;
+            QStringList distinct;
+            QSet<QString> taken;
+            for (const QString &code : withCopies)
+                if (!taken.contains(code)) {
+                    taken.insert(code);
+                    distinct << code;
+                }
+            CodeSet fresh;
+            fresh.appendAll(withCopies.constData(), size_t(withCopies.size()));
+            QCOMPARE(fresh.codes(), distinct);
+            QStringList kept;
+            for (qsizetype i = 0; i < distinct.size(); ++i) {
+                QVERIFY(fresh.contains(distinct.at(i)));
+                if (i % 3 == 0)
+                    QVERIFY(fresh.remove(distinct.at(i)));
+                else
+                    kept << distinct.at(i);
+            }
+            QCOMPARE(fresh.codes(), kept);
         };
         for (int round = 0; round < rounds; ++round) {
             // Each round adds new codes and, from the second on, brings back those removed before.
