@@ -47,12 +47,46 @@ bool TOperation::replace()
     return true;
 }
 
-bool TOperation::readRows(std::shared_ptr<const RowData> &rows, std::vector<QStringView> &codes) const
+std::shared_ptr<const RowData> TOperation::listRows() const
 {
-    rows = m_list.rows().data();
-    return rows && !rows->rows.empty() && m_list.marks().size() == rows->rows.size() &&
-           WorkingList::codeTexts(*rows, codes);
+    std::shared_ptr<const RowData> rows = m_list.rows().data();
+    if (!rows || rows->rows.empty() || m_list.marks().size() != rows->rows.size())
+        return nullptr;
+    return rows;
 }
+
+namespace {
+
+// Looks the codes of the rows up in `set`, calling found(r, position) for each row r in order with the
+// position CodeSet::findAll gives. The texts are gathered a block of rows at a time, so that they stay in
+// the nearest caches until they are looked up, whatever the size of the list. False when the rows are of
+// no use to a combination: a code that is not a text, or codes that are not distinct and in code order.
+template <typename Found> bool findRowCodes(const RowData &rows, const CodeSet &set, Found found)
+{
+    constexpr size_t kBlock = 4096;
+    const size_t n = rows.rows.size();
+    std::vector<QStringView> codes;
+    QStringView previous;
+    bool ordered = true;
+    for (size_t first = 0; first < n && ordered; first += kBlock) {
+        codes.resize(std::min(kBlock, n - first));
+        if (!WorkingList::codeTexts(rows, first, codes))
+            return false;
+        set.findAll(
+            codes.size(), [&codes](size_t j) { return codes[j]; },
+            [&](size_t j, qint32 position) {
+                if ((first + j > 0 && !codeOrderLess(previous, codes[j])) || !ordered) {
+                    ordered = false;
+                    return;
+                }
+                previous = codes[j];
+                found(first + j, position);
+            });
+    }
+    return ordered;
+}
+
+} // namespace
 
 void TOperation::keepResult(RowPick pick, Combine combination, qsizetype start)
 {
@@ -93,12 +127,10 @@ bool TOperation::unite()
 {
     const qsizetype start = m_next;
     const auto others = size_t(m_otherUnselected.size() - start);
-    std::shared_ptr<const RowData> rows;
-    std::vector<QStringView> codes;
-    if (readRows(rows, codes)) {
+    if (const std::shared_ptr<const RowData> rows = listRows()) {
         // One pass over the rows: every row stays, marked when the other list marks its code too; the
         // other list's codes no row holds are added.
-        const size_t n = codes.size();
+        const size_t n = rows->rows.size();
         RowPick pick;
         pick.rows = rows;
         pick.kept.resize(n);
@@ -108,16 +140,11 @@ bool TOperation::unite()
             pick.kept[r] = qint32(r);
             pick.marks[r] = marks[r] ? 1 : 0;
         }
-        bool ordered = true;
         std::vector<char> held(others, 0);
-        m_other.findAll(
-            n, [&codes](size_t j) { return codes[j]; },
-            [&](size_t j, qint32 position) {
-                if (j > 0 && !codeOrderLess(codes[j - 1], codes[j]))
-                    ordered = false;
-                if (position >= start)
-                    held[size_t(position - start)] = 1;
-            });
+        bool usable = findRowCodes(*rows, m_other, [&](size_t, qint32 position) {
+            if (position >= start)
+                held[size_t(position - start)] = 1;
+        });
         CodeSet otherMarked = m_otherSelected;
         if (!otherMarked.positionsAreIndices()) {
             const QStringList list = otherMarked.codes();
@@ -125,16 +152,14 @@ bool TOperation::unite()
             otherMarked.appendAll(list.constData(), size_t(list.size()));
         }
         std::vector<char> heldMarked(size_t(otherMarked.size()), 0);
-        if (ordered && !otherMarked.isEmpty())
-            otherMarked.findAll(
-                n, [&codes](size_t j) { return codes[j]; },
-                [&](size_t j, qint32 position) {
-                    if (position >= 0) {
-                        pick.marks[j] = 1;
-                        heldMarked[size_t(position)] = 1;
-                    }
-                });
-        if (ordered) {
+        if (usable && !otherMarked.isEmpty())
+            usable = findRowCodes(*rows, otherMarked, [&](size_t r, qint32 position) {
+                if (position >= 0) {
+                    pick.marks[r] = 1;
+                    heldMarked[size_t(position)] = 1;
+                }
+            });
+        if (usable) {
             std::vector<QString> notHeld;
             for (size_t i = 0; i < others; ++i)
                 if (!held[i])
@@ -235,28 +260,21 @@ bool TOperation::intersect()
 {
     const qsizetype start = m_next;
     const auto others = size_t(m_otherUnselected.size() - start);
-    std::shared_ptr<const RowData> rows;
-    std::vector<QStringView> codes;
     // The other list is left whole when the list has no marked codes to look for, as it always was.
     const qsizetype next = m_list.markedCount() == 0 ? start : m_otherUnselected.size();
-    if (others > 0 && readRows(rows, codes)) {
+    if (const std::shared_ptr<const RowData> rows = others > 0 ? listRows() : nullptr) {
         // One pass over the rows, each code looked up among the other list's codes not taken yet: the rows
         // found stay, with their marks.
+        const std::vector<char> &marks = m_list.marks();
         RowPick pick;
         pick.rows = rows;
-        const std::vector<char> &marks = m_list.marks();
-        bool ordered = true;
-        m_other.findAll(
-            codes.size(), [&codes](size_t j) { return codes[j]; },
-            [&](size_t j, qint32 position) {
-                if (j > 0 && !codeOrderLess(codes[j - 1], codes[j]))
-                    ordered = false;
-                if (position >= start) {
-                    pick.kept.push_back(qint32(j));
-                    pick.marks.push_back(marks[j] ? 1 : 0);
-                }
-            });
-        if (ordered) {
+        const bool usable = findRowCodes(*rows, m_other, [&](size_t r, qint32 position) {
+            if (position >= start) {
+                pick.kept.push_back(qint32(r));
+                pick.marks.push_back(marks[r] ? 1 : 0);
+            }
+        });
+        if (usable) {
             m_next = next;
             if (pick.kept.empty())
                 return false;

@@ -76,9 +76,8 @@ private:
 
     [[nodiscard]] bool combine(CodeSet (TOperation::*step)(const CodeSet &));
     CodeSet exclusion(const CodeSet &codes);
-    // The list's rows and the texts of their codes, when a result can be found by them: a list of
-    // distinct codes in code order is checked as the rows are looked up.
-    bool readRows(std::shared_ptr<const RowData> &rows, std::vector<QStringView> &codes) const;
+    // The list's rows, when a result may be found by them: a row for every mark.
+    std::shared_ptr<const RowData> listRows() const;
     void keepResult(RowPick pick, Combine combination, qsizetype start);
     void settle() const;
     // The results by sets, from the list's sets and the other list's codes.

@@ -214,18 +214,17 @@ bool WorkingList::rebuildFromHeldRows(const CodeSet &selected, const CodeSet &un
     return true;
 }
 
-bool WorkingList::codeTexts(const RowData &rows, std::vector<QStringView> &texts)
+bool WorkingList::codeTexts(const RowData &rows, size_t first, std::vector<QStringView> &texts)
 {
-    const size_t n = rows.rows.size();
-    texts.resize(n);
-    for (size_t r = 0; r < n; ++r) {
+    const size_t end = first + texts.size();
+    for (size_t r = first; r < end; ++r) {
         // The rows lie all over memory: those further on are fetched meanwhile.
-        if (r + 8 < n)
+        if (r + 8 < rows.rows.size())
             __builtin_prefetch(rows.rows[r + 8].constData() + Classifier::kCodeColumn);
         const QVariant &code = rows.rows[r].at(Classifier::kCodeColumn);
         if (code.typeId() != QMetaType::QString)
             return false;
-        texts[r] = *static_cast<const QString *>(code.constData());
+        texts[r - first] = *static_cast<const QString *>(code.constData());
     }
     return true;
 }

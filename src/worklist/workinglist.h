@@ -67,8 +67,9 @@ public:
     // rebuildFromHeldRows would from the combination's sets. False, with nothing changed, when the pick is
     // not of the rows held or the rows read have other columns. `read` may throw; nothing is changed then.
     bool applyPick(const RowPick &pick, const std::function<RowSet(const CodeSet &missing)> &read);
-    // The texts of the rows' codes, in row order; false when a row's code is not a text.
-    static bool codeTexts(const RowData &rows, std::vector<QStringView> &texts);
+    // The texts of the codes of rows first to first + texts.size() - 1, in row order; false when a row's
+    // code is not a text.
+    static bool codeTexts(const RowData &rows, size_t first, std::vector<QStringView> &texts);
     // The codes in row order and their marks: what the undo journal needs to bring the list back.
     UndoSnapshot snapshot() const;
 
