@@ -32,7 +32,8 @@ struct RowPick
 // The one rule of the list: its code sets are the rows shown, at all times. selectedCodes() holds the
 // codes of the marked rows and unselectedCodes() those of the others, in row order; they are read from
 // the rows and marks and cannot be set by hand. A command that changes the list takes copies, changes
-// them and hands them to Workspace::rebuildWorkingList, which shows exactly the rows they name. So no
+// them and hands them to Workspace::rebuildWorkingList, which shows exactly the rows they name (a
+// combination may instead pick the rows its sets would name straight from the rows, see RowPick). So no
 // command can rebuild from sets that a level change, a tree click or the codes below a code have left
 // behind, and the rows the user was looking at are never lost to a rebuild.
 class WorkingList : public QObject
