@@ -66,6 +66,16 @@ void CodeSet::rehash(size_t size)
     d.table = std::move(table);
 }
 
+CodeSet CodeSet::fromCodes(std::vector<QString> codes, const std::vector<quint32> &hashes)
+{
+    CodeSet set;
+    if (codes.empty())
+        return set;
+    set.mutableData().items = std::move(codes);
+    set.buildIndex(hashes);
+    return set;
+}
+
 void CodeSet::buildIndex(const std::vector<quint32> &hashes)
 {
     Data &d = *m_d;

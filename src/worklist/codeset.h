@@ -23,6 +23,11 @@ public:
     CodeSet() = default;
     CodeSet(std::initializer_list<QString> codes);
 
+    // The set of `codes` in order, hashes[i] being hashOf(codes[i]): for a caller that has read the codes'
+    // texts anyway. A second copy of a code is dropped, as append() drops it.
+    [[nodiscard]] static CodeSet fromCodes(std::vector<QString> codes, const std::vector<quint32> &hashes);
+    static quint32 hashOf(QStringView code);
+
     // Parses the text form. A text shorter than 3 characters is the empty set. A text that is not a
     // code set gives nothing; the caller tells whom it concerns.
     [[nodiscard]] static std::optional<CodeSet> fromText(const QString &text);
@@ -138,7 +143,6 @@ private:
         std::vector<Slot> table; // open addressing, linear probing; empty or a power of two in size
     };
 
-    static quint32 hashOf(QStringView code);
     // The slot that holds the code, or the free slot where it would go.
     size_t find(QStringView code, quint32 hash) const;
 

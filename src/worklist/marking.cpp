@@ -150,8 +150,9 @@ void Marking::deleteByMarks(bool marked)
     WorkingList &list = m_ws.list;
     const Workspace::LongCommand held(m_ws);
     BusyScope busy(m_ws.feedback, kSavingList);
-    m_ws.captureCodeSets();
+    // The snapshot reads the list's sets on its way; the copies taken after it cost nothing.
     m_ws.saveUndo();
+    m_ws.captureCodeSets();
     // The rows that stay are all in memory: the list keeps them rather than read them again.
     list.keepRows(!marked);
     m_ws.listReplaced();

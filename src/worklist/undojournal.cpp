@@ -58,7 +58,12 @@ void UndoJournal::saveUndo()
         // Made and written by the worker from the rows and marks: the list does not change meanwhile.
         const std::shared_ptr<const RowData> rows = m_ws.list.rows().data();
         const std::vector<char> marks = m_ws.list.marks();
-        m_ws.inBackground(qsizetype(marks.size()), [&rows, &marks, &path]() {
+        // The list's sets, when not read yet, are read in the same pass: each code's memory is visited
+        // once for both.
+        const bool readSets = !m_ws.list.codeSetsRead();
+        std::vector<QString> markedCodes, unmarkedCodes;
+        std::vector<quint32> markedHashes, unmarkedHashes;
+        m_ws.inBackground(qsizetype(marks.size()), [&]() {
             if (!rows) {
                 UndoSnapshot().save(path);
                 return;
@@ -67,7 +72,7 @@ void UndoJournal::saveUndo()
             QString converted; // a code that is not a text in the rows
             UndoSnapshot::write(
                 path, all.size(),
-                [&all, &converted](size_t r) -> QStringView {
+                [&](size_t r) -> QStringView {
                     // The rows and their codes lie all over memory: those further on are fetched meanwhile.
                     if (r + 16 < all.size())
                         __builtin_prefetch(all[r + 16].constData() + Classifier::kCodeColumn);
@@ -77,13 +82,23 @@ void UndoJournal::saveUndo()
                             __builtin_prefetch(static_cast<const QString *>(ahead.constData())->constData());
                     }
                     const QVariant &code = all[r].at(Classifier::kCodeColumn);
-                    if (code.typeId() == QMetaType::QString)
-                        return *static_cast<const QString *>(code.constData());
-                    converted = code.toString();
-                    return converted;
+                    const QString *text = static_cast<const QString *>(code.constData());
+                    if (code.typeId() != QMetaType::QString) {
+                        converted = code.toString();
+                        text = &converted;
+                    }
+                    if (readSets) {
+                        const bool marked = r < marks.size() && marks[r];
+                        (marked ? markedCodes : unmarkedCodes).push_back(*text);
+                        (marked ? markedHashes : unmarkedHashes).push_back(CodeSet::hashOf(*text));
+                    }
+                    return *text;
                 },
                 marks);
         });
+        if (readSets && rows)
+            m_ws.list.takeCodeSets(rows, marks, CodeSet::fromCodes(std::move(markedCodes), markedHashes),
+                                   CodeSet::fromCodes(std::move(unmarkedCodes), unmarkedHashes));
         m_ws.readListSets();
     } catch (const DatabaseError &e) {
         // An older snapshot left in place would not match the copies the command has just taken.
