@@ -63,13 +63,15 @@ void UndoJournal::saveUndo()
         const bool readSets = !m_ws.list.codeSetsRead();
         std::vector<QString> markedCodes, unmarkedCodes;
         std::vector<quint32> markedHashes, unmarkedHashes;
+        bool inCodeOrder = true;
         m_ws.inBackground(qsizetype(marks.size()), [&]() {
             if (!rows) {
                 UndoSnapshot().save(path);
                 return;
             }
             const std::vector<QVector<QVariant>> &all = rows->rows;
-            QString converted; // a code that is not a text in the rows
+            QString converted;    // a code that is not a text in the rows
+            QStringView previous; // the code before, to see whether the rows are in code order
             UndoSnapshot::write(
                 path, all.size(),
                 [&](size_t r) -> QStringView {
@@ -86,7 +88,11 @@ void UndoJournal::saveUndo()
                     if (code.typeId() != QMetaType::QString) {
                         converted = code.toString();
                         text = &converted;
+                        inCodeOrder = false; // its text is not kept to compare with the next
                     }
+                    if (r > 0 && inCodeOrder && codeOrderLess(*text, previous))
+                        inCodeOrder = false;
+                    previous = *text;
                     if (readSets) {
                         const bool marked = r < marks.size() && marks[r];
                         (marked ? markedCodes : unmarkedCodes).push_back(*text);
@@ -96,6 +102,8 @@ void UndoJournal::saveUndo()
                 },
                 marks);
         });
+        if (rows)
+            m_ws.list.noteCodeOrder(rows, inCodeOrder);
         if (readSets && rows)
             m_ws.list.takeCodeSets(rows, marks, CodeSet::fromCodes(std::move(markedCodes), markedHashes),
                                    CodeSet::fromCodes(std::move(unmarkedCodes), unmarkedHashes));

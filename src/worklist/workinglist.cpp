@@ -39,6 +39,7 @@ void WorkingList::replaceRows(const RowSet &rows, const CodeSet &marked)
     }
     // `marked` may be this list's own set: it is read again only now that it is no longer used.
     m_setsRead = false;
+    m_inCodeOrder = false;
     emit rowsReplaced();
     emit marksChanged();
     emit currentRowChanged(currentRow());
@@ -51,6 +52,7 @@ void WorkingList::replaceRows(const RowSet &rows, std::vector<char> marks)
     m_marks = std::move(marks);
     m_markedCount = int(std::count_if(m_marks.begin(), m_marks.end(), [](char mark) { return mark != 0; }));
     m_setsRead = false;
+    m_inCodeOrder = false;
     emit rowsReplaced();
     emit marksChanged();
     emit currentRowChanged(currentRow());
@@ -211,6 +213,7 @@ bool WorkingList::rebuildFromHeldRows(const CodeSet &selected, const CodeSet &un
         entries[i].code = QString();
     }
     replaceRows(RowSet(std::move(data)), std::move(marks));
+    m_inCodeOrder = true;
     return true;
 }
 
@@ -286,6 +289,7 @@ bool WorkingList::applyPick(const RowPick &pick, const std::function<RowSet(cons
     while (a < order.size())
         addRead(order[a++]);
     replaceRows(RowSet(std::move(data)), std::move(marks));
+    m_inCodeOrder = true;
     return true;
 }
 
@@ -300,10 +304,10 @@ void WorkingList::keepRows(bool marked)
         if (bool(m_marks[r]) == marked)
             kept.push_back(r);
     // The codes are only compared: views of the rows' texts spare counting a reference up and down in
-    // every code's memory.
-    std::vector<QStringView> codes(kept.size());
+    // every code's memory. Rows known to be in code order keep their order without a look at their codes.
+    std::vector<QStringView> codes(m_inCodeOrder ? 0 : kept.size());
     std::vector<QString> converted; // codes that are not texts in the rows
-    for (size_t i = 0; i < kept.size(); ++i) {
+    for (size_t i = 0; i < codes.size(); ++i) {
         if (i + 8 < kept.size())
             __builtin_prefetch(rows.rows[kept[i + 8]].constData() + Classifier::kCodeColumn);
         const QVariant &code = rows.rows[kept[i]].at(Classifier::kCodeColumn);
@@ -316,7 +320,7 @@ void WorkingList::keepRows(bool marked)
             codes[i] = converted.back();
         }
     }
-    if (!inCodeOrder(codes.size(), [&codes](size_t i) { return codes[i]; })) {
+    if (!m_inCodeOrder && !inCodeOrder(codes.size(), [&codes](size_t i) { return codes[i]; })) {
         std::vector<size_t> order(kept.size());
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = i;
@@ -337,6 +341,7 @@ void WorkingList::keepRows(bool marked)
         data->rows.push_back(rows.rows[kept[i]]);
     }
     replaceRows(RowSet(std::move(data)), std::vector<char>(kept.size(), marked ? 1 : 0));
+    m_inCodeOrder = true;
 }
 
 UndoSnapshot WorkingList::snapshot() const
@@ -499,6 +504,12 @@ void WorkingList::takeCodeSets(const std::shared_ptr<const RowData> &rows, const
     m_selected = std::move(selected);
     m_unselected = std::move(unselected);
     m_setsRead = true;
+}
+
+void WorkingList::noteCodeOrder(const std::shared_ptr<const RowData> &rows, bool inCodeOrder)
+{
+    if (m_rows.data() == rows)
+        m_inCodeOrder = inCodeOrder;
 }
 
 void WorkingList::captureCodeSets()

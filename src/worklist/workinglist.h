@@ -117,6 +117,8 @@ public:
                              CodeSet &unselected);
     void takeCodeSets(const std::shared_ptr<const RowData> &rows, const std::vector<char> &marks,
                       CodeSet selected, CodeSet unselected);
+    // What a pass over the rows found of their order (codes never falling), unless the list changed since.
+    void noteCodeOrder(const std::shared_ptr<const RowData> &rows, bool inCodeOrder);
 
 signals:
     void rowsReplaced();
@@ -136,6 +138,8 @@ private:
     mutable CodeSet m_selected;
     mutable CodeSet m_unselected;
     mutable bool m_setsRead = true;
+    // Whether the rows are known to be in code order: a rebuild sorted them, or a pass looked.
+    bool m_inCodeOrder = false;
 };
 
 } // namespace vorn

@@ -447,6 +447,47 @@ private slots:
         QVERIFY(picked > 200);
     }
 
+    // Deleting keeps the other rows in code order, whatever order the rows were in: rows in code order are
+    // known to be so only when a rebuild sorted them or a pass over them looked.
+    void keptRowsAreInCodeOrder_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<bool>("noteOrder"); // a pass over the rows tells what it found
+        QTest::addColumn<QStringList>("kept");
+        // clang-format off
+        QTest::newRow("out of order") << QStringList{"c", "a", "d", "b"} << false << QStringList{"a", "b", "c"};
+        QTest::newRow("out of order, looked at") << QStringList{"c", "a", "d", "b"} << true << QStringList{"a", "b", "c"};
+        QTest::newRow("in order, looked at") << QStringList{"a", "b", "c", "d"} << true << QStringList{"a", "b", "c"};
+        // clang-format on
+    }
+    void keptRowsAreInCodeOrder()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(bool, noteOrder);
+        QFETCH(QStringList, kept);
+        auto data = std::make_shared<RowData>();
+        data->columns = QStringList{"K_O_D", "INTERPRET", "REL_KOD", "NUM_UR", "PRIM"};
+        std::vector<char> marks;
+        for (const QString &code : rows) {
+            data->rows.push_back({code, QString(), QString(), 1, QString()});
+            marks.push_back(code == QLatin1String("d") ? 1 : 0);
+        }
+        WorkingList list;
+        list.replaceRows(RowSet(data), marks);
+        if (noteOrder) {
+            bool ordered = true;
+            for (qsizetype i = 1; i < rows.size(); ++i)
+                ordered = ordered && !codeOrderLess(rows.at(i), rows.at(i - 1));
+            list.noteCodeOrder(list.rows().data(), ordered);
+        }
+        list.keepRows(false);
+        QCOMPARE(list.codes(), kept);
+        // A list the deletion left is in code order: deleting again keeps it so.
+        list.setMarked(0, true);
+        list.keepRows(false);
+        QCOMPARE(list.codes(), kept.mid(1));
+    }
+
     // Large sets: a quadratic algorithm would take minutes here; the result is checked in full.
     void largeSets()
     {
