@@ -97,6 +97,14 @@ void TOperation::keepResult(RowPick pick, Combine combination, qsizetype start)
     m_selected = CodeSet();
 }
 
+void TOperation::forgetResult()
+{
+    m_pick.reset();
+    m_unsettled.reset();
+    m_selected = CodeSet();
+    m_unselected = CodeSet();
+}
+
 void TOperation::settle() const
 {
     if (!m_unsettled)
@@ -316,19 +324,27 @@ bool executeCombine(Workspace &ws, TOperation &op, TOperation::Combine combine)
     return true;
 }
 
-bool showCombination(Workspace &ws, const TOperation &op)
+bool showCombination(Workspace &ws, TOperation &op)
 {
+    bool shown = false;
+    bool settled = false;
     if (const RowPick *pick = op.pick()) {
         switch (ws.rebuildFromPick(*pick)) {
         case Workspace::PickShown::Shown:
-            return true;
+            shown = settled = true;
+            break;
         case Workspace::PickShown::Refused:
-            return false;
+            settled = true;
+            break;
         case Workspace::PickShown::NotOfTheseRows:
             break;
         }
     }
-    return ws.rebuildKeepingHeldRows(op.selected(), op.unselected());
+    if (!settled)
+        shown = ws.rebuildKeepingHeldRows(op.selected(), op.unselected());
+    // A result by rows holds the rows the list had before; shown, they need not stay in memory.
+    op.forgetResult();
+    return shown;
 }
 
 } // namespace vorn

@@ -54,6 +54,8 @@ public:
     // intersect on a list of distinct codes in code order); null otherwise. The sets above are then worked
     // out only when asked for.
     const RowPick *pick() const { return m_pick ? &*m_pick : nullptr; }
+    // Lets the result go: the sets are then empty.
+    void forgetResult();
 
     // Takes the first code of the other unmarked list out of it; true while more codes follow. An
     // exhausted list gives an empty code and false. Intersect and exclude consume the list this way.
@@ -98,9 +100,10 @@ private:
 };
 
 // Shows the result of the last combination that returned true: the rows it picked when it has (reading
-// only the codes it adds), the rows its sets name otherwise, keeping the rows held. False when the
-// database refused: told and rolled back.
-[[nodiscard]] bool showCombination(Workspace &ws, const TOperation &op);
+// only the codes it adds), the rows its sets name otherwise, keeping the rows held; then lets the result
+// go, so that the rows the list had before do not stay in memory. False when the database refused: told
+// and rolled back.
+[[nodiscard]] bool showCombination(Workspace &ws, TOperation &op);
 
 // A combination as the commands run it: the undo snapshot, the combination, the rebuild of the list from
 // its result, the panels. The caller has taken the undo copies and given the other list. False when

@@ -553,7 +553,11 @@ private slots:
         ws.list.captureCodeSets();
         op.setOtherUnselected(CodeSet::fromText(other).value());
         op.setOtherSelected(CodeSet());
+        const std::weak_ptr<const RowData> rowsBefore = ws.list.rows().data();
         QCOMPARE(executeCombine(ws, op, operations.value(operation)), result);
+        // The rows the list had before do not stay in memory for the combination's sake.
+        if (ws.list.rows().data() != rowsBefore.lock())
+            QVERIFY(rowsBefore.expired());
         QCOMPARE(h.codes(), codesAfter);
         QCOMPARE(h.markedCodes(), markedAfter);
         QCOMPARE(h.status(1), QStringLiteral("Выделено: %1").arg(markedAfter.size()));
