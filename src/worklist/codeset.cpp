@@ -2,6 +2,8 @@
 
 #include <QHashFunctions>
 
+#include <algorithm>
+
 namespace vorn {
 
 namespace {
@@ -98,7 +100,8 @@ void CodeSet::buildIndex(const std::vector<quint32> &hashes)
     for (size_t j = 0; j < n; ++j)
         order[starts[(hashes[j] & mask) >> shift]++] = quint32(j);
     std::vector<Slot> table(size);
-    std::vector<char> second; // one per item once a code comes twice
+    d.live.assign(n, 1);
+    bool secondCopies = false;
     for (size_t k = 0; k < n; ++k) {
         const quint32 j = order[k];
         const quint32 hash = hashes[j];
@@ -109,33 +112,17 @@ void CodeSet::buildIndex(const std::vector<quint32> &hashes)
                 break;
             }
             if (slot.hash == hash && d.items[size_t(slot.position)] == d.items[j]) {
-                if (second.empty())
-                    second.assign(n, 0);
-                second[j] = 1;
+                d.live[j] = 0;
+                secondCopies = true;
                 break;
             }
         }
     }
-    if (!second.empty()) {
-        // The items close up over the second copies and the slots follow their items.
-        std::vector<qint32> moved(n, -1);
-        size_t kept = 0;
-        for (size_t j = 0; j < n; ++j) {
-            if (second[j])
-                continue;
-            moved[j] = qint32(kept);
-            if (kept != j)
-                d.items[kept] = std::move(d.items[j]);
-            ++kept;
-        }
-        d.items.resize(kept);
-        for (Slot &slot : table)
-            if (slot.position >= 0)
-                slot.position = moved[size_t(slot.position)];
-    }
-    d.live.assign(d.items.size(), 1);
     d.table = std::move(table);
-    m_alive = int(d.items.size());
+    m_alive = int(std::count(d.live.begin(), d.live.end(), char(1)));
+    // The items close up over the second copies, which no slot names.
+    if (secondCopies)
+        compact();
 }
 
 void CodeSet::append(const QString &code)
@@ -143,7 +130,12 @@ void CodeSet::append(const QString &code)
     Data &d = mutableData();
     if (size_t(m_alive + 1) * 2 > d.table.size())
         rehash(slotsFor(size_t(m_alive) + 1 + size_t(m_alive) / 2));
-    const quint32 hash = hashOf(code);
+    insert(code, hashOf(code));
+}
+
+void CodeSet::insert(const QString &code, quint32 hash)
+{
+    Data &d = *m_d;
     Slot &slot = d.table[find(code, hash)];
     if (slot.position >= 0)
         return;

@@ -81,19 +81,10 @@ public:
         }
         // Room for all of them first, so that the table the probes were started in stays.
         reserve(int(m_d->items.size() + count));
-        Data &d = *m_d;
+        const Data &d = *m_d;
         probeAhead(
             d.table, d.items, count, codeAt, [](size_t) { return false; },
-            [this, &d, &codeAt](size_t j, quint32 hash) {
-                const QString &code = codeAt(j);
-                Slot &slot = d.table[find(code, hash)];
-                if (slot.position >= 0)
-                    return;
-                slot = {hash, qint32(d.items.size())};
-                d.items.push_back(code);
-                d.live.push_back(1);
-                ++m_alive;
-            });
+            [this, &codeAt](size_t j, quint32 hash) { insert(codeAt(j), hash); });
     }
     // For each code the set holds whose `found` entry is still 0, sets that entry to `mark`; `found` has
     // `count` entries. Looks ahead as appendAll does.
@@ -143,6 +134,8 @@ private:
         std::vector<Slot> table; // open addressing, linear probing; empty or a power of two in size
     };
 
+    // Appends the code with its hash unless the set holds it; the table has room for it.
+    void insert(const QString &code, quint32 hash);
     // The slot that holds the code, or the free slot where it would go.
     size_t find(QStringView code, quint32 hash) const;
 
