@@ -21,6 +21,13 @@ public:
     static constexpr int kLevelColumn = 3;
     static constexpr int kNoteColumn = 4;
 
+    // The code of a row read from the table, as the row holds it (no copy); null when it is not a text.
+    static const QString *codeTextOf(const QVector<QVariant> &row)
+    {
+        const QVariant &code = row.at(kCodeColumn);
+        return code.typeId() == QMetaType::QString ? static_cast<const QString *>(code.constData()) : nullptr;
+    }
+
     Classifier(Database &db, const QString &table);
 
     Database &database() const { return m_db; }

@@ -78,15 +78,12 @@ void UndoJournal::saveUndo()
                     // The rows and their codes lie all over memory: those further on are fetched meanwhile.
                     if (r + 16 < all.size())
                         __builtin_prefetch(all[r + 16].constData() + Classifier::kCodeColumn);
-                    if (r + 8 < all.size()) {
-                        const QVariant &ahead = all[r + 8].at(Classifier::kCodeColumn);
-                        if (ahead.typeId() == QMetaType::QString)
-                            __builtin_prefetch(static_cast<const QString *>(ahead.constData())->constData());
-                    }
-                    const QVariant &code = all[r].at(Classifier::kCodeColumn);
-                    const QString *text = static_cast<const QString *>(code.constData());
-                    if (code.typeId() != QMetaType::QString) {
-                        converted = code.toString();
+                    if (r + 8 < all.size())
+                        if (const QString *ahead = Classifier::codeTextOf(all[r + 8]))
+                            __builtin_prefetch(ahead->constData());
+                    const QString *text = Classifier::codeTextOf(all[r]);
+                    if (!text) {
+                        converted = all[r].at(Classifier::kCodeColumn).toString();
                         text = &converted;
                         inCodeOrder = false; // its text is not kept to compare with the next
                     }

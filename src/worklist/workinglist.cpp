@@ -91,10 +91,9 @@ QString codeOf(const RowData &rows, size_t r)
     if (r + 2 * kAhead < n)
         __builtin_prefetch(rows.rows[r + 2 * kAhead].constData() + Classifier::kCodeColumn);
     if (r + kAhead < n) {
-        const QVariant &code = rows.rows[r + kAhead].at(Classifier::kCodeColumn);
         // The copy of a text counts a reference in the words just before its characters.
-        if (code.typeId() == QMetaType::QString)
-            __builtin_prefetch(static_cast<const QString *>(code.constData())->constData() - 4);
+        if (const QString *code = Classifier::codeTextOf(rows.rows[r + kAhead]))
+            __builtin_prefetch(code->constData() - 4);
     }
     return rows.rows[r].at(Classifier::kCodeColumn).toString();
 }
@@ -224,10 +223,10 @@ bool WorkingList::codeTexts(const RowData &rows, size_t first, std::vector<QStri
         // The rows lie all over memory: those further on are fetched meanwhile.
         if (r + 8 < rows.rows.size())
             __builtin_prefetch(rows.rows[r + 8].constData() + Classifier::kCodeColumn);
-        const QVariant &code = rows.rows[r].at(Classifier::kCodeColumn);
-        if (code.typeId() != QMetaType::QString)
+        const QString *code = Classifier::codeTextOf(rows.rows[r]);
+        if (!code)
             return false;
-        texts[r - first] = *static_cast<const QString *>(code.constData());
+        texts[r - first] = *code;
     }
     return true;
 }
@@ -310,13 +309,12 @@ void WorkingList::keepRows(bool marked)
     for (size_t i = 0; i < codes.size(); ++i) {
         if (i + 8 < kept.size())
             __builtin_prefetch(rows.rows[kept[i + 8]].constData() + Classifier::kCodeColumn);
-        const QVariant &code = rows.rows[kept[i]].at(Classifier::kCodeColumn);
-        if (code.typeId() == QMetaType::QString) {
-            codes[i] = *static_cast<const QString *>(code.constData());
+        if (const QString *code = Classifier::codeTextOf(rows.rows[kept[i]])) {
+            codes[i] = *code;
         } else {
             if (converted.capacity() == 0)
                 converted.reserve(kept.size()); // never grows: the views of it stay valid
-            converted.push_back(code.toString());
+            converted.push_back(rows.rows[kept[i]].at(Classifier::kCodeColumn).toString());
             codes[i] = converted.back();
         }
     }
@@ -479,13 +477,11 @@ void WorkingList::readCodeSets(const RowData &rows, const std::vector<char> &mar
     for (size_t r = 0; r < n; ++r) {
         if (r + 8 < n)
             __builtin_prefetch(rows.rows[r + 8].constData() + Classifier::kCodeColumn);
-        const QVariant &code = rows.rows[r].at(Classifier::kCodeColumn);
-        const QString *text =
-            code.typeId() == QMetaType::QString ? static_cast<const QString *>(code.constData()) : nullptr;
+        const QString *text = Classifier::codeTextOf(rows.rows[r]);
         if (!text) {
             if (converted.capacity() == 0)
                 converted.reserve(n); // never grows: the pointers into it stay valid
-            converted.push_back(code.toString());
+            converted.push_back(rows.rows[r].at(Classifier::kCodeColumn).toString());
             text = &converted.back();
         }
         (r < marks.size() && marks[r] ? selectedCodes : unselectedCodes).push_back(text);
