@@ -17,6 +17,10 @@
 
 namespace vorn {
 
+namespace {
+const QString kListTooLarge = QStringLiteral("Операции с таким большим списком невозможны...");
+} // namespace
+
 bool Workspace::rebuildWorkingList(const CodeSet &selected, const CodeSet &unselected)
 {
     try {
@@ -30,7 +34,7 @@ bool Workspace::rebuildWorkingList(const CodeSet &selected, const CodeSet &unsel
         return true;
     } catch (const DatabaseError &e) {
         ErrorLog::append(e.message());
-        refuse(QStringLiteral("Операции с таким большим списком невозможны..."));
+        refuse(kListTooLarge);
         return false;
     }
 }
@@ -53,7 +57,7 @@ Workspace::PickShown Workspace::rebuildFromPick(const RowPick &pick)
                    : PickShown::NotOfTheseRows;
     } catch (const DatabaseError &e) {
         ErrorLog::append(e.message());
-        refuse(QStringLiteral("Операции с таким большим списком невозможны..."));
+        refuse(kListTooLarge);
         return PickShown::Refused;
     }
 }
@@ -68,7 +72,7 @@ bool Workspace::rebuildKeepingHeldRows(const CodeSet &selected, const CodeSet &u
             return true;
     } catch (const DatabaseError &e) {
         ErrorLog::append(e.message());
-        refuse(QStringLiteral("Операции с таким большим списком невозможны..."));
+        refuse(kListTooLarge);
         return false;
     }
     return rebuildWorkingList(selected, unselected);
