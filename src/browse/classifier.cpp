@@ -84,9 +84,29 @@ RowSet Classifier::rowsOf(const CodeSet &selected, const CodeSet &unselected) co
         return topLevel();
     QStringList codes = selected.codes();
     codes += unselected.codes();
-    return m_db.query(QStringLiteral("SELECT * FROM ") + m_sqlTable + QStringLiteral(" WHERE\n ") +
-                          inCodeSet(QStringLiteral("K_O_D")) + QStringLiteral("\n ORDER BY K_O_D"),
-                      {Database::jsonArray(codes)});
+    std::shared_ptr<RowData> rows =
+        m_db.queryRows(QStringLiteral("SELECT * FROM ") + m_sqlTable + QStringLiteral(" WHERE\n ") +
+                           inCodeSet(QStringLiteral("K_O_D")) + QStringLiteral("\n ORDER BY K_O_D"),
+                       {Database::jsonArray(codes)});
+    hashOrderedCodes(*rows);
+    return RowSet(std::move(rows));
+}
+
+void Classifier::hashOrderedCodes(RowData &rows)
+{
+    // The rows were just read one after the other: this pass costs little beside the reading, and
+    // spares every later pass over the list a visit to each code's text.
+    const size_t n = rows.rows.size();
+    std::vector<quint32> hashes(n);
+    const QString *previous = nullptr;
+    for (size_t r = 0; r < n; ++r) {
+        const QString *code = codeTextOf(rows.rows[r]);
+        if (!code || (previous && !codeOrderLess(*previous, *code)))
+            return;
+        hashes[r] = CodeSet::hashOf(*code);
+        previous = code;
+    }
+    rows.codeHashes = std::move(hashes);
 }
 
 RowSet Classifier::rowsInOrder(const QStringList &codes) const

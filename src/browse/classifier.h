@@ -28,6 +28,10 @@ public:
         return code.typeId() == QMetaType::QString ? static_cast<const QString *>(code.constData()) : nullptr;
     }
 
+    // Gives rows whose codes are texts, distinct and in code order their codes' hashes (see RowData);
+    // other rows are left without.
+    static void hashOrderedCodes(RowData &rows);
+
     Classifier(Database &db, const QString &table);
 
     Database &database() const { return m_db; }

@@ -254,6 +254,11 @@ QVariant columnValue(sqlite3_stmt *stmt, int column)
 
 RowSet Database::query(const QString &sql, const QVariantList &params) const
 {
+    return RowSet(queryRows(sql, params));
+}
+
+std::shared_ptr<RowData> Database::queryRows(const QString &sql, const QVariantList &params) const
+{
     Statement st;
     prepare(st, sql, params);
     auto data = std::make_shared<RowData>();
@@ -272,7 +277,7 @@ RowSet Database::query(const QString &sql, const QVariantList &params) const
     if (rc != SQLITE_DONE)
         throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle())));
     st.done = true;
-    return RowSet(std::move(data));
+    return data;
 }
 
 namespace {

@@ -18,6 +18,11 @@ struct RowData
 {
     QStringList columns;
     std::vector<QVector<QVariant>> rows;
+    // Rows of classifier codes whose codes (column 0) are texts, distinct and in code order may carry
+    // each code's hash, as the code sets work it out: a pass over a large list then looks its codes up
+    // without visiting every text. Valid only with one hash per row; whoever changes the rows of a
+    // copy drops them.
+    std::vector<quint32> codeHashes;
 };
 
 struct SavedRowSet;

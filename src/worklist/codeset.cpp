@@ -22,6 +22,23 @@ CodeSet::CodeSet(std::initializer_list<QString> codes)
         append(c);
 }
 
+// UTF-16 units compare otherwise for the letters above the surrogates.
+bool codeOrderLess(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a.at(i).unicode(), y = b.at(i).unicode();
+        if (x == y)
+            continue;
+        if (x >= 0xD800 && y >= 0xD800) {
+            x = x >= 0xE000 ? x - 0x800 : x + 0x2000;
+            y = y >= 0xE000 ? y - 0x800 : y + 0x2000;
+        }
+        return x < y;
+    }
+    return a.size() < b.size();
+}
+
 quint32 CodeSet::hashOf(QStringView code)
 {
     return codeHash(code);

@@ -9,6 +9,9 @@
 
 namespace vorn {
 
+// Code order as the database sorts text: by code point.
+bool codeOrderLess(QStringView a, QStringView b);
+
 // A set of classifier codes with a stable order. Its text form, used wherever a set is stored or
 // exchanged (work state, list files), is ('c1','c2',...) and the empty text for the empty set. In memory
 // it keeps the codes in order with a hash index, so that membership, adding and removing cost O(1).
@@ -104,6 +107,65 @@ public:
         probeAhead(
             d.table, d.items, count, codeAt, [](size_t) { return false; },
             [&](size_t j, quint32 hash) { found(j, d.table[find(codeAt(j), hash)].position); });
+    }
+
+    // findAll for codes whose hashes are known already: hashAt(j) is hashOf(codeAt(j)). A code whose hash
+    // no slot holds is not in the set, and its text is never read; before codeAt(j) is read for the
+    // others, fetch(j) is called a few codes ahead, so that the caller can start fetching what codeAt
+    // will read.
+    template <typename HashAt, typename Fetch, typename CodeAt, typename Found>
+    void findAllHashed(size_t count, HashAt hashAt, Fetch fetch, CodeAt codeAt, Found found) const
+    {
+        if (m_alive == 0) {
+            for (size_t j = 0; j < count; ++j)
+                found(j, qint32(-1));
+            return;
+        }
+        const Data &d = *m_d;
+        constexpr size_t kAhead = 8; // as in probeAhead
+        constexpr size_t kRing = 4 * kAhead;
+        const size_t mask = d.table.size() - 1;
+        qint32 candidates[kRing]; // the first slot holding the code's hash, or -1
+        for (size_t i = 0; i < count + 3 * kAhead; ++i) {
+            if (i < count)
+                __builtin_prefetch(&d.table[hashAt(i) & mask]);
+            if (i >= kAhead && i - kAhead < count) {
+                const size_t j = i - kAhead;
+                const quint32 hash = hashAt(j);
+                qint32 candidate = -1;
+                for (size_t s = hash & mask; d.table[s].position >= 0; s = (s + 1) & mask)
+                    if (d.table[s].hash == hash) {
+                        candidate = qint32(s);
+                        break;
+                    }
+                candidates[j % kRing] = candidate;
+                if (candidate >= 0) {
+                    __builtin_prefetch(&d.items[size_t(d.table[size_t(candidate)].position)]);
+                    fetch(j);
+                }
+            }
+            if (i >= 2 * kAhead && i - 2 * kAhead < count) {
+                const size_t j = i - 2 * kAhead;
+                if (const qint32 candidate = candidates[j % kRing]; candidate >= 0) {
+                    __builtin_prefetch(d.items[size_t(d.table[size_t(candidate)].position)].constData());
+                    __builtin_prefetch(QStringView(codeAt(j)).data());
+                }
+            }
+            if (i >= 3 * kAhead) {
+                const size_t j = i - 3 * kAhead;
+                const qint32 candidate = candidates[j % kRing];
+                if (candidate < 0) {
+                    found(j, qint32(-1));
+                    continue;
+                }
+                const qint32 position = d.table[size_t(candidate)].position;
+                const QStringView code = codeAt(j);
+                // Two codes of one hash are rare: the whole run of slots is then looked through.
+                found(j, QStringView(d.items[size_t(position)]) == code
+                             ? position
+                             : d.table[find(code, hashAt(j))].position);
+            }
+        }
     }
 
     // The codes in order.

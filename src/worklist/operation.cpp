@@ -1,5 +1,6 @@
 #include "worklist/operation.h"
 
+#include "browse/classifier.h"
 #include "worklist/workinglist.h"
 #include "workspace/workspace.h"
 
@@ -63,8 +64,18 @@ namespace {
 // no use to a combination: a code that is not a text, or codes that are not distinct and in code order.
 template <typename Found> bool findRowCodes(const RowData &rows, const CodeSet &set, Found found)
 {
-    constexpr size_t kBlock = 4096;
     const size_t n = rows.rows.size();
+    if (rows.codeHashes.size() == n) {
+        // Rows whose codes are known to be distinct and in code order, with their hashes: only the texts
+        // of codes the set may hold are read.
+        const auto codeAt = [&rows](size_t r) { return QStringView(*Classifier::codeTextOf(rows.rows[r])); };
+        set.findAllHashed(
+            n, [&rows](size_t r) { return rows.codeHashes[r]; },
+            [&rows](size_t r) { __builtin_prefetch(rows.rows[r].constData() + Classifier::kCodeColumn); },
+            codeAt, found);
+        return true;
+    }
+    constexpr size_t kBlock = 4096;
     std::vector<QStringView> codes;
     QStringView previous;
     bool ordered = true;

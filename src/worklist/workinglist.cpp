@@ -58,23 +58,6 @@ void WorkingList::replaceRows(const RowSet &rows, std::vector<char> marks)
     emit currentRowChanged(currentRow());
 }
 
-// UTF-16 units compare otherwise for the letters above the surrogates.
-bool codeOrderLess(QStringView a, QStringView b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t x = a.at(i).unicode(), y = b.at(i).unicode();
-        if (x == y)
-            continue;
-        if (x >= 0xD800 && y >= 0xD800) {
-            x = x >= 0xE000 ? x - 0x800 : x + 0x2000;
-            y = y >= 0xE000 ? y - 0x800 : y + 0x2000;
-        }
-        return x < y;
-    }
-    return a.size() < b.size();
-}
-
 namespace {
 
 bool codeLess(const QString &a, const QString &b)
@@ -267,10 +250,18 @@ bool WorkingList::applyPick(const RowPick &pick, const std::function<RowSet(cons
     data->rows.reserve(pick.kept.size() + addedRows.size());
     std::vector<char> marks;
     marks.reserve(pick.kept.size() + addedRows.size());
+    // The codes' hashes go along when both kinds of rows have them and no code is both kept and read.
+    const std::vector<quint32> noHashes;
+    const std::vector<quint32> &addedHashes = added.data() ? added.data()->codeHashes : noHashes;
+    bool hashed = held.codeHashes.size() == held.rows.size() && addedHashes.size() == addedRows.size();
+    if (hashed)
+        data->codeHashes.reserve(data->rows.capacity());
     size_t a = 0;
     const auto addRead = [&](size_t i) {
         data->rows.push_back(addedRows[i]);
         marks.push_back(pick.addedMarked.contains(addedCodes[i]) ? 1 : 0);
+        if (hashed)
+            data->codeHashes.push_back(addedHashes[i]);
     };
     for (size_t k = 0; k < pick.kept.size(); ++k) {
         // Each row's copy counts a reference in the row's own memory: the next ones are fetched ahead.
@@ -281,12 +272,18 @@ bool WorkingList::applyPick(const RowPick &pick, const std::function<RowSet(cons
             const QString code = row.at(Classifier::kCodeColumn).toString();
             while (a < order.size() && codeLess(addedCodes[order[a]], code))
                 addRead(order[a++]);
+            if (a < order.size() && addedCodes[order[a]] == code)
+                hashed = false;
         }
         data->rows.push_back(row);
         marks.push_back(pick.marks[k] ? 1 : 0);
+        if (hashed)
+            data->codeHashes.push_back(held.codeHashes[size_t(pick.kept[k])]);
     }
     while (a < order.size())
         addRead(order[a++]);
+    if (!hashed)
+        data->codeHashes.clear();
     replaceRows(RowSet(std::move(data)), std::move(marks));
     m_inCodeOrder = true;
     return true;
@@ -304,7 +301,9 @@ void WorkingList::keepRows(bool marked)
             kept.push_back(r);
     // The codes are only compared: views of the rows' texts spare counting a reference up and down in
     // every code's memory. Rows known to be in code order keep their order without a look at their codes.
-    std::vector<QStringView> codes(m_inCodeOrder ? 0 : kept.size());
+    const bool hashed = rows.codeHashes.size() == rows.rows.size();
+    const bool ordered = m_inCodeOrder || hashed;
+    std::vector<QStringView> codes(ordered ? 0 : kept.size());
     std::vector<QString> converted; // codes that are not texts in the rows
     for (size_t i = 0; i < codes.size(); ++i) {
         if (i + 8 < kept.size())
@@ -318,7 +317,7 @@ void WorkingList::keepRows(bool marked)
             codes[i] = converted.back();
         }
     }
-    if (!m_inCodeOrder && !inCodeOrder(codes.size(), [&codes](size_t i) { return codes[i]; })) {
+    if (!ordered && !inCodeOrder(codes.size(), [&codes](size_t i) { return codes[i]; })) {
         std::vector<size_t> order(kept.size());
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = i;
@@ -337,6 +336,11 @@ void WorkingList::keepRows(bool marked)
         if (i + 8 < kept.size())
             __builtin_prefetch(rows.rows[kept[i + 8]].constData());
         data->rows.push_back(rows.rows[kept[i]]);
+    }
+    if (hashed) {
+        data->codeHashes.resize(kept.size());
+        for (size_t i = 0; i < kept.size(); ++i)
+            data->codeHashes[i] = rows.codeHashes[kept[i]];
     }
     replaceRows(RowSet(std::move(data)), std::vector<char>(kept.size(), marked ? 1 : 0));
     m_inCodeOrder = true;

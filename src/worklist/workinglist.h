@@ -11,9 +11,6 @@
 
 namespace vorn {
 
-// Code order as the database sorts text: by code point.
-bool codeOrderLess(QStringView a, QStringView b);
-
 // What a combination keeps of the rows of the list it read and what it adds, found in one pass over those
 // rows: the list the rebuild from the combination's sets would show, without building the list's sets.
 struct RowPick

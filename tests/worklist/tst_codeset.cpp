@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unordered_map>
+
 using namespace vorn;
 using namespace vorn::test;
 
@@ -158,6 +160,16 @@ private slots:
             set.lookUp(seen.constData(), found.size(), found, 3);
             for (qsizetype i = 0; i < seen.size(); ++i)
                 QCOMPARE(found[size_t(i)], i == foundBefore ? 5 : model.contains(seen.at(i)) ? 3 : 0);
+            // Looked up by their hashes, the codes are found where findAll finds them.
+            std::vector<qint32> positions, hashedPositions;
+            set.findAll(
+                size_t(seen.size()), [&seen](size_t j) { return QStringView(seen.at(qsizetype(j))); },
+                [&positions](size_t, qint32 position) { positions.push_back(position); });
+            set.findAllHashed(
+                size_t(seen.size()), [&seen](size_t j) { return CodeSet::hashOf(seen.at(qsizetype(j))); },
+                [](size_t) {}, [&seen](size_t j) { return QStringView(seen.at(qsizetype(j))); },
+                [&hashedPositions](size_t, qint32 position) { hashedPositions.push_back(position); });
+            QCOMPARE(hashedPositions, positions);
             CodeSet batch{QStringLiteral("first")};
             batch.appendAll(model.constData(), size_t(model.size()));
             batch.appendAll(model.constData(), size_t(model.size()));
@@ -210,6 +222,69 @@ private slots:
         }
     }
 
+    // Two codes of one hash: looked up by the hash, each is told from the other by its text.
+    void hashedLookUpTellsCodesOfOneHashApart()
+    {
+        std::unordered_map<quint32, QString> byHash;
+        QString a, b;
+        for (int i = 0; i < 2000000 && a.isEmpty(); ++i) {
+            const QString code = QStringLiteral("%1.%2").arg(i / 100).arg(i % 100);
+            const auto [it, inserted] = byHash.emplace(CodeSet::hashOf(code), code);
+            if (!inserted) {
+                a = it->second;
+                b = code;
+            }
+        }
+        QVERIFY(!a.isEmpty());
+        const auto positionsIn = [](const CodeSet &set, const QStringList &codes) {
+            QList<qint32> positions;
+            set.findAllHashed(
+                size_t(codes.size()), [&codes](size_t j) { return CodeSet::hashOf(codes.at(qsizetype(j))); },
+                [](size_t) {}, [&codes](size_t j) { return QStringView(codes.at(qsizetype(j))); },
+                [&positions](size_t, qint32 position) { positions << position; });
+            return positions;
+        };
+        const QStringList codes{a, b, QStringLiteral("x")};
+        QCOMPARE(positionsIn(CodeSet{a}, codes), (QList<qint32>{0, -1, -1}));
+        QCOMPARE(positionsIn(CodeSet{b}, codes), (QList<qint32>{-1, 0, -1}));
+        QCOMPARE(positionsIn(CodeSet{a, b}, codes), (QList<qint32>{0, 1, -1}));
+        QCOMPARE(positionsIn(CodeSet{QStringLiteral("x"), b, a}, codes), (QList<qint32>{2, 1, 0}));
+    }
+
+    // Rows carry their codes' hashes only when the passes that take them may also take what they stand
+    // for: codes that are texts, distinct and in code order.
+    void orderedCodesAreHashed_data()
+    {
+        QTest::addColumn<QVariantList>("codes");
+        QTest::addColumn<bool>("hashed");
+        // clang-format off
+        QTest::newRow("in code order") << QVariantList{"01", "01.1", "02", "Ж1", "\uFF21"} << true;
+        QTest::newRow("beyond the basic plane") << QVariantList{"\uFF21", QString::fromUcs4(U"\U0001D538")} << true;
+        QTest::newRow("none") << QVariantList{} << true;
+        QTest::newRow("out of order") << QVariantList{"01", "03", "02"} << false;
+        QTest::newRow("by UTF-16 units only") << QVariantList{QString::fromUcs4(U"\U0001D538"), "\uFF21"} << false;
+        QTest::newRow("a code twice") << QVariantList{"01", "02", "02", "03"} << false;
+        QTest::newRow("a code that is a number") << QVariantList{"01", 2, "03"} << false;
+        // clang-format on
+    }
+    void orderedCodesAreHashed()
+    {
+        QFETCH(QVariantList, codes);
+        QFETCH(bool, hashed);
+        RowData rows;
+        rows.columns = QStringList{"K_O_D", "INTERPRET", "REL_KOD", "NUM_UR", "PRIM"};
+        for (const QVariant &code : codes)
+            rows.rows.push_back({code, QString(), QString(), 1, QString()});
+        Classifier::hashOrderedCodes(rows);
+        if (!hashed) {
+            QVERIFY(rows.codeHashes.empty());
+            return;
+        }
+        QCOMPARE(rows.codeHashes.size(), rows.rows.size());
+        for (size_t r = 0; r < rows.rows.size(); ++r)
+            QCOMPARE(rows.codeHashes[r], CodeSet::hashOf(rows.rows[r].at(0).toString()));
+    }
+
     void captureAndRebuild_data()
     {
         QTest::addColumn<QList<int>>("marked");
@@ -245,6 +320,7 @@ private slots:
         list.replaceRows(classifier.rowsOf(list.selectedCodes(), list.unselectedCodes()),
                          list.selectedCodes());
         QCOMPARE(list.count(), 3);
+        QCOMPARE(list.rows().data()->codeHashes.size(), size_t(3)); // read in code order: hashed
         QCOMPARE(list.markedCount(), marked.size());
         for (int r : marked)
             QVERIFY(list.isMarked(r));

@@ -1,3 +1,4 @@
+#include "browse/classifier.h"
 #include "worklist/operation.h"
 #include "worklist/workinglist.h"
 
@@ -322,6 +323,7 @@ private slots:
         };
         // The classifier reads the rows it holds of the missing codes, in any order.
         bool readInCodeOrder = true;
+        bool readHashed = false;
         const auto read = [&](const CodeSet &missing) {
             auto data = std::make_shared<RowData>();
             data->columns = columns;
@@ -331,6 +333,8 @@ private slots:
                     found << code;
             for (const QString &code : readInCodeOrder ? found : shuffled(found))
                 data->rows.push_back(rowOf(code));
+            if (readHashed)
+                Classifier::hashOrderedCodes(*data);
             return RowSet(data);
         };
         const auto marked = [](const WorkingList &list) {
@@ -361,6 +365,11 @@ private slots:
             data->columns = columns;
             for (const QString &code : rows)
                 data->rows.push_back(rowOf(code));
+            // Half the lists, and half the rows read, carry their codes' hashes as the classifier gives
+            // them (rows out of order or with a code twice get none).
+            if (round / 6 % 2 == 0)
+                Classifier::hashOrderedCodes(*data);
+            readHashed = random.bounded(2) == 0;
             const QStringList otherUnselected =
                 shuffled(pickSome(universe + strangers, int(random.bounded(101))));
             const QStringList otherSelected =
@@ -431,6 +440,24 @@ private slots:
             QCOMPARE(marked(list), marked(reference));
             // A list shown as it was is left as it was.
             QCOMPARE(list.rows().data() == before, reference.rows().data() == data);
+            // The hashes the rows carry are their codes' hashes, and the codes are distinct and in code
+            // order. A result by rows keeps them when all of its rows had them.
+            const RowData &shownRows = *list.rows().data();
+            if (!shownRows.codeHashes.empty()) {
+                QCOMPARE(shownRows.codeHashes.size(), shownRows.rows.size());
+                for (size_t r = 0; r < shownRows.rows.size(); ++r) {
+                    QCOMPARE(shownRows.codeHashes[r], CodeSet::hashOf(list.codeAt(int(r))));
+                    if (r > 0)
+                        QVERIFY(codeOrderLess(list.codeAt(int(r - 1)), list.codeAt(int(r))));
+                }
+            }
+            if (op.pick() && data->codeHashes.size() == data->rows.size()) {
+                const bool readNone = std::none_of(universe.begin(), universe.end(), [&op](const QString &c) {
+                    return op.pick()->added.contains(c);
+                });
+                if (readNone || (readHashed && readInCodeOrder))
+                    QVERIFY2(shownRows.codeHashes.size() == shownRows.rows.size(), where.constData());
+            }
             if (distinctInOrder) {
                 // The rows the classifier gives for the sets: in code order, those of the marked set marked.
                 QStringList classifierRows, classifierMarked;
@@ -453,18 +480,29 @@ private slots:
     {
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<bool>("noteOrder"); // a pass over the rows tells what it found
+        QTest::addColumn<bool>("hashed");    // the rows get their codes' hashes as the classifier gives them
         QTest::addColumn<QStringList>("kept");
         // clang-format off
-        QTest::newRow("out of order") << QStringList{"c", "a", "d", "b"} << false << QStringList{"a", "b", "c"};
-        QTest::newRow("out of order, looked at") << QStringList{"c", "a", "d", "b"} << true << QStringList{"a", "b", "c"};
-        QTest::newRow("in order, looked at") << QStringList{"a", "b", "c", "d"} << true << QStringList{"a", "b", "c"};
+        QTest::newRow("out of order") << QStringList{"c", "a", "d", "b"} << false << false << QStringList{"a", "b", "c"};
+        QTest::newRow("out of order, looked at") << QStringList{"c", "a", "d", "b"} << true << false << QStringList{"a", "b", "c"};
+        QTest::newRow("in order, looked at") << QStringList{"a", "b", "c", "d"} << true << false << QStringList{"a", "b", "c"};
+        QTest::newRow("in order, hashed") << QStringList{"a", "b", "d", "e"} << false << true << QStringList{"a", "b", "e"};
+        QTest::newRow("out of order, hashed") << QStringList{"c", "a", "d", "b"} << false << true << QStringList{"a", "b", "c"};
         // clang-format on
     }
     void keptRowsAreInCodeOrder()
     {
         QFETCH(QStringList, rows);
         QFETCH(bool, noteOrder);
+        QFETCH(bool, hashed);
         QFETCH(QStringList, kept);
+        // Rows that carry hashes carry them on; each is the hash of its row's code.
+        const auto checkHashes = [](const WorkingList &list, bool carried) {
+            const RowData &data = *list.rows().data();
+            QCOMPARE(data.codeHashes.size(), carried ? data.rows.size() : size_t(0));
+            for (size_t r = 0; r < data.codeHashes.size(); ++r)
+                QCOMPARE(data.codeHashes[r], CodeSet::hashOf(list.codeAt(int(r))));
+        };
         auto data = std::make_shared<RowData>();
         data->columns = QStringList{"K_O_D", "INTERPRET", "REL_KOD", "NUM_UR", "PRIM"};
         std::vector<char> marks;
@@ -472,6 +510,9 @@ private slots:
             data->rows.push_back({code, QString(), QString(), 1, QString()});
             marks.push_back(code == QLatin1String("d") ? 1 : 0);
         }
+        if (hashed)
+            Classifier::hashOrderedCodes(*data);
+        const bool carried = !data->codeHashes.empty();
         WorkingList list;
         list.replaceRows(RowSet(data), marks);
         if (noteOrder) {
@@ -482,10 +523,12 @@ private slots:
         }
         list.keepRows(false);
         QCOMPARE(list.codes(), kept);
+        checkHashes(list, carried);
         // A list the deletion left is in code order: deleting again keeps it so.
         list.setMarked(0, true);
         list.keepRows(false);
         QCOMPARE(list.codes(), kept.mid(1));
+        checkHashes(list, carried);
     }
 
     // Large sets: a quadratic algorithm would take minutes here; the result is checked in full.
