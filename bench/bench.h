@@ -17,6 +17,10 @@ struct Comparison
     std::function<void()> raw;   // timed
     int iterations = 1;          // runs of a side per timing, for operations too quick to time once
     int repeats = 3;             // timings of each side; the best one counts
+    // Empties the processor's caches after the setup, for a line that is timed at several sizes: a setup
+    // that reads the whole list leaves a small one in the caches and a large one not, and the timings
+    // would then tell the size of the caches instead of how the work grows with the list.
+    bool coldCaches = false;
     // For a line that is no timing of `app`: the value it gives, in ms, against a fixed reference.
     std::function<double()> measured;
     double fixedRawMs = 0;

@@ -156,6 +156,7 @@ void registerWorklist(std::vector<Comparison> &out)
             // The least of several: one timing of a pass over 200,000 codes is at the mercy of whoever
             // else uses the machine's caches at that moment.
             c.repeats = 9;
+            c.coldCaches = true;
             return c;
         };
         out.push_back(combination(QStringLiteral("intersect"), &TOperation::intersect, &ListCase::oddJson));
@@ -174,6 +175,7 @@ void registerWorklist(std::vector<Comparison> &out)
         del.app = []() { bench().marking.deleteMarkedCodes(); };
         del.raw = rawRead(&ListCase::evenJson);
         del.repeats = 9;
+        del.coldCaches = true;
         out.push_back(del);
     }
 }

@@ -7,14 +7,32 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <vector>
+
+#include <unistd.h>
 
 namespace vorn::bench {
 
 namespace {
 Data g_data;
 std::vector<std::function<void()>> g_cleanups;
+
+// Writes through a buffer several times the size of the last-level cache, so that what the next timing
+// reads comes from memory.
+void emptyCaches()
+{
+    const long cache = sysconf(_SC_LEVEL3_CACHE_SIZE);
+    static std::vector<unsigned char> buffer(size_t(std::max(cache, 32L << 20)) * 3);
+    unsigned char sum = 0;
+    for (size_t i = 0; i < buffer.size(); i += 64) {
+        buffer[i] = static_cast<unsigned char>(buffer[i] + 1);
+        sum = static_cast<unsigned char>(sum + buffer[i]);
+    }
+    asm volatile("" : : "r"(sum));
+}
 
 // The mean time of one run of `side`, each run after the untimed setup.
 double timeOnce(const Comparison &c, const std::function<void()> &side)
@@ -24,6 +42,8 @@ double timeOnce(const Comparison &c, const std::function<void()> &side)
     for (int i = 0; i < c.iterations; ++i) {
         if (c.setup)
             c.setup();
+        if (c.coldCaches)
+            emptyCaches();
         timer.start();
         side();
         total += timer.nsecsElapsed();
