@@ -46,18 +46,63 @@ int Classifier::readMaxLevel() const
     return m_db.scalar(QStringLiteral("SELECT max(NUM_UR) FROM ") + m_sqlTable).toInt();
 }
 
+namespace {
+
+// Works out RowData::codeHashes one row after the other, and gives up at the first code that is not a
+// text or not past the code before it.
+class OrderedCodeHashes
+{
+public:
+    void add(const QVector<QVariant> &row)
+    {
+        if (!m_ordered)
+            return;
+        const QString *code = Classifier::codeTextOf(row);
+        if (!code || (!m_hashes.empty() && !codeOrderLess(m_previous, *code))) {
+            m_ordered = false;
+            m_hashes = {};
+            return;
+        }
+        m_hashes.push_back(CodeSet::hashOf(*code));
+        m_previous = *code; // the row that holds the text outlives this pass
+    }
+    void giveTo(RowData &rows)
+    {
+        if (m_ordered && m_hashes.size() == rows.rows.size())
+            rows.codeHashes = std::move(m_hashes);
+    }
+
+private:
+    std::vector<quint32> m_hashes;
+    QStringView m_previous;
+    bool m_ordered = true;
+};
+
+} // namespace
+
+RowSet Classifier::codeRows(const QString &sql, const QVariantList &params) const
+{
+    // Each code is hashed as its row is read, while the text is still in the nearest caches: a pass
+    // after the reading would wait for memory twice a row.
+    OrderedCodeHashes hashes;
+    std::shared_ptr<RowData> rows =
+        m_db.queryRows(sql, params, [&hashes](const QVector<QVariant> &row) { hashes.add(row); });
+    hashes.giveTo(*rows);
+    return RowSet(std::move(rows));
+}
+
 RowSet Classifier::topLevel() const
 {
-    return m_db.query(QStringLiteral("SELECT * FROM ") + m_sqlTable +
-                      QStringLiteral(" WHERE NUM_UR = 1\n ORDER BY K_O_D"));
+    return codeRows(QStringLiteral("SELECT * FROM ") + m_sqlTable +
+                    QStringLiteral(" WHERE NUM_UR = 1\n ORDER BY K_O_D"));
 }
 
 // "IS" rather than "=": it matches a null REL_KOD too and still uses the index.
 RowSet Classifier::children(const QVariant &parent) const
 {
-    return m_db.query(QStringLiteral("SELECT * FROM ") + m_sqlTable +
-                          QStringLiteral(" WHERE REL_KOD IS ?\n ORDER BY K_O_D"),
-                      {parent});
+    return codeRows(QStringLiteral("SELECT * FROM ") + m_sqlTable +
+                        QStringLiteral(" WHERE REL_KOD IS ?\n ORDER BY K_O_D"),
+                    {parent});
 }
 
 QVariant Classifier::parentOf(const QString &code) const
@@ -71,7 +116,7 @@ RowSet Classifier::childrenWith(const QVariant &parent, const CodeSet &extra) co
     if (extra.isEmpty())
         return children(parent);
     // Two indexed lookups joined, instead of an OR that could scan the table.
-    return m_db.query(
+    return codeRows(
         QStringLiteral("SELECT * FROM ") + m_sqlTable +
             QStringLiteral(" WHERE K_O_D IN (\n SELECT K_O_D FROM ") + m_sqlTable +
             QStringLiteral(" WHERE REL_KOD IS ?\n UNION SELECT value FROM json_each(?))\n ORDER BY K_O_D"),
@@ -84,29 +129,25 @@ RowSet Classifier::rowsOf(const CodeSet &selected, const CodeSet &unselected) co
         return topLevel();
     QStringList codes = selected.codes();
     codes += unselected.codes();
-    std::shared_ptr<RowData> rows =
-        m_db.queryRows(QStringLiteral("SELECT * FROM ") + m_sqlTable + QStringLiteral(" WHERE\n ") +
-                           inCodeSet(QStringLiteral("K_O_D")) + QStringLiteral("\n ORDER BY K_O_D"),
-                       {Database::jsonArray(codes)});
-    hashOrderedCodes(*rows);
-    return RowSet(std::move(rows));
+    return codeRows(QStringLiteral("SELECT * FROM ") + m_sqlTable + QStringLiteral(" WHERE\n ") +
+                        inCodeSet(QStringLiteral("K_O_D")) + QStringLiteral("\n ORDER BY K_O_D"),
+                    {Database::jsonArray(codes)});
 }
 
 void Classifier::hashOrderedCodes(RowData &rows)
 {
-    // The rows were just read one after the other: this pass costs little beside the reading, and
-    // spares every later pass over the list a visit to each code's text.
+    OrderedCodeHashes hashes;
     const size_t n = rows.rows.size();
-    std::vector<quint32> hashes(n);
-    const QString *previous = nullptr;
     for (size_t r = 0; r < n; ++r) {
-        const QString *code = codeTextOf(rows.rows[r]);
-        if (!code || (previous && !codeOrderLess(*previous, *code)))
-            return;
-        hashes[r] = CodeSet::hashOf(*code);
-        previous = code;
+        // The rows lie all over memory: the ones further on are fetched meanwhile.
+        if (r + 8 < n)
+            __builtin_prefetch(rows.rows[r + 8].constData() + kCodeColumn);
+        if (r + 4 < n)
+            if (const QString *code = codeTextOf(rows.rows[r + 4]))
+                __builtin_prefetch(code->constData());
+        hashes.add(rows.rows[r]);
     }
-    rows.codeHashes = std::move(hashes);
+    hashes.giveTo(rows);
 }
 
 RowSet Classifier::rowsInOrder(const QStringList &codes) const
@@ -128,6 +169,7 @@ RowSet Classifier::rowsInOrder(const QStringList &codes) const
             throw DatabaseError(QStringLiteral("Кода %1 нет в классификаторе %2").arg(code, m_table));
         data->rows.push_back(rows.rows[size_t(*it)]);
     }
+    hashOrderedCodes(*data);
     return RowSet(std::move(data));
 }
 
@@ -169,6 +211,7 @@ Result<RowSet> Classifier::subtree(const QString &code, int maxLevel, const QStr
             return Result<RowSet>::failure(kBrokenHierarchy);
         out->rows.emplace_back(row.constBegin(), row.constEnd() - 1);
     }
+    hashOrderedCodes(*out);
     return Result<RowSet>::success(RowSet(std::move(out)));
 }
 

@@ -82,6 +82,9 @@ public:
     static qsizetype characterCount(const QString &text);
 
 private:
+    // The rows a SELECT of whole rows gives, with their codes' hashes when they are in code order.
+    RowSet codeRows(const QString &sql, const QVariantList &params = {}) const;
+
     Database &m_db;
     QString m_table;
     QString m_sqlTable;

@@ -257,7 +257,9 @@ RowSet Database::query(const QString &sql, const QVariantList &params) const
     return RowSet(queryRows(sql, params));
 }
 
-std::shared_ptr<RowData> Database::queryRows(const QString &sql, const QVariantList &params) const
+std::shared_ptr<RowData>
+Database::queryRows(const QString &sql, const QVariantList &params,
+                    const std::function<void(const QVector<QVariant> &)> &rowRead) const
 {
     Statement st;
     prepare(st, sql, params);
@@ -272,6 +274,8 @@ std::shared_ptr<RowData> Database::queryRows(const QString &sql, const QVariantL
         QVector<QVariant> row(columns);
         for (int i = 0; i < columns; ++i)
             row[i] = columnValue(st.stmt, i);
+        if (rowRead)
+            rowRead(row);
         data->rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE)

@@ -62,8 +62,11 @@ public:
 
     // Runs a SELECT and reads all its rows.
     RowSet query(const QString &sql, const QVariantList &params = {}) const;
-    // The same rows, not shared yet: for a reader that adds to them what it knows.
-    std::shared_ptr<RowData> queryRows(const QString &sql, const QVariantList &params = {}) const;
+    // The same rows, not shared yet: for a reader that adds to them what it knows. `rowRead`, when given,
+    // sees each row just after it is read, while it is still in the nearest caches.
+    std::shared_ptr<RowData>
+    queryRows(const QString &sql, const QVariantList &params = {},
+              const std::function<void(const QVector<QVariant> &)> &rowRead = {}) const;
     // Runs a SELECT and hands each row to `row` as it is read, keeping none of them; stops after a row
     // for which `row` returns false. Returns the number of rows handed over.
     qint64 forEachRow(const QString &sql, const QVariantList &params,

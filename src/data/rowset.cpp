@@ -262,7 +262,8 @@ const QStringList &emptyColumns()
     static const QStringList none;
     return none;
 }
-template <typename Damaged> SavedRowSet readCompact(QByteArrayView payload, const Damaged &damaged)
+template <typename Damaged>
+SavedRowSet readCompact(QByteArrayView payload, const Damaged &damaged, const RowSet::Prepare &prepare)
 {
     CompactReader in(payload);
     std::optional<QByteArray> link = in.bytes();
@@ -311,6 +312,8 @@ template <typename Damaged> SavedRowSet readCompact(QByteArrayView payload, cons
     const std::optional<qint32> current = in.get<qint32>();
     if (!current || !in.atEnd())
         throw damaged(QStringLiteral("неверный конец файла"));
+    if (prepare)
+        prepare(*data);
     RowSet result(std::move(data));
     if (*current >= 0)
         result.setRecNo(qMin(*current, result.recordCount() - 1) + 1);
@@ -535,15 +538,15 @@ RowSet RowSet::loadFromFile(const QString &path)
     return loadSaved(path).rows;
 }
 
-SavedRowSet RowSet::loadSaved(const QString &path)
+SavedRowSet RowSet::loadSaved(const QString &path, const Prepare &prepare)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw DatabaseError(QStringLiteral("Не удалось открыть %1: %2").arg(path, file.errorString()));
-    return fromBytes(file.readAll(), path);
+    return fromBytes(file.readAll(), path, prepare);
 }
 
-SavedRowSet RowSet::fromBytes(const QByteArray &bytes, const QString &path)
+SavedRowSet RowSet::fromBytes(const QByteArray &bytes, const QString &path, const Prepare &prepare)
 {
     const auto damaged = [&path](const QString &why) {
         return DatabaseError(QStringLiteral("Файл %1 поврежден: %2").arg(path, why));
@@ -565,7 +568,7 @@ SavedRowSet RowSet::fromBytes(const QByteArray &bytes, const QString &path)
     if (payloadChecksum(version, payloadView) != checksum)
         throw damaged(QStringLiteral("не сходится контрольная сумма"));
     if (version == kVersion)
-        return readCompact(payloadView, damaged);
+        return readCompact(payloadView, damaged, prepare);
 
     const QByteArray payload = bytes.sliced(offset);
     PayloadReader in(payload);
@@ -608,6 +611,8 @@ SavedRowSet RowSet::fromBytes(const QByteArray &bytes, const QString &path)
     const std::optional<quint32> current = in.u32();
     if (!current || !in.atEnd())
         throw damaged(QStringLiteral("неверный конец файла"));
+    if (prepare)
+        prepare(*data);
     RowSet result(std::move(data));
     if (const qint32 at = qint32(*current); at >= 0)
         result.setRecNo(qMin(at, result.recordCount() - 1) + 1);

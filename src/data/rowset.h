@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -75,9 +76,12 @@ public:
     void saveToFile(const QString &path, const QByteArray &link = {},
                     const std::vector<char> *marks = nullptr) const;
     static RowSet loadFromFile(const QString &path);
-    static SavedRowSet loadSaved(const QString &path);
+    // `prepare` runs on the rows once read, before they are shared: a reader that knows what rows the
+    // file holds adds to them what it knows.
+    using Prepare = std::function<void(RowData &)>;
+    static SavedRowSet loadSaved(const QString &path, const Prepare &prepare = {});
     // The same from the bytes of a file; `path` names it in the message.
-    static SavedRowSet fromBytes(const QByteArray &bytes, const QString &path);
+    static SavedRowSet fromBytes(const QByteArray &bytes, const QString &path, const Prepare &prepare = {});
     // The checksum a file of `version` carries for its payload (for tools that build such files).
     static quint32 payloadChecksum(quint32 version, QByteArrayView payload);
 

@@ -138,7 +138,7 @@ bool Workspace::restoreWorkState()
     std::optional<QString> unreadable;
     if (bothFiles) {
         try {
-            saved = RowSet::loadSaved(config.exitFile());
+            saved = RowSet::loadSaved(config.exitFile(), &Classifier::hashOrderedCodes);
         } catch (const DatabaseError &e) {
             unreadable = e.message();
         }
@@ -226,7 +226,7 @@ bool Workspace::restoreClassifierList()
     const QString file = config.classifierSaveFile(config.classifierTable);
     if (!QFileInfo::exists(file))
         return false;
-    SavedRowSet saved = RowSet::loadSaved(file);
+    SavedRowSet saved = RowSet::loadSaved(file, &Classifier::hashOrderedCodes);
     QString format, unselected, selected;
     if (saved.link) {
         QDataStream in(*saved.link);

@@ -69,6 +69,9 @@ private slots:
         QCOMPARE(again.codes(), (QStringList{"A.01", "A.02"}));
         QCOMPARE(again.markedCodes(), QStringList{"A.02"});
         QCOMPARE(again.status(1), QString("Выделено: 1"));
+        // The rows read back carry their codes' hashes, as rows read from the classifier do.
+        const RowData &restored = *again.form->workspace().list.rows().data();
+        QCOMPARE(restored.codeHashes.size(), restored.rows.size());
     }
 
     // Codes with characters outside Windows-1251 keep their marks from one run to the next: the work

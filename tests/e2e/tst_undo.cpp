@@ -564,6 +564,11 @@ private slots:
         QVERIFY(h.trigger(QStringLiteral("MUndo")));
         QCOMPARE(h.codes(), (QStringList{"A", "B", "C"}));
         QCOMPARE(h.markedCodes(), QStringList{"B"});
+        // The rows put back carry their codes' hashes, as rows read from the classifier do.
+        const RowData &restored = *ws.list.rows().data();
+        QCOMPARE(restored.codeHashes.size(), restored.rows.size());
+        for (size_t r = 0; r < restored.rows.size(); ++r)
+            QCOMPARE(restored.codeHashes[r], CodeSet::hashOf(h.codes().at(qsizetype(r))));
     }
 };
 
