@@ -287,12 +287,26 @@ bool TOperation::intersect()
         const std::vector<char> &marks = m_list.marks();
         RowPick pick;
         pick.rows = rows;
+        // The result is only rows of the list: each is copied as it is found, while its memory is at hand.
+        auto keptRows = std::make_shared<RowData>();
+        keptRows->columns = rows->columns;
+        const bool hashed = rows->codeHashes.size() == rows->rows.size();
+        const size_t most = std::min(rows->rows.size(), others); // each code kept is one of the others
+        pick.kept.reserve(most);
+        pick.marks.reserve(most);
+        keptRows->rows.reserve(most);
+        if (hashed)
+            keptRows->codeHashes.reserve(most);
         const bool usable = findRowCodes(*rows, m_other, [&](size_t r, qint32 position) {
             if (position >= start) {
                 pick.kept.push_back(qint32(r));
                 pick.marks.push_back(marks[r] ? 1 : 0);
+                keptRows->rows.push_back(rows->rows[r]);
+                if (hashed)
+                    keptRows->codeHashes.push_back(rows->codeHashes[r]);
             }
         });
+        pick.keptRows = std::move(keptRows);
         if (usable) {
             m_next = next;
             if (pick.kept.empty())

@@ -248,6 +248,11 @@ bool WorkingList::applyPick(const RowPick &pick, const std::function<RowSet(cons
         if (sameMarks)
             return true;
     }
+    if (addedRows.empty() && pick.keptRows && pick.keptRows->rows.size() == pick.kept.size()) {
+        replaceRows(RowSet(pick.keptRows), pick.marks);
+        m_inCodeOrder = true;
+        return true;
+    }
     // The rows read are few beside those kept, and go in among them by code.
     std::vector<QString> addedCodes(addedRows.size());
     for (size_t i = 0; i < addedRows.size(); ++i)

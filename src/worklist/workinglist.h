@@ -20,6 +20,9 @@ struct RowPick
     std::vector<char> marks;             // one per kept row
     CodeSet added;                       // codes the rows do not hold, to be read from the classifier
     CodeSet addedMarked;                 // the added codes that are marked hold these
+    // The kept rows themselves, when the pass that found them copied each one as it read it (while its
+    // memory was at hand) and nothing is added: shown as they are.
+    std::shared_ptr<const RowData> keptRows;
 };
 
 // The working list: the rows shown in the main grid, the current row, the marks, and the two code sets
