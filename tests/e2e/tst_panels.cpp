@@ -188,6 +188,7 @@ void dropCode(WorkingList &list, const QString &removed, const QString &current)
 {
     auto data = std::make_shared<RowData>(*list.rows().data());
     std::erase_if(data->rows, [&](const QVector<QVariant> &row) { return row.at(0).toString() == removed; });
+    data->codeHashes.clear(); // they were the hashes of the rows before
     list.replaceRows(RowSet(data));
     QVERIFY(list.locate(current, false));
 }
