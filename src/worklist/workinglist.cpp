@@ -73,11 +73,6 @@ void WorkingList::replaceRows(const RowSet &rows, std::vector<char> marks)
 
 namespace {
 
-bool codeLess(const QString &a, const QString &b)
-{
-    return codeOrderLess(a, b);
-}
-
 // The code of row r, for r counting up. The rows of a large list and their codes' texts lie all over
 // memory: the rows further on are fetched meanwhile, and the texts of those fetched already.
 QString codeOf(const RowData &rows, size_t r)
@@ -179,7 +174,7 @@ bool WorkingList::rebuildFromHeldRows(const CodeSet &selected, const CodeSet &un
             }
         }
     }
-    const auto byCode = [](const Entry &x, const Entry &y) { return codeLess(x.code, y.code); };
+    const auto byCode = [](const Entry &x, const Entry &y) { return codeOrderLess(x.code, y.code); };
     const bool inOrder =
         inCodeOrder(entries.size(), [&entries](size_t i) -> const QString & { return entries[i].code; });
     // The same rows in the same order with the same marks: the list stays as it is, current row included.
@@ -262,7 +257,7 @@ bool WorkingList::applyPick(const RowPick &pick, const std::function<RowSet(cons
         order[i] = i;
     if (!inCodeOrder(order.size(), [&addedCodes](size_t i) -> const QString & { return addedCodes[i]; }))
         std::sort(order.begin(), order.end(),
-                  [&addedCodes](size_t x, size_t y) { return codeLess(addedCodes[x], addedCodes[y]); });
+                  [&addedCodes](size_t x, size_t y) { return codeOrderLess(addedCodes[x], addedCodes[y]); });
     auto data = std::make_shared<RowData>();
     data->columns = held.columns;
     data->rows.reserve(pick.kept.size() + addedRows.size());
@@ -288,7 +283,7 @@ bool WorkingList::applyPick(const RowPick &pick, const std::function<RowSet(cons
         const QVector<QVariant> &row = held.rows[size_t(pick.kept[k])];
         if (a < order.size()) {
             const QString code = row.at(Classifier::kCodeColumn).toString();
-            while (a < order.size() && codeLess(addedCodes[order[a]], code))
+            while (a < order.size() && codeOrderLess(addedCodes[order[a]], code))
                 addRead(order[a++]);
             if (a < order.size() && addedCodes[order[a]] == code)
                 hashed = false;
