@@ -122,7 +122,6 @@ public:
             return;
         }
         const Data &d = *m_d;
-        constexpr size_t kAhead = 8; // as in probeAhead
         constexpr size_t kRing = 4 * kAhead;
         const size_t mask = d.table.size() - 1;
         qint32 candidates[kRing]; // the first slot holding the code's hash, or -1
@@ -184,6 +183,9 @@ public:
     bool operator==(const CodeSet &other) const { return codes() == other.codes(); }
 
 private:
+    // How many codes apart the steps of the batch forms run: enough to cover a trip to memory.
+    static constexpr size_t kAhead = 8;
+
     struct Slot
     {
         quint32 hash = 0;
@@ -208,7 +210,6 @@ private:
     static void probeAhead(const std::vector<Slot> &table, const std::vector<QString> &items, size_t count,
                            CodeAt codeAt, Skip skip, Probe probe)
     {
-        constexpr size_t kAhead = 8; // how many codes apart the steps run: enough to cover a trip to memory
         constexpr size_t kRing = 4 * kAhead;
         const size_t mask = table.size() - 1;
         quint32 hashes[kRing];

@@ -1,6 +1,5 @@
 #include "worklist/operation.h"
 
-#include "browse/classifier.h"
 #include "worklist/workinglist.h"
 #include "workspace/workspace.h"
 
@@ -66,13 +65,8 @@ template <typename Found> bool findRowCodes(const RowData &rows, const CodeSet &
 {
     const size_t n = rows.rows.size();
     if (rows.codeHashes.size() == n) {
-        // Rows whose codes are known to be distinct and in code order, with their hashes: only the texts
-        // of codes the set may hold are read.
-        const auto codeAt = [&rows](size_t r) { return QStringView(*Classifier::codeTextOf(rows.rows[r])); };
-        set.findAllHashed(
-            n, [&rows](size_t r) { return rows.codeHashes[r]; },
-            [&rows](size_t r) { __builtin_prefetch(rows.rows[r].constData() + Classifier::kCodeColumn); },
-            codeAt, found);
+        // Rows whose codes are known to be distinct and in code order, with their hashes.
+        WorkingList::findHashedRowCodes(rows, set, found);
         return true;
     }
     constexpr size_t kBlock = 4096;

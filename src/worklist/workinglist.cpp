@@ -30,17 +30,12 @@ void WorkingList::replaceRows(const RowSet &rows, const CodeSet &marked)
     m_markedCount = 0;
     const RowData *data = m_rows.data().get();
     if (!marked.isEmpty() && data && data->codeHashes.size() == data->rows.size()) {
-        // Only the codes whose hashes the marked set holds are read.
-        marked.findAllHashed(
-            data->rows.size(), [data](size_t r) { return data->codeHashes[r]; },
-            [data](size_t r) { __builtin_prefetch(data->rows[r].constData() + Classifier::kCodeColumn); },
-            [data](size_t r) { return QStringView(*Classifier::codeTextOf(data->rows[r])); },
-            [this](size_t r, qint32 position) {
-                if (position >= 0) {
-                    m_marks[r] = 1;
-                    ++m_markedCount;
-                }
-            });
+        findHashedRowCodes(*data, marked, [this](size_t r, qint32 position) {
+            if (position >= 0) {
+                m_marks[r] = 1;
+                ++m_markedCount;
+            }
+        });
     } else if (!marked.isEmpty()) {
         const int n = count();
         for (int r = 0; r < n; ++r) {

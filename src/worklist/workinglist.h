@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browse/classifier.h"
 #include "data/rowset.h"
 #include "worklist/codeset.h"
 #include "worklist/undosnapshot.h"
@@ -71,6 +72,16 @@ public:
     // The texts of the codes of rows first to first + texts.size() - 1, in row order; false when a row's
     // code is not a text.
     static bool codeTexts(const RowData &rows, size_t first, std::vector<QStringView> &texts);
+    // CodeSet::findAll for the codes of rows that carry their hashes (RowData::codeHashes): only the texts
+    // of codes whose hashes `set` holds are read.
+    template <typename Found>
+    static void findHashedRowCodes(const RowData &rows, const CodeSet &set, Found found)
+    {
+        set.findAllHashed(
+            rows.rows.size(), [&rows](size_t r) { return rows.codeHashes[r]; },
+            [&rows](size_t r) { __builtin_prefetch(rows.rows[r].constData() + Classifier::kCodeColumn); },
+            [&rows](size_t r) { return QStringView(*Classifier::codeTextOf(rows.rows[r])); }, found);
+    }
     // The codes in row order and their marks: what the undo journal needs to bring the list back.
     UndoSnapshot snapshot() const;
 
