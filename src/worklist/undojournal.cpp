@@ -70,6 +70,7 @@ void UndoJournal::saveUndo()
                 return;
             }
             const std::vector<QVector<QVariant>> &all = rows->rows;
+            const bool hashed = rows->codeHashes.size() == all.size(); // worked out when the rows were read
             QString converted;    // a code that is not a text in the rows
             QStringView previous; // the code before, to see whether the rows are in code order
             UndoSnapshot::write(
@@ -93,7 +94,8 @@ void UndoJournal::saveUndo()
                     if (readSets) {
                         const bool marked = r < marks.size() && marks[r];
                         (marked ? markedCodes : unmarkedCodes).push_back(*text);
-                        (marked ? markedHashes : unmarkedHashes).push_back(CodeSet::hashOf(*text));
+                        (marked ? markedHashes : unmarkedHashes)
+                            .push_back(hashed ? rows->codeHashes[r] : CodeSet::hashOf(*text));
                     }
                     return *text;
                 },
